@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Sets up, builds, installs Orvane.vst3 into ~/.vst3 and renders a short demo: a spoken
+# phrase on the "Modulator" input vocoding a held A-minor chord.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh build
+
+BUNDLE=build/Orvane_artefacts/Release/VST3/Orvane.vst3
+mkdir -p "$HOME/.vst3"
+rm -rf "$HOME/.vst3/Orvane.vst3"
+cp -r "$BUNDLE" "$HOME/.vst3/"
+echo "installed $HOME/.vst3/Orvane.vst3"
+
+mkdir -p out
+espeak-ng -s 140 -w out/demo-modulator.wav \
+    "Orvane is a vocoder. Every word you say becomes a chord that sings."
+build/tools/orvane_host --plugin "$HOME/.vst3/Orvane.vst3" \
+    --modulator out/demo-modulator.wav --chord 57,60,64,69 --seconds 6 \
+    --out out/orvane-demo.wav

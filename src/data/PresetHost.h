@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class SharedPresets;
+
+namespace orv
+{
+// How the editor, the preset menu and the preset browser reach presets without knowing
+// the processor.
+class PresetHost
+{
+public:
+    virtual ~PresetHost() = default;
+
+    virtual const SharedPresets& getPresetStore() const = 0;
+    virtual SharedPresets& getPresetStore() = 0;
+    virtual const juce::Array<juce::AudioProcessorParameter*>& getParameters() const = 0;
+    virtual bool loadPreset (int bankIndex, int presetIndex) = 0;
+    virtual int ensureDefaultUserBank (juce::String& error) = 0;
+    virtual int ensureUserBank (const juce::String& name, juce::String& error) = 0;
+    virtual int getPresetFormatVersion() const = 0;
+    virtual void markCurrentPreset (int bankIndex, int presetIndex) = 0;
+    virtual void setCurrentPresetByName (const juce::String& bankName, const juce::String& presetName) = 0;
+    virtual int getCurrentBankIndex() = 0;
+    virtual int getCurrentPresetIndex() = 0;
+    virtual juce::String getCurrentBankName() const = 0;
+    virtual juce::String getCurrentPresetName() const = 0;
+    virtual void captureExtraState (juce::StringPairArray& pairs) const = 0;
+    virtual juce::String getFxChainString() const = 0;
+
+    // Loads the next (+1) or previous (-1) preset of the store, wrapping around.
+    bool stepPreset (int delta);
+};
+} // namespace orv

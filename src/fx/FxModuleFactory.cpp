@@ -1,0 +1,45 @@
+#include "FxModuleFactory.h"
+
+#include "PassThroughModule.h"
+
+const char* const fxModuleTypeNames[11] = { "Chorus", "Echo", "Reverb", "Waveshaper", "Compressor", "DjFilter",
+                                            "EQ", "Vowel", "Exciter", "Bass", "Limiter" };
+
+namespace
+{
+struct ModuleBlock { const char* name; int first; int last; bool enabledInitially; };
+
+// Parameter blocks of the module types; the first index of each is its enable switch.
+const ModuleBlock moduleBlocks[] = {
+    { "Chorus", 62, 64, true },       { "Echo", 65, 77, true },      { "Reverb", 78, 82, true },
+    { "Waveshaper", 83, 88, false },  { "Compressor", 89, 94, true }, { "DjFilter", 95, 97, true },
+    { "EQ", 98, 110, false },         { "Vowel", 111, 123, false },  { "Exciter", 124, 129, false },
+    { "Bass", 130, 135, false },      { "Limiter", 136, 138, false },
+};
+
+const ModuleBlock* findBlock (const juce::String& name)
+{
+    for (auto& block : moduleBlocks)
+        if (name == block.name)
+            return &block;
+
+    return nullptr;
+}
+} // namespace
+
+std::unique_ptr<IFxModule> createFxModule (const juce::String& name)
+{
+    auto* block = findBlock (name);
+
+    if (block == nullptr)
+        return {};
+
+    return std::make_unique<PassThroughModule> (block->name, (unsigned) block->first, (unsigned) block->last,
+                                                block->enabledInitially);
+}
+
+int fxModuleEnableParameterIndex (const juce::String& name)
+{
+    auto* block = findBlock (name);
+    return block != nullptr ? block->first : -1;
+}

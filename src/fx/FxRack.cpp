@@ -1,0 +1,147 @@
+#include "FxRack.h"
+
+#include "FxModuleFactory.h"
+
+void FxRack::prepare (double newSampleRate, int newBlockSize)
+{
+    sampleRate = newSampleRate;
+    blockSize = newBlockSize;
+    prepared = true;
+
+    for (auto& m : modules)
+        m->prepare (sampleRate, blockSize);
+}
+
+void FxRack::release()
+{
+    prepared = false;
+
+    for (auto& m : modules)
+        m->release();
+}
+
+void FxRack::append (std::unique_ptr<IFxModule> module)
+{
+    if (module == nullptr)
+        return;
+
+    if (prepared)
+        module->prepare (sampleRate, blockSize);
+
+    modules.push_back (std::move (module));
+}
+
+void FxRack::remove (int index)
+{
+    if (index < 0 || index >= size())
+        return;
+
+    modules[(size_t) index]->release();
+    modules.erase (modules.begin() + index);
+}
+
+void FxRack::move (int from, int to)
+{
+    if (from == to || from < 0 || to < 0 || from >= size() || to >= size())
+        return;
+
+    auto module = std::move (modules[(size_t) from]);
+    modules.erase (modules.begin() + from);
+    modules.insert (modules.begin() + to, std::move (module));
+}
+
+bool FxRack::setParameter (int index, float value)
+{
+    if (index < 0)
+        return false;
+
+    for (auto& m : modules)
+        if (m->ownsParameter ((unsigned) index))
+        {
+            m->setParameter ((unsigned) index, value);
+            return true;
+        }
+
+    return false;
+}
+
+void FxRack::setPlayState (double ppqPosition, int activeVoices, bool monoRetrigger)
+{
+    for (auto& m : modules)
+        m->setPlayState (ppqPosition, activeVoices, monoRetrigger);
+}
+
+void FxRack::process (float* left, float* right, int start, int end, double bpm)
+{
+    for (auto& m : modules)
+        if (m->isEnabled())
+            m->process (left, right, start, end, bpm);
+}
+
+void FxRack::setChainFromNames (const juce::StringArray& names)
+{
+    for (int i = size() - 1; i >= 0; --i)
+        if (! names.contains (modules[(size_t) i]->getName()))
+            remove (i);
+
+    int position = 0;
+
+    for (auto& name : names)
+    {
+        int found = -1;
+
+        for (int j = position; j < size(); ++j)
+            if (name == modules[(size_t) j]->getName())
+            {
+                found = j;
+                break;
+            }
+
+        if (found >= 0)
+        {
+            move (found, position);
+            ++position;
+            continue;
+        }
+
+        auto module = createFxModule (name);
+
+        if (module == nullptr)
+            continue;
+
+        append (std::move (module));
+        move (size() - 1, position);
+        ++position;
+    }
+}
+
+IFxModule* FxRack::getModule (int index) const noexcept
+{
+    return index >= 0 && index < size() ? modules[(size_t) index].get() : nullptr;
+}
+
+juce::String FxRack::getChainString() const
+{
+    return getChainNames().joinIntoString (",");
+}
+
+juce::StringArray FxRack::getChainNames() const
+{
+    juce::StringArray names;
+
+    for (auto& m : modules)
+        names.add (m->getName());
+
+    return names;
+}
+
+juce::StringArray FxRack::splitChainString (const juce::String& chain)
+{
+    juce::StringArray names;
+
+    for (auto& token : juce::StringArray::fromTokens (chain, ",", {}))
+        if (token.trim().isNotEmpty())
+            names.add (token);
+
+    return names;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "IFxModule.h"
+
+#include <memory>
+#include <vector>
+
+// The ordered chain of effect modules after the voices. Structural changes happen on the
+// message thread under the processor's callback lock; the audio thread only processes.
+class FxRack
+{
+public:
+    void prepare (double sampleRate, int blockSize);
+    void release();
+
+    void append (std::unique_ptr<IFxModule> module);
+    void remove (int index);
+    void move (int from, int to);
+
+    bool setParameter (int index, float value);
+    void setPlayState (double ppqPosition, int activeVoices, bool monoRetrigger);
+    void process (float* left, float* right, int start, int end, double bpm);
+
+    // Makes the chain follow a list of type names, keeping modules that stay.
+    void setChainFromNames (const juce::StringArray& names);
+
+    int size() const noexcept { return (int) modules.size(); }
+    IFxModule* getModule (int index) const noexcept;
+    juce::String getChainString() const;
+    juce::StringArray getChainNames() const;
+
+    double getSampleRate() const noexcept { return sampleRate; }
+    int getBlockSize() const noexcept { return blockSize; }
+    bool isPrepared() const noexcept { return prepared; }
+
+    // Splits a chain string at every "," and drops empty or blank tokens (no trimming).
+    static juce::StringArray splitChainString (const juce::String& chain);
+
+private:
+    std::vector<std::unique_ptr<IFxModule>> modules;
+    double sampleRate = 44100.0;
+    int blockSize = 512;
+    bool prepared = false;
+};

@@ -1,0 +1,482 @@
+#include "OrvaneAudioProcessor.h"
+
+#include "engine/ModulatorAnalyzer.h"
+#include "engine/SynthEngine.h"
+
+OrvaneAudioProcessor::OrvaneAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Modulator", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      presetStore (SharedPresets::acquire()),
+      parameters (*this, nullptr, "PARAMS", createParameterLayout())
+{
+    analyzer = std::make_unique<ModulatorAnalyzer>();
+    mpeInput = std::make_unique<orv::MpeInput> (*this);
+    engine = makeSynthEngine();
+    parameterCache.fill (parameters);
+
+    selection.store = presetStore.get();
+    rescanLibraries();
+
+    addListener (this);
+    programs.rebuild (*presetStore);
+}
+
+OrvaneAudioProcessor::~OrvaneAudioProcessor()
+{
+    removeListener (this);
+}
+
+//==============================================================================
+bool OrvaneAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    if (layouts.getMainOutputChannelSet() != juce::AudioChannelSet::stereo())
+        return false;
+
+    const auto input = layouts.getMainInputChannelSet();
+    return input == juce::AudioChannelSet::stereo() || input == juce::AudioChannelSet::mono() || input.isDisabled();
+}
+
+void OrvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    currentSampleRate = sampleRate;
+    preparedBlockSize = juce::jmax (1, samplesPerBlock);
+
+    analyzer->prepare (sampleRate, preparedBlockSize);
+    engine->prepare (sampleRate, preparedBlockSize);
+    engine->getRack().prepare (sampleRate, preparedBlockSize);
+
+    scratch.setSize (2, juce::jmax (scratch.getNumSamples(), preparedBlockSize), false, false, true);
+    discardOutput.setSize (2, preparedBlockSize, false, false, true);
+
+    if (currentAnalyzerName.isNotEmpty())
+        loadAnalyzer (currentAnalyzerName);
+
+    engine->setBandLevels (analyzer->getBandLevels(), analyzer->getNumBands());
+    parameterCache.pushAllParameters (engine.get());
+
+    mpeInput->resetZoneLayout();
+    engine->clearMpeNoteTables();
+    mpeState = realValue (ParamIndex::mpeEnable) > 0.5f;
+}
+
+void OrvaneAudioProcessor::releaseResources()
+{
+    engine->releaseResources();
+}
+
+//==============================================================================
+float OrvaneAudioProcessor::realValue (int index) const
+{
+    auto* p = parameterCache.getParameter (index);
+    return p != nullptr ? p->convertFrom0to1 (p->getValue()) : 0.0f;
+}
+
+void OrvaneAudioProcessor::readHostPosition (int)
+{
+    double bpm = 120.0, ppq = 0.0;
+    bool running = false;
+
+    if (auto* head = getPlayHead())
+    {
+        if (const auto position = head->getPosition())
+        {
+            bpm = position->getBpm().orFallback (120.0);
+            ppq = position->getPpqPosition().orFallback (0.0);
+            running = position->getIsPlaying();
+        }
+    }
+
+    engine->setTempo (bpm, ppq);
+    analyzer->setTransport (bpm > 1.0 ? bpm : 120.0, ppq, running);
+}
+
+void OrvaneAudioProcessor::applyModulatorSettings()
+{
+    auto& a = *analyzer;
+
+    a.setAttackTime (realValue (ParamIndex::vocAtt));
+    a.updateEnvelopeCoefficients();
+    a.setReleaseTime (realValue (ParamIndex::vocRel));
+    a.updateEnvelopeCoefficients();
+    a.setEmphasis (realValue (ParamIndex::vocEmph));
+
+    const auto gateDb = realValue (ParamIndex::vocGate);
+    a.setGateThreshold (gateDb > -100.0f ? std::pow (10.0f, gateDb / 20.0f) : 0.0f);
+    a.setFreeze (realValue (ParamIndex::vocFreeze) >= 0.5f);
+
+    const auto gainDb = realValue (ParamIndex::vocInGain);
+    const auto inputGain = gainDb > -100.0f ? std::pow (10.0f, gainDb / 20.0f) : 0.0f;
+    a.setInputGain (inputGain);
+    a.setLowCut (realValue (ParamIndex::vocLowCut) >= 0.5f);
+    a.setSource (realValue (ParamIndex::vocSource) >= 0.5f ? 1 : 0);
+
+    const bool sync = realValue (ParamIndex::seqSync) >= 0.5f;
+    a.setSync (sync);
+    a.setSpeedFactor (sync ? seqSyncSpeedFactor ((int) realValue (ParamIndex::seqSyncSpd))
+                           : realValue (ParamIndex::seqSpeed));
+    a.setTriggerMode (juce::jlimit (0, 2, (int) realValue (ParamIndex::seqTrigger)));
+
+    monitorGain = inputGain * realValue (ParamIndex::vocMon);
+}
+
+void OrvaneAudioProcessor::renderSpan (int first, int end, float* left, float* right)
+{
+    // The engine's buffers hold one prepared block: longer spans go in pieces.
+    for (int start = first; start < end; start += preparedBlockSize)
+    {
+        const int stop = juce::jmin (end, start + preparedBlockSize);
+
+        if (left != nullptr)
+            engine->render (start, stop, left, right);
+        else
+            engine->render (0, stop - start, discardOutput.getWritePointer (0), discardOutput.getWritePointer (1));
+    }
+}
+
+void OrvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const int n = buffer.getNumSamples();
+
+    if (n <= 0)
+        return;
+
+    readHostPosition (n);
+    parameterCache.pushChangedParameters (engine.get());
+
+    const bool mpeWanted = realValue (ParamIndex::mpeEnable) > 0.5f;
+
+    if (mpeWanted != mpeState)
+    {
+        if (mpeWanted)
+            mpeInput->resetZoneLayout();
+        else
+            mpeInput->clearNotes();
+
+        engine->clearMpeNoteTables();
+        mpeState = mpeWanted;
+    }
+
+    applyModulatorSettings();
+
+    // Copy the modulator input aside before the buffer becomes the output.
+    const int inputChannels = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels(), 2);
+
+    if (scratch.getNumChannels() != 2 || scratch.getNumSamples() < n)
+        scratch.setSize (2, n, false, false, true);
+
+    bool allZero = true;
+
+    for (int c = 0; c < 2; ++c)
+    {
+        auto* dest = scratch.getWritePointer (c);
+
+        if (inputChannels == 0)
+        {
+            juce::FloatVectorOperations::clear (dest, n);
+            continue;
+        }
+
+        const auto* src = buffer.getReadPointer (juce::jmin (c, inputChannels - 1));
+
+        for (int k = 0; k < n; ++k)
+        {
+            const float x = src[k];
+
+            if (x != 0.0f) // NaN included
+                allZero = false;
+
+            dest[k] = std::isfinite (x) ? x : 0.0f; // nothing non-finite reaches the analysis or the monitor
+        }
+    }
+
+    silenceCounter = allZero ? silenceCounter + n : 0;
+    silenceCounter = juce::jmin (silenceCounter, (juce::int64 (1) << 62) - 1);
+    noInput.store (silenceCounter >= (juce::int64) (2.0 * currentSampleRate), std::memory_order_relaxed);
+
+    if (inputChannels > 0)
+        analyzer->processBlock (scratch.getReadPointer (0), scratch.getReadPointer (1), n);
+    else
+        analyzer->processBlock (nullptr, nullptr, n);
+
+    if (analyzer->hasTriggeredSequenceEnded())
+        engine->releaseAllVoices();
+
+    buffer.clear();
+    float* left = buffer.getNumChannels() > 0 ? buffer.getWritePointer (0) : nullptr;
+    float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : left;
+
+    int position = 0;
+
+    for (const auto metadata : midi)
+    {
+        const int s = juce::jlimit (0, n, metadata.samplePosition);
+
+        if (s > position)
+        {
+            renderSpan (position, s, left, right);
+            position = s;
+        }
+
+        auto message = metadata.getMessage();
+        message.setTimeStamp (s);
+        handleMidiEvent (message);
+    }
+
+    if (position < n)
+        renderSpan (position, n, left, right);
+
+    if (monitorGain > 0.0001f && inputChannels >= 1 && left != nullptr)
+    {
+        juce::FloatVectorOperations::addWithMultiply (left, scratch.getReadPointer (0), monitorGain, n);
+
+        if (right != left)
+            juce::FloatVectorOperations::addWithMultiply (right, scratch.getReadPointer (1), monitorGain, n);
+    }
+}
+
+//==============================================================================
+void OrvaneAudioProcessor::handleMidiEvent (const juce::MidiMessage& m)
+{
+    if (mpeState && mpeInput->handleMidi (m))
+        return;
+
+    if (m.isNoteOn())
+    {
+        const int note = m.getNoteNumber();
+        engine->setNotePitchBend (note, 0.0f);
+        engine->setNotePressure (note, 0.0f);
+        noteOn (note, m.getVelocity() / 127.0f);
+    }
+    else if (m.isNoteOff()) // includes note-on with velocity 0
+    {
+        noteOff (m.getNoteNumber());
+    }
+    else if (m.isController() && (m.getControllerNumber() == 123 || m.getControllerNumber() == 120))
+    {
+        heldNotes.reset();
+        engine->allNotesOff();
+        engine->clearMpeNoteTables();
+        analyzer->latchSequencePosition();
+    }
+    else if (m.isPitchWheel())
+    {
+        engine->setPitchWheel ((float) (m.getPitchWheelValue() - 8192) / 8192.0f);
+    }
+    else if (m.isChannelPressure())
+    {
+        engine->setChannelPressure ((float) m.getChannelPressureValue() / 127.0f);
+    }
+    else if (m.isAftertouch())
+    {
+        engine->setNotePressure (m.getNoteNumber(), (float) m.getAfterTouchValue() / 127.0f);
+    }
+    else if (m.isController() && m.getControllerNumber() == 64)
+    {
+        sustainFlag = m.getControllerValue() >= 64;
+        engine->setSustain (sustainFlag);
+
+        if (! sustainFlag && heldNotes.none())
+            analyzer->latchSequencePosition();
+    }
+    else if (m.isController() && m.getControllerNumber() == 1)
+    {
+        engine->setModWheel ((float) m.getControllerValue() / 127.0f);
+    }
+}
+
+void OrvaneAudioProcessor::noteOn (int note, float velocity)
+{
+    if (note < 0 || note > 127)
+        return;
+
+    const bool wasEmpty = heldNotes.none();
+    heldNotes.set ((size_t) note);
+
+    const int trigger = analyzer->getTriggerMode();
+
+    if (trigger == 2 || (trigger == 1 && wasEmpty))
+        analyzer->restartSequence();
+
+    engine->startNote (note, velocity);
+}
+
+void OrvaneAudioProcessor::noteOff (int note)
+{
+    if (note < 0 || note > 127)
+        return;
+
+    heldNotes.reset ((size_t) note);
+    engine->noteOff (note);
+
+    if (heldNotes.none() && ! sustainFlag)
+        analyzer->latchSequencePosition();
+}
+
+void OrvaneAudioProcessor::setNotePitchbend (int key, float semitones)
+{
+    if (key >= 0 && key < 128)
+        engine->setNotePitchBend (key, semitones);
+}
+
+void OrvaneAudioProcessor::setNotePressure (int key, float pressure)
+{
+    if (key >= 0 && key < 128)
+        engine->setNotePressure (key, pressure);
+}
+
+//==============================================================================
+juce::AudioProcessorEditor* OrvaneAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+int OrvaneAudioProcessor::getNumPrograms()
+{
+    return juce::jmax (1, programs.size());
+}
+
+int OrvaneAudioProcessor::getCurrentProgram()
+{
+    return programs.getCurrentIndex (*presetStore, selection);
+}
+
+void OrvaneAudioProcessor::setCurrentProgram (int index)
+{
+    // The count reported is at least 1, so check against the list itself.
+    auto* entry = programs.getEntry (index);
+
+    if (entry == nullptr)
+        return;
+
+    const auto [bank, preset] = presetStore->locatePreset (entry->bankName, entry->presetName);
+
+    if (bank < 0 || preset < 0)
+        return;
+
+    selection.resolve();
+
+    if (selection.bankIndex == bank && selection.presetIndex == preset)
+        return;
+
+    loadPreset (bank, preset);
+}
+
+const juce::String OrvaneAudioProcessor::getProgramName (int index)
+{
+    return programs.getName (index);
+}
+
+//==============================================================================
+void OrvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto state = parameters.copyState();
+    state.setProperty ("orvaneFormat", 1, nullptr);
+    state.setProperty ("analyzer", currentAnalyzerName, nullptr);
+    state.setProperty ("voice", currentVoiceName, nullptr);
+    state.setProperty ("sequence", currentSequenceName, nullptr);
+    state.setProperty ("fxChain", getFxChainString(), nullptr);
+
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void OrvaneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr)
+        return;
+
+    const auto tree = juce::ValueTree::fromXml (*xml);
+
+    if (! tree.isValid())
+        return;
+
+    loading.exchange (true);
+    parameters.replaceState (tree);
+    {
+        const juce::ScopedLock lock (getCallbackLock());
+        parameterCache.pushAllParameters (engine.get());
+    }
+    loading.exchange (false);
+}
+
+//==============================================================================
+void OrvaneAudioProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int, float)
+{
+    if (! loading.load())
+        modified.exchange (true);
+}
+
+//==============================================================================
+FxRack& OrvaneAudioProcessor::getRack()
+{
+    return engine->getRack();
+}
+
+void OrvaneAudioProcessor::addModule (const juce::String&) {}
+void OrvaneAudioProcessor::removeModule (int) {}
+void OrvaneAudioProcessor::moveModule (int, int) {}
+bool OrvaneAudioProcessor::getCompressorMeter (float&, float&) { return false; }
+bool OrvaneAudioProcessor::getLimiterMeter (float&, float&, float&, float&) { return false; }
+
+juce::StringArray OrvaneAudioProcessor::getFxChainNames() const
+{
+    return engine->getRack().getChainNames();
+}
+
+juce::String OrvaneAudioProcessor::getFxChainString() const
+{
+    return engine->getFxChainString();
+}
+
+//==============================================================================
+bool OrvaneAudioProcessor::loadPreset (int, int) { return false; }
+int OrvaneAudioProcessor::ensureDefaultUserBank (juce::String& error) { return ensureUserBank ("My Presets", error); }
+int OrvaneAudioProcessor::ensureUserBank (const juce::String&, juce::String&) { return -1; }
+
+void OrvaneAudioProcessor::markCurrentPreset (int bankIndex, int presetIndex)
+{
+    if (bankIndex < 0 || presetIndex < 0)
+        return;
+
+    selection.setByIndices (bankIndex, presetIndex);
+    modified.exchange (false);
+}
+
+void OrvaneAudioProcessor::setCurrentPresetByName (const juce::String& bankName, const juce::String& presetName)
+{
+    selection.setByNames (bankName, presetName);
+}
+
+int OrvaneAudioProcessor::getCurrentBankIndex()
+{
+    selection.resolve();
+    return selection.bankIndex;
+}
+
+int OrvaneAudioProcessor::getCurrentPresetIndex()
+{
+    selection.resolve();
+    return selection.presetIndex;
+}
+
+void OrvaneAudioProcessor::captureExtraState (juce::StringPairArray& pairs) const
+{
+    pairs.set ("__ANALYZER__", currentAnalyzerName);
+    pairs.set ("__VOICE__", currentVoiceName);
+    pairs.set ("__SEQUENCE__", currentSequenceName);
+}
+
+//==============================================================================
+bool OrvaneAudioProcessor::loadAnalyzer (const juce::String&) { return false; }
+bool OrvaneAudioProcessor::loadVoice (const juce::String&) { return false; }
+void OrvaneAudioProcessor::rescanLibraries() {}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new OrvaneAudioProcessor();
+}

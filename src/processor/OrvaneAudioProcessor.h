@@ -1,0 +1,158 @@
+#pragma once
+
+#include "MpeInput.h"
+#include "ParameterCache.h"
+#include "data/PresetHost.h"
+#include "data/PresetSelection.h"
+#include "data/ProgramList.h"
+#include "data/SharedPresets.h"
+#include "fx/FxRackHost.h"
+
+#include <atomic>
+#include <bitset>
+#include <memory>
+
+class SynthEngine;
+class ModulatorAnalyzer;
+
+// The host-facing plug-in: buses, the 142 parameters, programs, state and MIDI, around the
+// modulator analyser and the synthesis engine.
+class OrvaneAudioProcessor : public juce::AudioProcessor,
+                             public FxRackHost,
+                             public orv::PresetHost,
+                             private juce::AudioProcessorListener,
+                             public orv::MpeTarget
+{
+public:
+    using SharedPresets = ::SharedPresets;
+
+    OrvaneAudioProcessor();
+    ~OrvaneAudioProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override { return "Orvane"; }
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override { return 4.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    //==============================================================================
+    // MIDI, on the audio thread.
+    void handleMidiEvent (const juce::MidiMessage& message);
+    void noteOn (int note, float velocity) override;
+    void noteOff (int note) override;
+    void setNotePitchbend (int key, float semitones) override;
+    void setNotePressure (int key, float pressure) override;
+    void setNoteTimbre (int, float) override {}
+
+    //==============================================================================
+    // Effect chain.
+    FxRack& getRack() override;
+    void addModule (const juce::String& name) override;
+    void removeModule (int index) override;
+    void moveModule (int from, int to) override;
+    juce::RangedAudioParameter* getRackParameter (int index) override { return parameterCache.getParameter (index); }
+    double getRackSampleRate() override { return currentSampleRate; }
+    bool getCompressorMeter (float& levelDb, float& gainDb) override;
+    bool getLimiterMeter (float& peakLeft, float& peakRight, float& overshoot, float& reductionDb) override;
+    juce::StringArray getFxChainNames() const;
+
+    //==============================================================================
+    // Presets.
+    const SharedPresets& getPresetStore() const override { return *presetStore; }
+    SharedPresets& getPresetStore() override { return *presetStore; }
+    const juce::Array<juce::AudioProcessorParameter*>& getParameters() const override { return juce::AudioProcessor::getParameters(); }
+    bool loadPreset (int bankIndex, int presetIndex) override;
+    int ensureDefaultUserBank (juce::String& error) override;
+    int ensureUserBank (const juce::String& name, juce::String& error) override;
+    int getPresetFormatVersion() const override { return 1; }
+    void markCurrentPreset (int bankIndex, int presetIndex) override;
+    void setCurrentPresetByName (const juce::String& bankName, const juce::String& presetName) override;
+    int getCurrentBankIndex() override;
+    int getCurrentPresetIndex() override;
+    juce::String getCurrentBankName() const override { return selection.bankName; }
+    juce::String getCurrentPresetName() const override { return selection.presetName; }
+    void captureExtraState (juce::StringPairArray& pairs) const override;
+    juce::String getFxChainString() const override;
+
+    //==============================================================================
+    // Analyzers and voices.
+    bool loadAnalyzer (const juce::String& name);
+    bool loadVoice (const juce::String& name);
+    void rescanLibraries();
+    juce::String getCurrentAnalyzerName() const { return currentAnalyzerName; }
+    juce::String getCurrentVoiceName() const { return currentVoiceName; }
+    juce::String getCurrentSequenceName() const { return currentSequenceName; }
+
+    //==============================================================================
+    bool isPresetModified() const noexcept { return modified.load(); }
+    void setPresetModified (bool isModified) noexcept { modified.exchange (isModified); }
+    bool isLoading() const noexcept { return loading.load(); }
+    bool hasNoInput() const noexcept { return noInput.load (std::memory_order_relaxed); }
+
+    juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return parameters; }
+    ParameterCache& getParameterCache() noexcept { return parameterCache; }
+    SynthEngine& getEngine() noexcept { return *engine; }
+    ModulatorAnalyzer& getAnalyzer() noexcept { return *analyzer; }
+    orv::MpeInput& getMpeInput() noexcept { return *mpeInput; }
+    bool isMpeActive() const noexcept { return mpeState; }
+    int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
+
+private:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override;
+    void audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) override {}
+
+    void readHostPosition (int numSamples);
+    void applyModulatorSettings();
+    float realValue (int index) const;
+    void renderSpan (int first, int end, float* left, float* right);
+
+    std::shared_ptr<SharedPresets> presetStore;
+    PresetSelection selection;
+    ProgramList programs;
+    std::atomic<bool> modified { false }, loading { false };
+
+    juce::AudioProcessorValueTreeState parameters;
+    ParameterCache parameterCache;
+
+    std::unique_ptr<ModulatorAnalyzer> analyzer;
+    std::unique_ptr<orv::MpeInput> mpeInput;
+    std::unique_ptr<SynthEngine> engine;
+
+    juce::String currentAnalyzerName, currentVoiceName, currentSequenceName;
+    juce::String lastVoiceTechnique { "Precise" };
+
+    // Input watch: the no-input state holds from construction until the first non-zero
+    // input sample, and again after two seconds of digital silence.
+    juce::int64 silenceCounter = (juce::int64 (1) << 62) - 1;
+    std::atomic<bool> noInput { true };
+
+    std::bitset<128> heldNotes;
+    bool sustainFlag = false;
+    bool mpeState = false;
+    float monitorGain = 0.0f;
+
+    juce::AudioBuffer<float> scratch;       // this block's modulator input
+    juce::AudioBuffer<float> discardOutput; // rendered into when the host gives no output channel
+    double currentSampleRate = 44100.0;
+    int preparedBlockSize = 512;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvaneAudioProcessor)
+};

@@ -1,0 +1,60 @@
+#include "ParameterCache.h"
+
+#include "engine/SynthEngine.h"
+
+void ParameterCache::fill (juce::AudioProcessorValueTreeState& state)
+{
+    auto& table = parameterTable();
+
+    for (int i = 0; i < kNumParameters; ++i)
+    {
+        auto* p = state.getParameter (table[(size_t) i].id);
+        parameters[(size_t) i] = p;
+        lastSent[(size_t) i] = p != nullptr ? p->getValue() : 0.0f;
+    }
+}
+
+juce::RangedAudioParameter* ParameterCache::getParameter (int index) const noexcept
+{
+    if (index < 0 || index >= kNumParameters)
+        return nullptr;
+
+    return parameters[(size_t) index];
+}
+
+void ParameterCache::send (SynthEngine& engine, int index, float normalised)
+{
+    auto* p = parameters[(size_t) index];
+    lastSent[(size_t) index] = normalised;
+    engine.setParameter (index, p->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, normalised)));
+}
+
+void ParameterCache::pushAllParameters (SynthEngine* engine)
+{
+    if (engine == nullptr)
+        return;
+
+    for (int i = 0; i < kNumParameters; ++i)
+        if (parameters[(size_t) i] != nullptr)
+            send (*engine, i, parameters[(size_t) i]->getValue());
+}
+
+void ParameterCache::pushChangedParameters (SynthEngine* engine)
+{
+    if (engine == nullptr)
+        return;
+
+    for (int i = 0; i < kNumParameters; ++i)
+    {
+        auto* p = parameters[(size_t) i];
+
+        if (p == nullptr)
+            continue;
+
+        const auto v = p->getValue();
+
+        // A NaN on either side never compares equal, so it is always re-sent.
+        if (! (v == lastSent[(size_t) i]))
+            send (*engine, i, v);
+    }
+}
