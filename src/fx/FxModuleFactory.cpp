@@ -1,5 +1,7 @@
 #include "FxModuleFactory.h"
 
+#include "EqModule.h"
+#include "ExciterModule.h"
 #include "PassThroughModule.h"
 
 const char* const fxModuleTypeNames[11] = { "Chorus", "Echo", "Reverb", "Waveshaper", "Compressor", "DjFilter",
@@ -33,6 +35,9 @@ std::unique_ptr<IFxModule> createFxModule (const juce::String& name)
 
     if (block == nullptr)
         return {};
+
+    if (name == "EQ") return std::make_unique<EqModule>();
+    if (name == "Exciter") return std::make_unique<ExciterModule>();
 
     return std::make_unique<PassThroughModule> (block->name, (unsigned) block->first, (unsigned) block->last,
                                                 block->enabledInitially);
