@@ -1,5 +1,7 @@
 #include "EqModule.h"
 
+#include <limits>
+
 namespace
 {
 constexpr unsigned enableIndex = 98;
@@ -7,10 +9,11 @@ constexpr unsigned firstBandIndex = 99;
 constexpr unsigned lastIndex = 110;
 
 // Keeps a register out of the denormal range, and clears it when a non-finite input has
-// poisoned it (the negated test is also true for NaN).
+// made it infinite or NaN (both comparisons are false for NaN).
 inline double flushed (double s)
 {
-    return s * s >= 1.0e-60 ? s : 0.0;
+    const auto square = s * s;
+    return square >= 1.0e-60 && square <= std::numeric_limits<double>::max() ? s : 0.0;
 }
 } // namespace
 

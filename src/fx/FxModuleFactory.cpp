@@ -1,8 +1,12 @@
 #include "FxModuleFactory.h"
 
+#include "BassModule.h"
+#include "CompressorModule.h"
 #include "EqModule.h"
 #include "ExciterModule.h"
+#include "LimiterModule.h"
 #include "PassThroughModule.h"
+#include "ReverbModule.h"
 
 const char* const fxModuleTypeNames[11] = { "Chorus", "Echo", "Reverb", "Waveshaper", "Compressor", "DjFilter",
                                             "EQ", "Vowel", "Exciter", "Bass", "Limiter" };
@@ -36,8 +40,12 @@ std::unique_ptr<IFxModule> createFxModule (const juce::String& name)
     if (block == nullptr)
         return {};
 
+    if (name == "Reverb") return std::make_unique<ReverbModule>();
+    if (name == "Compressor") return std::make_unique<CompressorModule>();
     if (name == "EQ") return std::make_unique<EqModule>();
     if (name == "Exciter") return std::make_unique<ExciterModule>();
+    if (name == "Bass") return std::make_unique<BassModule>();
+    if (name == "Limiter") return std::make_unique<LimiterModule>();
 
     return std::make_unique<PassThroughModule> (block->name, (unsigned) block->first, (unsigned) block->last,
                                                 block->enabledInitially);

@@ -144,8 +144,10 @@ TEST (EqModule, GainChangeKeepsTheFilterStateSoNothingClicks)
 
 TEST (EqModule, RecoversAtOnceFromANonFiniteSample)
 {
+    // A wide +18 dB peak: its registers take infinities of opposite signs that never meet.
     auto eq = makeEq (48000.0);
-    eq.setParameter (103, 12.0f);
+    eq.setParameter (106, 18.0f);
+    eq.setParameter (107, 0.1f);
     auto left = tone::sine (1000.0, 48000.0, 1024, 0.5f);
     auto right = left;
     left[100] = std::numeric_limits<float>::quiet_NaN();
