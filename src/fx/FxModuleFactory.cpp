@@ -2,6 +2,7 @@
 
 #include "BassModule.h"
 #include "CompressorModule.h"
+#include "DjFilterModule.h"
 #include "EqModule.h"
 #include "ExciterModule.h"
 #include "LimiterModule.h"
@@ -42,6 +43,7 @@ std::unique_ptr<IFxModule> createFxModule (const juce::String& name)
 
     if (name == "Reverb") return std::make_unique<ReverbModule>();
     if (name == "Compressor") return std::make_unique<CompressorModule>();
+    if (name == "DjFilter") return std::make_unique<DjFilterModule>();
     if (name == "EQ") return std::make_unique<EqModule>();
     if (name == "Exciter") return std::make_unique<ExciterModule>();
     if (name == "Bass") return std::make_unique<BassModule>();
