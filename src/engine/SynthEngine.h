@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ParameterReceiver.h"
 #include "fx/FxRack.h"
 
 #include <array>
@@ -9,17 +10,17 @@ struct VoiceKernels;
 
 // Turns notes into the instrument's output: voices, then the effect chain, then the output
 // gain. Runs on the audio thread except for creation, prepare and the locked parameter push.
-class SynthEngine
+class SynthEngine : public ParameterReceiver
 {
 public:
     SynthEngine();
-    ~SynthEngine();
+    ~SynthEngine() override;
 
     void prepare (double sampleRate, int blockSize);
     void releaseResources();
     bool isPrepared() const noexcept { return prepared; }
 
-    void setParameter (int index, float value);
+    void setParameter (int index, float value) override;
     void setTempo (double bpm, double ppqPosition);
 
     // Adds the span [firstSample, endSample) to the two channels; the span is never longer

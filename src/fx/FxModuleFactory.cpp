@@ -1,6 +1,9 @@
 #include "FxModuleFactory.h"
 
+#include "CompressorModule.h"
+#include "LimiterModule.h"
 #include "PassThroughModule.h"
+#include "ReverbModule.h"
 
 const char* const fxModuleTypeNames[11] = { "Chorus", "Echo", "Reverb", "Waveshaper", "Compressor", "DjFilter",
                                             "EQ", "Vowel", "Exciter", "Bass", "Limiter" };
@@ -33,6 +36,10 @@ std::unique_ptr<IFxModule> createFxModule (const juce::String& name)
 
     if (block == nullptr)
         return {};
+
+    if (name == "Reverb") return std::make_unique<ReverbModule>();
+    if (name == "Compressor") return std::make_unique<CompressorModule>();
+    if (name == "Limiter") return std::make_unique<LimiterModule>();
 
     return std::make_unique<PassThroughModule> (block->name, (unsigned) block->first, (unsigned) block->last,
                                                 block->enabledInitially);

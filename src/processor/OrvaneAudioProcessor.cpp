@@ -1,6 +1,7 @@
 #include "OrvaneAudioProcessor.h"
 
 #include "engine/ModulatorAnalyzer.h"
+#include "engine/StaticDspTables.h"
 #include "engine/SynthEngine.h"
 
 OrvaneAudioProcessor::OrvaneAudioProcessor()
@@ -12,6 +13,7 @@ OrvaneAudioProcessor::OrvaneAudioProcessor()
 {
     analyzer = std::make_unique<ModulatorAnalyzer>();
     mpeInput = std::make_unique<orv::MpeInput> (*this);
+    buildStaticDspTables();
     engine = makeSynthEngine();
     parameterCache.fill (parameters);
 
@@ -25,6 +27,7 @@ OrvaneAudioProcessor::OrvaneAudioProcessor()
 OrvaneAudioProcessor::~OrvaneAudioProcessor()
 {
     removeListener (this);
+    releaseStaticDspTables();
 }
 
 //==============================================================================

@@ -113,6 +113,8 @@ public:
     ModulatorAnalyzer& getAnalyzer() noexcept { return *analyzer; }
     orv::MpeInput& getMpeInput() noexcept { return *mpeInput; }
     bool isMpeActive() const noexcept { return mpeState; }
+    bool isNoteHeld (int note) const noexcept { return note >= 0 && note < 128 && heldNotes.test ((size_t) note); }
+    bool isSustainHeld() const noexcept { return sustainFlag; }
     int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
 
 private:

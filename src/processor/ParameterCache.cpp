@@ -1,6 +1,5 @@
 #include "ParameterCache.h"
 
-#include "engine/SynthEngine.h"
 
 void ParameterCache::fill (juce::AudioProcessorValueTreeState& state)
 {
@@ -22,14 +21,14 @@ juce::RangedAudioParameter* ParameterCache::getParameter (int index) const noexc
     return parameters[(size_t) index];
 }
 
-void ParameterCache::send (SynthEngine& engine, int index, float normalised)
+void ParameterCache::send (ParameterReceiver& engine, int index, float normalised)
 {
     auto* p = parameters[(size_t) index];
     lastSent[(size_t) index] = normalised;
     engine.setParameter (index, p->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, normalised)));
 }
 
-void ParameterCache::pushAllParameters (SynthEngine* engine)
+void ParameterCache::pushAllParameters (ParameterReceiver* engine)
 {
     if (engine == nullptr)
         return;
@@ -39,7 +38,7 @@ void ParameterCache::pushAllParameters (SynthEngine* engine)
             send (*engine, i, parameters[(size_t) i]->getValue());
 }
 
-void ParameterCache::pushChangedParameters (SynthEngine* engine)
+void ParameterCache::pushChangedParameters (ParameterReceiver* engine)
 {
     if (engine == nullptr)
         return;

@@ -2,7 +2,7 @@
 
 #include "ParameterTable.h"
 
-class SynthEngine;
+#include "engine/ParameterReceiver.h"
 
 // The processor's one path for parameter values into the engine: remembers what was last
 // sent per index so each block converts and sends only what changed.
@@ -15,13 +15,13 @@ public:
 
     juce::RangedAudioParameter* getParameter (int index) const noexcept;
 
-    void pushAllParameters (SynthEngine* engine);
-    void pushChangedParameters (SynthEngine* engine);
+    void pushAllParameters (ParameterReceiver* engine);
+    void pushChangedParameters (ParameterReceiver* engine);
 
     float getLastSent (int index) const noexcept { return lastSent[(size_t) index]; }
 
 private:
-    void send (SynthEngine& engine, int index, float normalised);
+    void send (ParameterReceiver& engine, int index, float normalised);
 
     std::array<juce::RangedAudioParameter*, kNumParameters> parameters {};
     std::array<float, kNumParameters> lastSent {};

@@ -1,0 +1,3 @@
+#include "Wavetable.h"
+
+Wavetable::Wavetable() : samples (new float[tableSize]()) {}

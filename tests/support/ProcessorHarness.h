@@ -1,0 +1,30 @@
+#pragma once
+
+#include "engine/ModulatorAnalyzer.h"
+#include "engine/SynthEngine.h"
+#include "processor/OrvaneAudioProcessor.h"
+
+// A play head with fixed values, or none at all.
+struct FixedPlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> info;
+
+    juce::Optional<PositionInfo> getPosition() const override { return info; }
+};
+
+// Sets a parameter by ID to a real value, as a host or the editor would.
+inline void setRealValue (OrvaneAudioProcessor& p, const char* id, float value)
+{
+    auto* param = p.getValueTreeState().getParameter (id);
+    param->setValueNotifyingHost (param->convertTo0to1 (value));
+}
+
+inline bool allFinite (const juce::AudioBuffer<float>& b)
+{
+    for (int c = 0; c < b.getNumChannels(); ++c)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            if (! std::isfinite (b.getSample (c, i)))
+                return false;
+
+    return true;
+}
