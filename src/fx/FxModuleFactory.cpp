@@ -1,6 +1,9 @@
 #include "FxModuleFactory.h"
 
+#include "BassModule.h"
 #include "CompressorModule.h"
+#include "EqModule.h"
+#include "ExciterModule.h"
 #include "LimiterModule.h"
 #include "PassThroughModule.h"
 #include "ReverbModule.h"
@@ -39,6 +42,9 @@ std::unique_ptr<IFxModule> createFxModule (const juce::String& name)
 
     if (name == "Reverb") return std::make_unique<ReverbModule>();
     if (name == "Compressor") return std::make_unique<CompressorModule>();
+    if (name == "EQ") return std::make_unique<EqModule>();
+    if (name == "Exciter") return std::make_unique<ExciterModule>();
+    if (name == "Bass") return std::make_unique<BassModule>();
     if (name == "Limiter") return std::make_unique<LimiterModule>();
 
     return std::make_unique<PassThroughModule> (block->name, (unsigned) block->first, (unsigned) block->last,
