@@ -1,9 +1,12 @@
 #include "FxModuleFactory.h"
 
+#include "ChorusModule.h"
 #include "CompressorModule.h"
+#include "EchoModule.h"
 #include "LimiterModule.h"
 #include "PassThroughModule.h"
 #include "ReverbModule.h"
+#include "WaveshaperModule.h"
 
 const char* const fxModuleTypeNames[11] = { "Chorus", "Echo", "Reverb", "Waveshaper", "Compressor", "DjFilter",
                                             "EQ", "Vowel", "Exciter", "Bass", "Limiter" };
@@ -37,7 +40,10 @@ std::unique_ptr<IFxModule> createFxModule (const juce::String& name)
     if (block == nullptr)
         return {};
 
+    if (name == "Chorus") return std::make_unique<ChorusModule>();
+    if (name == "Echo") return std::make_unique<EchoModule>();
     if (name == "Reverb") return std::make_unique<ReverbModule>();
+    if (name == "Waveshaper") return std::make_unique<WaveshaperModule>();
     if (name == "Compressor") return std::make_unique<CompressorModule>();
     if (name == "Limiter") return std::make_unique<LimiterModule>();
 
