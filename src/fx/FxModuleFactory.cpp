@@ -1,8 +1,11 @@
 #include "FxModuleFactory.h"
 
+#include "BassModule.h"
 #include "ChorusModule.h"
 #include "CompressorModule.h"
 #include "EchoModule.h"
+#include "EqModule.h"
+#include "ExciterModule.h"
 #include "LimiterModule.h"
 #include "PassThroughModule.h"
 #include "ReverbModule.h"
@@ -45,6 +48,9 @@ std::unique_ptr<IFxModule> createFxModule (const juce::String& name)
     if (name == "Reverb") return std::make_unique<ReverbModule>();
     if (name == "Waveshaper") return std::make_unique<WaveshaperModule>();
     if (name == "Compressor") return std::make_unique<CompressorModule>();
+    if (name == "EQ") return std::make_unique<EqModule>();
+    if (name == "Exciter") return std::make_unique<ExciterModule>();
+    if (name == "Bass") return std::make_unique<BassModule>();
     if (name == "Limiter") return std::make_unique<LimiterModule>();
 
     return std::make_unique<PassThroughModule> (block->name, (unsigned) block->first, (unsigned) block->last,

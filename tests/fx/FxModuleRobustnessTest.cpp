@@ -37,6 +37,13 @@ const RobustnessRow robustnessRows[] = {
     { "WaveshaperLogCurve", "Waveshaper", { { 84, 4.0f }, { 85, 1.0f }, { 86, -1.0f } } },
     { "Compressor", "Compressor", {} },
     { "CompressorHard", "Compressor", { { 90, -60.0f }, { 91, 20.0f }, { 92, 0.1f }, { 93, 5.0f }, { 94, 24.0f } } },
+    { "EQ", "EQ", {} },
+    { "EQExtremeBands", "EQ", { { 99, 2000.0f }, { 100, 18.0f }, { 101, 2.5f }, { 103, -18.0f }, { 104, 8.0f },
+                                { 106, 18.0f }, { 107, 0.1f }, { 108, 20000.0f }, { 109, 18.0f }, { 110, 0.3f } } },
+    { "Exciter", "Exciter", {} },
+    { "ExciterFullDriveHighTune", "Exciter", { { 125, 5000.0f }, { 126, 1.0f }, { 127, 1.0f }, { 128, 0.0f }, { 129, 1.0f } } },
+    { "Bass", "Bass", {} },
+    { "BassEverythingUp", "Bass", { { 131, 250.0f }, { 132, 1.0f }, { 133, 1.0f }, { 134, 1.0f }, { 135, 1.0f } } },
     { "Limiter", "Limiter", {} },
     { "LimiterFullDrive", "Limiter", { { 137, 24.0f }, { 138, 5.0f } } },
 };
