@@ -3,10 +3,12 @@
 #include "engine/ModulatorAnalyzer.h"
 #include "engine/StaticDspTables.h"
 #include "engine/SynthEngine.h"
-#include "fx/EchoLink.h"
 #include "fx/CompressorModule.h"
+#include "fx/EchoLink.h"
 #include "fx/FxModuleFactory.h"
 #include "fx/LimiterModule.h"
+
+#include <cstring>
 
 OrvaneAudioProcessor::OrvaneAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -528,34 +530,43 @@ void OrvaneAudioProcessor::moveModule (int from, int to)
     engine->getRack().move (from, to);
 }
 
+namespace
+{
+// The first module of a type in chain order, as its class.
+template <typename ModuleType>
+ModuleType* findFirstModule (FxRack& rack, const char* typeName)
+{
+    for (int i = 0; i < rack.size(); ++i)
+        if (auto* module = rack.getModule (i); std::strcmp (module->getName(), typeName) == 0)
+            return dynamic_cast<ModuleType*> (module);
+
+    return nullptr;
+}
+} // namespace
+
 bool OrvaneAudioProcessor::getCompressorMeter (float& levelDb, float& gainDb)
 {
+    // The chain lock keeps a concurrent state restore from deleting the module under us.
     const std::lock_guard<std::mutex> edit (chainEditLock);
-    auto& rack = engine->getRack();
+    auto* compressor = findFirstModule<CompressorModule> (getRack(), "Compressor");
 
-    for (int i = 0; i < rack.size(); ++i)
-        if (auto* compressor = dynamic_cast<CompressorModule*> (rack.getModule (i)))
-        {
-            compressor->getMeter (levelDb, gainDb);
-            return true;
-        }
+    if (compressor == nullptr)
+        return false;
 
-    return false;
+    compressor->getMeter (levelDb, gainDb);
+    return true;
 }
 
 bool OrvaneAudioProcessor::getLimiterMeter (float& peakLeft, float& peakRight, float& overshoot, float& reductionDb)
 {
     const std::lock_guard<std::mutex> edit (chainEditLock);
-    auto& rack = engine->getRack();
+    auto* limiter = findFirstModule<LimiterModule> (getRack(), "Limiter");
 
-    for (int i = 0; i < rack.size(); ++i)
-        if (auto* limiter = dynamic_cast<LimiterModule*> (rack.getModule (i)))
-        {
-            limiter->getMeter (peakLeft, peakRight, overshoot, reductionDb);
-            return true;
-        }
+    if (limiter == nullptr)
+        return false;
 
-    return false;
+    limiter->getMeter (peakLeft, peakRight, overshoot, reductionDb);
+    return true;
 }
 
 juce::StringArray OrvaneAudioProcessor::getFxChainNames() const

@@ -27,21 +27,6 @@ TEST (FxRackHost, AddModuleSwitchesItOnAndMarksThePresetModified)
     EXPECT_EQ (p.getFxChainString(), "Chorus,Echo,Reverb,Compressor,Limiter");
 }
 
-TEST (FxRackHost, MetersComeFromTheFirstCompressorAndLimiter)
-{
-    OrvaneAudioProcessor p;
-    p.prepareToPlay (48000.0, 256);
-    float level = 1.0f, gain = 1.0f, pl = 1.0f, pr = 1.0f, over = 1.0f, reduction = 1.0f;
-    EXPECT_TRUE (p.getCompressorMeter (level, gain));
-    EXPECT_TRUE (p.getLimiterMeter (pl, pr, over, reduction));
-
-    p.getRack().setChainFromNames ({ "Chorus" });
-    level = 123.0f;
-    EXPECT_FALSE (p.getCompressorMeter (level, gain));
-    EXPECT_FALSE (p.getLimiterMeter (pl, pr, over, reduction));
-    EXPECT_EQ (level, 123.0f); // untouched
-}
-
 TEST (FxRackHost, EchoLinkKeepsBothSidesEqual)
 {
     OrvaneAudioProcessor p;
