@@ -381,6 +381,13 @@ void OrvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     state.setProperty ("sequence", currentSequenceName, nullptr);
     state.setProperty ("fxChain", getFxChainString(), nullptr);
 
+    if (selection.bankName.isNotEmpty() && selection.presetName.isNotEmpty())
+    {
+        state.setProperty ("presetBank", selection.bankName, nullptr);
+        state.setProperty ("presetName", selection.presetName, nullptr);
+        state.setProperty ("presetDirty", modified.load(), nullptr);
+    }
+
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
 }
@@ -397,13 +404,40 @@ void OrvaneAudioProcessor::setStateInformation (const void* data, int sizeInByte
     if (! tree.isValid())
         return;
 
-    loading.exchange (true);
+    const ScopedLoading scopedLoading (loading);
     parameters.replaceState (tree);
+
+    if (tree.hasProperty ("fxChain"))
+        rebuildChain (FxRack::splitChainString (tree["fxChain"].toString()));
+
+    const auto analyzerName = tree["analyzer"].toString();
+    const auto voiceName = tree["voice"].toString();
+    const auto sequenceName = tree["sequence"].toString();
+
+    if (analyzerName.isNotEmpty())
+        loadAnalyzer (analyzerName);
+
+    if (voiceName.isNotEmpty())
+        loadVoice (voiceName);
+
+    if (sequenceName.isNotEmpty())
+        loadSequence (sequenceName);
+
     {
         const juce::ScopedLock lock (getCallbackLock());
         parameterCache.pushAllParameters (engine.get());
     }
-    loading.exchange (false);
+
+    selection.setByNames (tree["presetBank"].toString(), tree["presetName"].toString());
+    modified.exchange ((bool) tree.getProperty ("presetDirty", false));
+}
+
+void OrvaneAudioProcessor::rebuildChain (const juce::StringArray& names)
+{
+    const juce::ScopedLock lock (getCallbackLock());
+    auto& rack = engine->getRack();
+    rack.setChainFromNames (names);
+    rack.prepare (currentSampleRate, preparedBlockSize > 0 ? preparedBlockSize : 512);
 }
 
 //==============================================================================
@@ -474,6 +508,7 @@ void OrvaneAudioProcessor::captureExtraState (juce::StringPairArray& pairs) cons
 }
 
 //==============================================================================
+bool OrvaneAudioProcessor::loadSequence (const juce::String&) { return false; }
 bool OrvaneAudioProcessor::loadAnalyzer (const juce::String&) { return false; }
 bool OrvaneAudioProcessor::loadVoice (const juce::String&) { return false; }
 void OrvaneAudioProcessor::rescanLibraries() {}

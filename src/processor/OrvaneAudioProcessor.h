@@ -97,6 +97,7 @@ public:
     bool loadAnalyzer (const juce::String& name);
     bool loadVoice (const juce::String& name);
     void rescanLibraries();
+    bool loadSequence (const juce::String& name);
     juce::String getCurrentAnalyzerName() const { return currentAnalyzerName; }
     juce::String getCurrentVoiceName() const { return currentVoiceName; }
     juce::String getCurrentSequenceName() const { return currentSequenceName; }
@@ -125,6 +126,15 @@ private:
     void applyModulatorSettings();
     float realValue (int index) const;
     void renderSpan (int first, int end, float* left, float* right);
+    void rebuildChain (const juce::StringArray& names);
+
+    // Holds the loading flag for a scope, also when the scope ends through an exception.
+    struct ScopedLoading
+    {
+        explicit ScopedLoading (std::atomic<bool>& f) : flag (f) { flag.exchange (true); }
+        ~ScopedLoading() { flag.exchange (false); }
+        std::atomic<bool>& flag;
+    };
 
     std::shared_ptr<SharedPresets> presetStore;
     PresetSelection selection;

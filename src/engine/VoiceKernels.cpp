@@ -1,0 +1,149 @@
+#include "VoiceKernels.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+int nextPowerOfTwo (int n)
+{
+    int size = 1;
+    while (size < n)
+        size <<= 1;
+    return size;
+}
+
+int lowestRemovedBin (int fftSize, int level)
+{
+    return std::max (1, (int) std::floor (0.45 * fftSize / (double) (1 << level)));
+}
+
+// Removes bins [k0, N/2] and their mirrors from a spectrum of size N.
+void removeBins (std::vector<juce::dsp::Complex<float>>& spectrum, int k0)
+{
+    const int n = (int) spectrum.size();
+
+    for (int k = k0; k <= n / 2; ++k)
+    {
+        spectrum[(size_t) k] = {};
+        spectrum[(size_t) ((n - k) % n)] = {};
+    }
+}
+
+int fftOrder (int size)
+{
+    int order = 0;
+    while ((1 << order) < size)
+        ++order;
+    return order;
+}
+
+// Builds levels 1..5 of one kernel into the rows that follow its level 0.
+void buildLevels (const float* kernel, int length, float* const* levelRows)
+{
+    const int n = nextPowerOfTwo (length);
+
+    if (n < 2)
+    {
+        for (int j = 1; j < VoiceKernels::numLevels; ++j)
+            std::copy (kernel, kernel + length, levelRows[j]);
+        return;
+    }
+
+    juce::dsp::FFT fft (fftOrder (n));
+    std::vector<juce::dsp::Complex<float>> time ((size_t) n), spectrum ((size_t) n), work ((size_t) n);
+
+    for (int i = 0; i < length; ++i)
+        time[(size_t) i] = { kernel[i], 0.0f };
+
+    fft.perform (time.data(), spectrum.data(), false);
+
+    for (int j = 1; j < VoiceKernels::numLevels; ++j)
+    {
+        work = spectrum;
+        removeBins (work, lowestRemovedBin (n, j));
+        fft.perform (work.data(), time.data(), true);
+
+        for (int i = 0; i < length; ++i)
+            levelRows[j][i] = time[(size_t) i].real();
+    }
+}
+} // namespace
+
+void VoiceKernels::clear()
+{
+    numBands = 0;
+    kernelLength = 0;
+    centreSample = 0;
+    rowStride = 0;
+    levelZeroEnergy = 0.0;
+    samples.clear();
+}
+
+void buildKernelLevel (const float* kernel, int kernelLength, int level, float* out)
+{
+    if (level <= 0)
+    {
+        std::copy (kernel, kernel + kernelLength, out);
+        return;
+    }
+
+    std::vector<float> scratch ((size_t) kernelLength * VoiceKernels::numLevels);
+    float* rows[VoiceKernels::numLevels];
+
+    for (int j = 0; j < VoiceKernels::numLevels; ++j)
+        rows[j] = scratch.data() + (size_t) j * (size_t) kernelLength;
+
+    buildLevels (kernel, kernelLength, rows);
+    std::copy (rows[level], rows[level] + kernelLength, out);
+}
+
+bool buildVoiceKernels (VoiceKernels& kernels, int numBands, int kernelLength, int centreSample,
+                        float kernelRate, const float* samples)
+{
+    kernels.clear();
+
+    if (samples == nullptr || numBands < 1 || numBands > VoiceKernels::maxBands
+        || kernelLength < 1 || kernelLength > VoiceKernels::maxKernelLength
+        || ! (kernelRate > 0.0f) || ! std::isfinite (kernelRate)
+        || centreSample < -kernelLength || centreSample > 2 * kernelLength)
+        return false;
+
+    const size_t total = (size_t) numBands * (size_t) kernelLength;
+    double energy = 0.0;
+
+    for (size_t i = 0; i < total; ++i)
+    {
+        if (! std::isfinite (samples[i]))
+            return false;
+
+        energy += (double) samples[i] * samples[i];
+    }
+
+    if (! std::isfinite (energy))
+        return false;
+
+    kernels.rowStride = kernelLength + 3;
+    kernels.samples.assign ((size_t) numBands * VoiceKernels::numLevels * (size_t) kernels.rowStride, 0.0f);
+
+    for (int b = 0; b < numBands; ++b)
+    {
+        const float* kernel = samples + (size_t) b * (size_t) kernelLength;
+        float* rows[VoiceKernels::numLevels];
+
+        for (int j = 0; j < VoiceKernels::numLevels; ++j)
+            rows[j] = kernels.samples.data() + ((size_t) b * VoiceKernels::numLevels + (size_t) j) * (size_t) kernels.rowStride + 1;
+
+        std::copy (kernel, kernel + kernelLength, rows[0]);
+        buildLevels (kernel, kernelLength, rows);
+    }
+
+    kernels.numBands = numBands;
+    kernels.kernelLength = kernelLength;
+    kernels.centreSample = centreSample;
+    kernels.kernelRate = kernelRate;
+    kernels.levelZeroEnergy = energy;
+    return true;
+}

@@ -1,0 +1,95 @@
+#include "LimiterCore.h"
+
+#include "SampleGuard.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// 1 - 0.8 in single precision: the width of the clip zone above 0.8 of the ceiling.
+constexpr float clipZone = 0.19999999f;
+constexpr float clipKnee = 0.8f;
+} // namespace
+
+void LimiterCore::prepare (double newSampleRate) noexcept
+{
+    sampleRate = newSampleRate > 0.0 ? (float) newSampleRate : 44100.0f;
+    setRelease (releaseMs);
+
+    const float attackSamples = 0.00035f * sampleRate;
+    attackFactor = attackSamples > 1.0f ? 1.0f - std::exp (-1.0f / attackSamples) : 1.0f;
+
+    peakLeft = peakRight = 0.0f;
+    gain = 1.0f;
+}
+
+void LimiterCore::setDriveDb (float driveDb) noexcept
+{
+    if (std::isfinite (driveDb))
+        drive = std::max (std::pow (10.0f, driveDb / 20.0f), 0.0f);
+}
+
+void LimiterCore::setRelease (float milliseconds) noexcept
+{
+    if (! std::isfinite (milliseconds))
+        return;
+
+    releaseMs = std::max (1.0f, milliseconds);
+    const float n = releaseMs * 0.001f * sampleRate;
+    releaseFactor = n > 1.0f ? 1.0f - std::exp (-1.0f / n) : 1.0f;
+}
+
+void LimiterCore::resetGain() noexcept
+{
+    gain = 1.0f;
+    peakLeft = peakRight = 0.0f;
+}
+
+float LimiterCore::softClip (float x) noexcept
+{
+    const float r = std::abs (x) / ceiling;
+
+    if (r <= clipKnee)
+        return x;
+
+    const float o = (r - clipKnee) / clipZone;
+    overshoot = std::max (overshoot, std::min (o, 1.0f));
+    const float magnitude = ceiling * (clipKnee + clipZone * std::tanh (o));
+    return x < 0.0f ? -magnitude : magnitude;
+}
+
+void LimiterCore::process (float* left, float* right, int startSample, int endSample) noexcept
+{
+    for (int i = startSample; i < endSample; ++i)
+    {
+        float l = sanitizeSample (left[i]) * drive;
+        float r = sanitizeSample (right[i]) * drive;
+        const float m = std::max (std::abs (l), std::abs (r));
+
+        const float target = m > ceiling ? ceiling / m : 1.0f;
+        gain += (target - gain) * (target < gain ? attackFactor : releaseFactor);
+
+        l = softClip (gain * l);
+        r = softClip (gain * r);
+
+        peakLeft = std::max (peakLeft, std::abs (l));
+        peakRight = std::max (peakRight, std::abs (r));
+
+        left[i] = l;
+        right[i] = r;
+    }
+}
+
+void LimiterCore::takeSpanMaxima (float& peakLeftOut, float& peakRightOut, float& overshootOut) noexcept
+{
+    peakLeftOut = peakLeft;
+    peakRightOut = peakRight;
+    overshootOut = overshoot;
+    peakLeft = peakRight = overshoot = 0.0f;
+}
+
+float LimiterCore::getReductionDb() const noexcept
+{
+    return gain >= 1.0f ? 0.0f : -20.0f * std::log10 (std::max (gain, 0.000001f));
+}

@@ -1,0 +1,46 @@
+#include "LimiterModule.h"
+
+void LimiterModule::prepare (double sampleRate, int)
+{
+    core.prepare (sampleRate);
+}
+
+void LimiterModule::release()
+{
+    core.resetGain();
+}
+
+void LimiterModule::process (float* left, float* right, int startSample, int endSample, double)
+{
+    core.process (left, right, startSample, endSample);
+
+    float peakLeft, peakRight, overshoot;
+    core.takeSpanMaxima (peakLeft, peakRight, overshoot);
+    meter.publish (peakLeft, peakRight, overshoot, core.getReductionDb());
+}
+
+bool LimiterModule::setParameter (unsigned parameterIndex, float value)
+{
+    if (! ownsParameter (parameterIndex))
+        return false;
+
+    switch (parameterIndex)
+    {
+        case enableIndex:
+        {
+            const bool on = value > 0.5f;
+
+            // Switched off, it forgets its gain: switched on again it starts from unity.
+            if (! on)
+                core.resetGain();
+
+            enabled = on;
+            break;
+        }
+        case driveIndex:   core.setDriveDb (value); break;
+        case releaseIndex: core.setRelease (value); break;
+        default: break;
+    }
+
+    return true;
+}
