@@ -3,6 +3,7 @@
 #include "BassModule.h"
 #include "ChorusModule.h"
 #include "CompressorModule.h"
+#include "DjFilterModule.h"
 #include "EchoModule.h"
 #include "EqModule.h"
 #include "ExciterModule.h"
@@ -48,6 +49,7 @@ std::unique_ptr<IFxModule> createFxModule (const juce::String& name)
     if (name == "Reverb") return std::make_unique<ReverbModule>();
     if (name == "Waveshaper") return std::make_unique<WaveshaperModule>();
     if (name == "Compressor") return std::make_unique<CompressorModule>();
+    if (name == "DjFilter") return std::make_unique<DjFilterModule>();
     if (name == "EQ") return std::make_unique<EqModule>();
     if (name == "Exciter") return std::make_unique<ExciterModule>();
     if (name == "Bass") return std::make_unique<BassModule>();
