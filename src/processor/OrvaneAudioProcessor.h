@@ -11,9 +11,11 @@
 #include <atomic>
 #include <bitset>
 #include <memory>
+#include <mutex>
 
 class SynthEngine;
 class ModulatorAnalyzer;
+class EchoLink;
 
 // The host-facing plug-in: buses, the 142 parameters, programs, state and MIDI, around the
 // modulator analyser and the synthesis engine.
@@ -97,6 +99,7 @@ public:
     bool loadAnalyzer (const juce::String& name);
     bool loadVoice (const juce::String& name);
     void rescanLibraries();
+    bool loadSequence (const juce::String& name);
     juce::String getCurrentAnalyzerName() const { return currentAnalyzerName; }
     juce::String getCurrentVoiceName() const { return currentVoiceName; }
     juce::String getCurrentSequenceName() const { return currentSequenceName; }
@@ -112,6 +115,7 @@ public:
     SynthEngine& getEngine() noexcept { return *engine; }
     ModulatorAnalyzer& getAnalyzer() noexcept { return *analyzer; }
     orv::MpeInput& getMpeInput() noexcept { return *mpeInput; }
+    EchoLink& getEchoLink() noexcept { return *echoLink; }
     bool isMpeActive() const noexcept { return mpeState; }
     bool isNoteHeld (int note) const noexcept { return note >= 0 && note < 128 && heldNotes.test ((size_t) note); }
     bool isSustainHeld() const noexcept { return sustainFlag; }
@@ -125,6 +129,16 @@ private:
     void applyModulatorSettings();
     float realValue (int index) const;
     void renderSpan (int first, int end, float* left, float* right);
+    void rebuildChain (const juce::StringArray& names);
+    int chainBlockSize() const noexcept { return preparedBlockSize > 0 ? preparedBlockSize : 512; }
+
+    // Holds the loading flag for a scope, also when the scope ends through an exception.
+    struct ScopedLoading
+    {
+        explicit ScopedLoading (std::atomic<bool>& f) : flag (f) { flag.exchange (true); }
+        ~ScopedLoading() { flag.exchange (false); }
+        std::atomic<bool>& flag;
+    };
 
     std::shared_ptr<SharedPresets> presetStore;
     PresetSelection selection;
@@ -137,6 +151,11 @@ private:
     std::unique_ptr<ModulatorAnalyzer> analyzer;
     std::unique_ptr<orv::MpeInput> mpeInput;
     std::unique_ptr<SynthEngine> engine;
+    std::unique_ptr<EchoLink> echoLink;
+
+    // Held by whoever changes or reads the chain's structure outside the audio thread (the
+    // editor, preset loads, state restores); the callback lock is taken only for the swap.
+    mutable std::mutex chainEditLock;
 
     juce::String currentAnalyzerName, currentVoiceName, currentSequenceName;
     juce::String lastVoiceTechnique { "Precise" };

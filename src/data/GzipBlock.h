@@ -1,0 +1,12 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Compresses `source` as one gzip stream (RFC 1952) at level 9; false when the compressor
+// produced nothing.
+bool gzipCompressBlock (const juce::MemoryBlock& source, juce::MemoryBlock& output);
+
+// Decodes one complete gzip stream. False, with `output` emptied, for a damaged or truncated
+// stream, a bad CRC-32 or length trailer, or content larger than `maxOutputBytes`: the caller
+// never sees part of a damaged entry.
+bool gzipDecompressBlock (const void* data, size_t size, juce::MemoryBlock& output, size_t maxOutputBytes);

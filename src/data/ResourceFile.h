@@ -1,0 +1,64 @@
+#pragma once
+
+#include "ResourceEntry.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <vector>
+
+// An opened resource container (.orv): a header, a directory of named entries and their
+// payloads, each optionally gzip-compressed. Keeps no file handle: every read opens the file
+// by its path again, so the file must not change between open() and the reads.
+class ResourceFile
+{
+public:
+    static constexpr int headerSize = 16;
+    static constexpr int recordSize = 96;
+    static constexpr int majorVersion = 1;
+
+    // Above the largest entry the plug-in makes (a long imported sequence is near 100 MB);
+    // anything larger is treated as damage rather than allocated.
+    static constexpr size_t maxEntryBytes = (size_t) 256 * 1024 * 1024;
+
+    // Far above any real bank; keeps a damaged count from allocating a huge directory.
+    static constexpr std::uint32_t maxEntries = 1u << 20;
+
+    // Longest "__SIG__" entry accepted: a 2048-bit signature is 512 hex digits.
+    static constexpr size_t maxSignatureBytes = 8192;
+
+    // Forgets the previous contents, then reads the header and directory of the file.
+    // On failure `error` receives the message and the object stays unloaded.
+    bool open (const juce::String& filePath, juce::String& error);
+
+    // The content of the first entry of that name, gzip-decoded; an empty block when not
+    // loaded, when there is no such entry or when the entry cannot be read whole.
+    juce::MemoryBlock readEntry (const juce::String& name) const;
+
+    // Like readEntry for the record at `index`, telling an unreadable entry (false) from an
+    // empty one (true with an empty block).
+    bool readEntryAt (int index, juce::MemoryBlock& content) const;
+
+    // Index of the first record of that name, or -1.
+    int findEntry (const juce::String& name) const noexcept;
+
+    // Checks the RSA signature in "__SIG__" against the SHA-256 of the other entries'
+    // decoded contents in directory order.
+    bool verifySignature (const juce::String& publicKey, juce::String& error, bool requireSigned) const;
+
+    // The entry decoded as a PNG image; a null image when missing, empty or not a PNG.
+    juce::Image loadImage (const juce::String& name) const;
+
+    // Lowers (or restores) the largest entry this object will read; at most maxEntryBytes.
+    void setEntrySizeLimit (size_t bytes) noexcept { entryLimit = juce::jmin (bytes, maxEntryBytes); }
+    size_t getEntrySizeLimit() const noexcept { return entryLimit; }
+
+    bool isLoaded() const noexcept { return loaded; }
+    const juce::String& getPath() const noexcept { return path; }
+    const std::vector<ResourceEntry>& getEntries() const noexcept { return entries; }
+
+private:
+    bool loaded = false;
+    juce::String path;
+    std::vector<ResourceEntry> entries;
+    size_t entryLimit = maxEntryBytes;
+};
