@@ -20,6 +20,8 @@ WaveshaperCore::WaveshaperCore() : tables ((size_t) numCurves * tableSize)
 {
     for (int c = 0; c < numCurves; ++c)
         fillCurveTable (c);
+
+    updateDriveGain();
 }
 
 float WaveshaperCore::evaluateCurve (int curveIndex, float x) noexcept
@@ -58,12 +60,25 @@ void WaveshaperCore::fillCurveTable (int curveIndex)
         t[i] = evaluateCurve (curveIndex, (float) i / (float) (tableSize - 1) * 8.0f - 4.0f);
 }
 
-void WaveshaperCore::setCurve (int newCurve) noexcept { curve = std::clamp (newCurve, 0, numCurves - 1); }
+void WaveshaperCore::updateDriveGain() noexcept
+{
+    driveGain = 1.0f + 23.0f * drive * drive;
+    fullScale = std::abs (lookup (curve, std::clamp (driveGain, -4.0f, 4.0f)));
+}
+
+void WaveshaperCore::setCurve (int newCurve) noexcept
+{
+    curve = std::clamp (newCurve, 0, numCurves - 1);
+    updateDriveGain();
+}
 
 void WaveshaperCore::setDrive (float newDrive) noexcept
 {
-    if (std::isfinite (newDrive))
-        drive = std::clamp (newDrive, 0.0f, 1.0f);
+    if (! std::isfinite (newDrive))
+        return;
+
+    drive = std::clamp (newDrive, 0.0f, 1.0f);
+    updateDriveGain();
 }
 
 void WaveshaperCore::setBias (float newBias) noexcept
@@ -104,13 +119,13 @@ float WaveshaperCore::shape (float x) const noexcept
         return 0.0f;
 
     const float a = std::clamp (x, -4.0f, 4.0f);
-    const float k = 1.0f + 23.0f * drive * drive;
+    const float k = driveGain;
     const float u = std::clamp ((a + bias / k) * k, -4.0f, 4.0f);
     const float e = lookup (curve, u);
 
-    // The curve's value for a full-scale input without bias: dividing by it makes an input
-    // of 1 come out at the set level whatever the drive.
-    const float n = std::abs (lookup (curve, std::clamp (k, -4.0f, 4.0f)));
+    // Dividing by the curve's value for a full-scale input without bias makes an input of 1
+    // come out at the set level whatever the drive.
+    const float n = fullScale;
     const float wet = n > 0.000001f ? e * level / n : e * level;
 
     const float y = (1.0f - mix) * a + mix * wet;

@@ -45,6 +45,7 @@ public:
 
 private:
     void fillCurveTable (int curveIndex);
+    void updateDriveGain() noexcept;
     const float* table (int curveIndex) const noexcept { return tables.data() + (std::size_t) curveIndex * tableSize; }
 
     std::vector<float> tables;
@@ -53,4 +54,7 @@ private:
     float bias = 0.0f;
     float level = 1.0f;
     float mix = 1.0f;
+    // From curve and drive: the input gain k = 1 + 23 drive^2 and the curve's magnitude at a
+    // full-scale input, which the output is divided by.
+    float driveGain = 1.0f, fullScale = 1.0f;
 };
