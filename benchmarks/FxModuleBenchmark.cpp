@@ -1,3 +1,4 @@
+#include "engine/StaticDspTables.h"
 #include "fx/FxModuleFactory.h"
 #include "processor/ParameterTable.h"
 
@@ -17,6 +18,8 @@ constexpr int secondOfAudio = 48000;
 
 void benchmarkModule (benchmark::State& state, const char* name)
 {
+    // The shared tables exist whenever a processor does; the chorus reads them.
+    ScopedStaticDspTables tables;
     auto module = createFxModule (name);
 
     if (module == nullptr)

@@ -1,54 +1,675 @@
 #include "ModulatorAnalyzer.h"
 
+#include "LevelBytes.h"
+#include "data/AnalyzerEntry.h"
+#include "data/Sequence.h"
+
+#include <algorithm>
 #include <cmath>
 
-ModulatorAnalyzer::ModulatorAnalyzer() = default;
+namespace
+{
+constexpr double snapshotFramePeriodMs = 12.5;
+constexpr float maxInput = 1.0e6f; // +120 dBFS
+
+// FFT order for a sample rate: 1024 points up to 66 kHz, 2048 up to 132 kHz, else 4096.
+int fftOrderForRate (double rate) noexcept
+{
+    if (rate <= 66000.0)
+        return 10;
+
+    return rate <= 132000.0 ? 11 : 12;
+}
+
+// The trim and loop ranges and loop mode of a sequence brought into range, so a sequence
+// handed over without normalising cannot send the player outside its frames.
+struct PlayRanges
+{
+    int ts, te, ls, le, mode;
+
+    explicit PlayRanges (const Sequence& s) noexcept
+    {
+        const int frames = std::max (1, s.frames);
+        ts = std::clamp (s.trimStart, 0, frames - 1);
+        te = std::clamp (s.trimEnd, ts + 1, frames);
+        ls = std::clamp (s.loopStart, ts, te - 1);
+        le = std::clamp (s.loopEnd, ls + 1, te);
+        mode = s.loopMode >= 0 && s.loopMode <= 2 ? s.loopMode : 1;
+    }
+};
+} // namespace
+
+ModulatorAnalyzer::ModulatorAnalyzer()
+{
+    levelPowers = levelBytePowers();
+    fft = std::make_unique<juce::dsp::FFT> (fftOrder);
+    allocateForGeometry();
+    updateEnvelopeCoefficients();
+}
+
+ModulatorAnalyzer::~ModulatorAnalyzer() = default;
+
+//==============================================================================
+void ModulatorAnalyzer::allocateForGeometry()
+{
+    ring.assign ((size_t) windowLength, 0.0f);
+    window.assign ((size_t) windowLength, 0.0f);
+    fftBuffer.assign ((size_t) fftSize * 2, 0.0f);
+    power.assign ((size_t) numBins, 0.0f);
+    emphasised.assign ((size_t) numBins, 0.0f);
+    emphasisWeights.assign ((size_t) numBins, 1.0f);
+    smoothed.assign ((size_t) numBins, 0.0f);
+    frozen.assign ((size_t) numBins, 0.0f);
+    binMapIndex.assign ((size_t) numBins, -1);
+    binMapFraction.assign ((size_t) numBins, 0.0f);
+    matrix.reserve (numBins);
+}
 
 void ModulatorAnalyzer::prepare (double newSampleRate, int)
 {
-    sampleRate = newSampleRate;
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+
+    fftOrder = fftOrderForRate (sampleRate);
+    fftSize = 1 << fftOrder;
+    windowLength = fftSize / 2;
+    hopLength = windowLength / 4;
+    numBins = fftSize / 2 + 1;
+
+    if (fft == nullptr || fft->getSize() != fftSize)
+        fft = std::make_unique<juce::dsp::FFT> (fftOrder);
+
+    if (matrix.numBands > 0 && matrix.numBins != numBins)
+        matrix.clear();
+
+    allocateForGeometry();
+
+    // Hann window scaled to sum 2, so a bin-centred sine of amplitude A reads power A^2.
+    float sum = 0.0f;
+
+    for (int i = 0; i < windowLength; ++i)
+    {
+        window[(size_t) i] = 0.5f - 0.5f * std::cos (2.0f * juce::MathConstants<float>::pi * (float) i / (float) windowLength);
+        sum += window[(size_t) i];
+    }
+
+    const float scale = sum > 0.0f ? 2.0f / sum : 1.0f;
+
+    for (auto& w : window)
+        w *= scale;
+
+    emphasisStale = true;
+    smoothingCoefficient = (float) (1.0 - std::exp (-((double) hopLength / sampleRate) / 0.05));
+
+    // Low cut: RBJ high-pass at 100 Hz, Q = 1/sqrt 2.
+    const double w0 = 2.0 * juce::MathConstants<double>::pi * 100.0 / sampleRate;
+    const double alpha = std::sin (w0) / std::sqrt (2.0);
+    const double a0 = 1.0 + alpha;
+    const double cw = std::cos (w0);
+    b0 = b2 = (1.0 + cw) / 2.0 / a0;
+    b1 = -(1.0 + cw) / a0;
+    a1 = -2.0 * cw / a0;
+    a2 = (1.0 - alpha) / a0;
+
+    rebuildSequenceBinMap();
+    reset();
+    updateEnvelopeCoefficients();
+    prepared = true;
 }
 
+void ModulatorAnalyzer::reset() noexcept
+{
+    std::fill (ring.begin(), ring.end(), 0.0f);
+    writePosition = 0;
+    samplesSinceHop = 0;
+    s1 = s2 = 0.0;
+    rawBandLevels.fill (0.0f);
+    bandLevels.fill (0.0f);
+    inputLevel.store (0.0f, std::memory_order_relaxed);
+    publishBands();
+}
+
+//==============================================================================
+void ModulatorAnalyzer::setAnalyzer (const AnalyzerEntry& entry, const std::vector<float>& responses)
+{
+    setAnalyzer (entry, responses.data(), responses.size());
+}
+
+void ModulatorAnalyzer::setAnalyzer (const AnalyzerEntry& entry, const float* responses, size_t numValues)
+{
+    buildBandMatrix (matrix, entry, responses, numValues, numBins, sampleRate);
+    emphasisStale = true;
+    rawBandLevels.fill (0.0f);
+    bandLevels.fill (0.0f);
+    publishBands();
+}
+
+void ModulatorAnalyzer::setSequence (const Sequence* newSequence)
+{
+    sequence = newSequence;
+    playPosition = 0.0;
+    accumulator = 0.0;
+    rebuildSequenceBinMap();
+}
+
+void ModulatorAnalyzer::rebuildSequenceBinMap() noexcept
+{
+    std::fill (binMapIndex.begin(), binMapIndex.end(), -1);
+    std::fill (binMapFraction.begin(), binMapFraction.end(), 0.0f);
+
+    if (sequence == nullptr || ! sequence->isValid())
+        return;
+
+    const int sequenceBins = sequence->bins;
+
+    for (int k = 0; k < numBins; ++k)
+    {
+        const double g = sampleRate / fftSize * k / sequence->binSpacing;
+        const double m = std::floor (g);
+
+        if (m < sequenceBins - 1)
+        {
+            binMapIndex[(size_t) k] = (int) m;
+            binMapFraction[(size_t) k] = (float) (g - m);
+        }
+        else if (m == sequenceBins - 1)
+        {
+            binMapIndex[(size_t) k] = (int) m - 1;
+            binMapFraction[(size_t) k] = 1.0f;
+        }
+    }
+}
+
+bool ModulatorAnalyzer::isSequenceSourceActive() const noexcept
+{
+    return source == 1 && sequence != nullptr && sequence->isValid();
+}
+
+//==============================================================================
+Sequence ModulatorAnalyzer::captureSnapshot() const
+{
+    const int bins = getRecordedFrameBins();
+    const auto& spectrum = freeze ? frozen : smoothed;
+    const int step = fftSize / windowLength;
+
+    Sequence s;
+    s.frames = 1;
+    s.bins = bins;
+    s.binSpacing = (float) (sampleRate / windowLength);
+    s.framePeriod = (float) snapshotFramePeriodMs;
+    s.beats = 0.0f;
+    s.flags = Sequence::steppedFlag;
+    s.trimStart = s.loopStart = 0;
+    s.trimEnd = s.loopEnd = 1;
+    s.loopMode = 1;
+    s.levels.resize ((size_t) bins);
+
+    for (int q = 0; q < bins; ++q)
+    {
+        const size_t k = (size_t) (q * step);
+        s.levels[(size_t) q] = levelToByte (k < spectrum.size() ? spectrum[k] : 0.0f);
+    }
+
+    return s;
+}
+
+bool ModulatorAnalyzer::startRecording (std::vector<uint8_t>& buffer, int frameLimit)
+{
+    const int rowBytes = getRecordedFrameBins();
+
+    recordBuffer.swap (buffer); // the caller frees the previous storage outside the lock
+    framesRecorded.store (0, std::memory_order_relaxed);
+    recordCapacity = std::max (0, std::min ((int) std::min (recordBuffer.size() / (size_t) rowBytes, (size_t) INT32_MAX), frameLimit));
+    recording.store (recordCapacity > 0, std::memory_order_relaxed);
+    return recordCapacity > 0;
+}
+
+RecordingTake ModulatorAnalyzer::takeRecording()
+{
+    recording.store (false, std::memory_order_relaxed);
+
+    RecordingTake take;
+    take.bytes = std::move (recordBuffer);
+    take.framesRecorded = framesRecorded.load (std::memory_order_relaxed);
+    take.binsPerFrame = getRecordedFrameBins();
+    take.hopPeriodMs = hopLength * 1000.0 / sampleRate;
+    take.binSpacingHz = sampleRate / windowLength;
+
+    recordBuffer = {};
+    framesRecorded.store (0, std::memory_order_relaxed);
+    recordCapacity = 0;
+    return take;
+}
+
+int ModulatorAnalyzer::hopsForSeconds (double seconds) const noexcept
+{
+    const double hops = sampleRate / hopLength * seconds;
+    const int n = hops < 2.0e9 ? (int) hops : 2000000000;
+    return n < 2 ? 1 : n;
+}
+
+//==============================================================================
 void ModulatorAnalyzer::setTransport (double bpm, double ppqPosition, bool isRunning) noexcept
 {
     tempo = bpm;
-    position = ppqPosition;
+    hostPosition = ppqPosition;
     running = isRunning;
 }
 
-void ModulatorAnalyzer::updateEnvelopeCoefficients() noexcept {}
+void ModulatorAnalyzer::updateEnvelopeCoefficients() noexcept
+{
+    const double d = hopLength / std::max (sampleRate, 1.0);
+    auto coefficient = [d] (float ms)
+    {
+        const double c = 1.0 - std::exp (-d / std::max ((double) ms * 0.001, 0.00001));
+        return (float) std::clamp (c, 0.0, 1.0);
+    };
 
-void ModulatorAnalyzer::setEmphasis (float dbPerOctave) noexcept { emphasis = dbPerOctave; }
+    attackCoefficient = coefficient (attackMs);
+    releaseCoefficient = coefficient (releaseMs);
+}
 
-void ModulatorAnalyzer::setFreeze (bool shouldFreeze) noexcept { freeze = shouldFreeze; }
+void ModulatorAnalyzer::setEmphasis (float dbPerOctave) noexcept
+{
+    if (dbPerOctave != emphasisSlope)
+    {
+        emphasisSlope = dbPerOctave;
+        emphasisStale = true;
+    }
+}
 
+void ModulatorAnalyzer::setFreeze (bool shouldFreeze) noexcept
+{
+    if (shouldFreeze && ! freeze)
+        std::copy (smoothed.begin(), smoothed.end(), frozen.begin());
+
+    freeze = shouldFreeze;
+}
+
+//==============================================================================
 void ModulatorAnalyzer::processBlock (const float* left, const float* right, int numSamples) noexcept
 {
-    if (numSamples <= 0)
+    if (! prepared || numSamples <= 0)
         return;
 
+    const bool sequenceActive = isSequenceSourceActive();
     double sumSquares = 0.0;
     float peak = 0.0f;
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const float l = left != nullptr ? left[i] : 0.0f;
-        const float r = right != nullptr ? right[i] : l;
-        const float mono = 0.5f * (l + r) * inputGain;
-        sumSquares += (double) mono * mono;
-        peak = std::max (peak, std::abs (mono));
+        float x = 0.0f;
+
+        if (left != nullptr)
+            x = right != nullptr ? (left[i] + right[i]) * 0.5f : left[i];
+
+        x *= inputGain;
+
+        // A non-finite sample would poison the low cut and the spectra until the next
+        // prepare; an absurdly large one would overflow the powers. Neither is audio.
+        if (! (x >= -maxInput && x <= maxInput))
+            x = std::isfinite (x) ? std::copysign (maxInput, x) : 0.0f;
+
+        sumSquares += (double) x * x;
+        peak = std::max (peak, std::abs (x));
+
+        float y = x;
+
+        if (lowCut)
+        {
+            const double out = b0 * x + s1;
+            s1 = b1 * x - a1 * out + s2;
+            s2 = b2 * x - a2 * out;
+            y = (float) out;
+        }
+
+        ring[(size_t) writePosition] = y;
+
+        if (++writePosition == windowLength)
+            writePosition = 0;
+
+        if (++samplesSinceHop >= hopLength)
+        {
+            samplesSinceHop = 0;
+
+            if (sequenceActive)
+                playSequenceHop (i);
+            else
+                liveHop();
+
+            analyseHop();
+        }
     }
 
-    inputLevel.store ((float) std::sqrt (sumSquares / numSamples), std::memory_order_relaxed);
+    const float level = (float) std::sqrt (sumSquares / numSamples);
     inputPeak.store (peak, std::memory_order_relaxed);
+    inputLevel.store (level, std::memory_order_relaxed);
+
+    if (! sequenceActive)
+        gateLevel = level;
+
+    publishBands();
 }
 
-void ModulatorAnalyzer::restartSequence() noexcept { sequenceEnded = false; }
-void ModulatorAnalyzer::latchSequencePosition() noexcept {}
+void ModulatorAnalyzer::liveHop() noexcept
+{
+    std::fill (fftBuffer.begin(), fftBuffer.end(), 0.0f);
+
+    // Oldest sample first: the write position is where the oldest one sits.
+    const int tail = windowLength - writePosition;
+    float* out = fftBuffer.data();
+
+    for (int j = 0; j < tail; ++j)
+        out[j] = ring[(size_t) (writePosition + j)] * window[(size_t) j];
+
+    for (int j = tail; j < windowLength; ++j)
+        out[j] = ring[(size_t) (j - tail)] * window[(size_t) j];
+
+    fft->performRealOnlyForwardTransform (out, true);
+
+    for (int k = 0; k < numBins; ++k)
+    {
+        const float re = out[2 * k], im = out[2 * k + 1];
+        power[(size_t) k] = re * re + im * im;
+    }
+}
+
+void ModulatorAnalyzer::playSequenceHop (int sampleIndex) noexcept
+{
+    const Sequence& seq = *sequence;
+    const PlayRanges r (seq);
+    const double hopMs = hopLength * 1000.0 / sampleRate;
+    const double framesPerBeat = seq.framesPerBeat();
+    const double speed = speedFactor;
+
+    // 1. Advance.
+    if (triggerMode == 0 && sync && running && framesPerBeat > 0.0)
+    {
+        // Host lock: the position follows the host's beat.
+        const double beat = std::max (0.0, (hostPosition + tempo / 60.0 * sampleIndex / sampleRate) * speed);
+        const double x = beat * framesPerBeat;
+
+        if (seq.getSyncRegion() == 2 && r.mode != 0)
+        {
+            const double length = r.le - r.ls;
+            double p;
+
+            if (r.mode == 2 && length >= 2.0)
+            {
+                const double rem = std::fmod (x, 2.0 * (length - 1.0));
+                p = rem <= length - 1.0 ? rem : 2.0 * (length - 1.0) - rem;
+            }
+            else
+            {
+                p = std::fmod (x, length);
+            }
+
+            accumulator = r.ls + p - r.ts;
+        }
+        else
+        {
+            accumulator = x;
+        }
+    }
+    else if (framesPerBeat > 0.0)
+    {
+        accumulator += tempo / 60.0 * hopMs / 1000.0 * framesPerBeat * speed;
+    }
+    else
+    {
+        accumulator += hopMs / seq.framePeriod * speed;
+    }
+
+    // 2. End test.
+    double g = -1.0;
+
+    if (triggerMode != 0 && latched)
+        g = latchedPosition + accumulator - latchedAccumulator;
+    else if (triggerMode != 0 && r.mode == 0)
+        g = r.ts + accumulator;
+
+    ended = g >= r.te;
+
+    if (ended)
+    {
+        playPosition = r.te;
+        playFraction.exchange ((float) r.te / (float) seq.frames);
+        std::fill (power.begin(), power.end(), 0.0f);
+        gateLevel = 0.0f;
+        return;
+    }
+
+    // 3. Position p and next frame n.
+    double p;
+    int n;
+
+    if (latched && triggerMode != 0)
+    {
+        // Straight on from the latched position; kept inside the trim range, since a latch
+        // taken on another sequence (or before a restart of the accumulator) may lie outside.
+        p = std::clamp (g, (double) r.ts, (double) (r.te - 1));
+        n = std::clamp ((int) p + 1, r.ts, r.te - 1);
+    }
+    else
+    {
+        p = std::max (accumulator, 0.0) + r.ts;
+
+        if (r.mode == 0 && triggerMode == 0)
+        {
+            if (p >= r.te)
+                p = r.ts + std::fmod (p - r.ts, (double) (r.te - r.ts));
+
+            n = (int) p + 1 < r.te ? (int) p + 1 : r.ts;
+        }
+        else if (r.mode == 1)
+        {
+            if (p >= r.le)
+                p = r.ls + std::fmod (p - r.ls, (double) (r.le - r.ls));
+
+            n = (int) p + 1 < r.le ? (int) p + 1 : r.ls;
+        }
+        else if (r.mode == 2)
+        {
+            if (p < r.ls || r.le - r.ls < 2)
+            {
+                p = std::min (p, (double) r.ls);
+            }
+            else
+            {
+                const double m = r.le - r.ls - 1;
+                const double rem = std::fmod (p - r.ls, 2.0 * m);
+                p = r.ls + (rem <= m ? rem : 2.0 * m - rem);
+            }
+
+            n = std::min ((int) p + 1, r.le - 1);
+        }
+        else
+        {
+            p = std::min (p, (double) (r.te - 1));
+            n = std::min ((int) p + 1, r.te - 1);
+        }
+    }
+
+    playPosition = p;
+    playFraction.exchange ((float) (p / seq.frames));
+
+    // 4. Decode the two frames onto the FFT bins.
+    const int lastFrame = seq.frames - 1;
+    const int i0 = std::clamp ((int) p, 0, lastFrame);
+    n = std::clamp (n, 0, lastFrame);
+    const float t = seq.isStepped() ? 0.0f : (float) (p - i0);
+    const uint8_t* rowA = seq.levels.data() + (size_t) i0 * (size_t) seq.bins;
+    const uint8_t* rowB = seq.levels.data() + (size_t) n * (size_t) seq.bins;
+    double sum = 0.0;
+
+    for (int k = 0; k < numBins; ++k)
+    {
+        const int j = binMapIndex[(size_t) k];
+
+        if (j < 0)
+        {
+            power[(size_t) k] = 0.0f;
+            continue;
+        }
+
+        const float phi = binMapFraction[(size_t) k];
+        const float a = levelPowers[rowA[j]] + (levelPowers[rowA[j + 1]] - levelPowers[rowA[j]]) * phi;
+        const float b = levelPowers[rowB[j]] + (levelPowers[rowB[j + 1]] - levelPowers[rowB[j]]) * phi;
+        const float value = a + (b - a) * t;
+        power[(size_t) k] = value;
+        sum += value;
+    }
+
+    // 5. The gate compares with the decoded level.
+    gateLevel = (float) std::sqrt (sum / ((fftSize / windowLength) * 3));
+}
+
+//==============================================================================
+void ModulatorAnalyzer::analyseHop() noexcept
+{
+    if (matrix.numBands == 0 || matrix.numBins == 0)
+        return;
+
+    if (emphasisStale)
+        updateEmphasis();
+
+    if (recording.load (std::memory_order_relaxed))
+    {
+        const int count = framesRecorded.load (std::memory_order_relaxed);
+
+        if (count < recordCapacity)
+        {
+            const int rowBytes = getRecordedFrameBins();
+            const int step = fftSize / windowLength;
+            uint8_t* row = recordBuffer.data() + (size_t) count * (size_t) rowBytes;
+
+            for (int q = 0; q < rowBytes; ++q)
+                row[q] = levelToByte (power[(size_t) (q * step)]);
+
+            framesRecorded.store (count + 1, std::memory_order_relaxed);
+        }
+        else
+        {
+            recording.store (false, std::memory_order_relaxed);
+        }
+    }
+
+    for (int k = 0; k < numBins; ++k)
+    {
+        emphasised[(size_t) k] = emphasisWeights[(size_t) k] * power[(size_t) k];
+        smoothed[(size_t) k] += (power[(size_t) k] - smoothed[(size_t) k]) * smoothingCoefficient;
+    }
+
+    const bool gated = gateThreshold > gateLevel;
+    const int bins = std::min (numBins, matrix.numBins);
+
+    for (int b = 0; b < matrix.numBands; ++b)
+    {
+        float target = 0.0f;
+
+        if (! gated)
+        {
+            const float* weights = matrix.row (b);
+            const int end = std::min (matrix.endBin[(size_t) b], bins);
+            float sum = 0.0f;
+
+            for (int k = matrix.firstBin[(size_t) b]; k < end; ++k)
+                sum += weights[k] * emphasised[(size_t) k];
+
+            target = std::sqrt (std::max (0.0f, matrix.norm[(size_t) b] * sum));
+        }
+
+        rawBandLevels[(size_t) b] = target;
+
+        if (! freeze)
+        {
+            float& level = bandLevels[(size_t) b];
+            level += (target - level) * (target > level ? attackCoefficient : releaseCoefficient);
+        }
+    }
+}
+
+void ModulatorAnalyzer::updateEmphasis() noexcept
+{
+    const double binHz = sampleRate / fftSize;
+
+    for (int k = 0; k < numBins; ++k)
+    {
+        const double f = std::max (k * binHz, 20.0);
+        const double limited = std::clamp (f, 100.0, 8000.0);
+        emphasisWeights[(size_t) k] = (float) std::pow (10.0, std::log2 (limited / 1000.0) * emphasisSlope / 10.0);
+    }
+
+    // Keep the total band power of a reference spectrum (flat to 500 Hz, then falling
+    // 6 dB per octave) unchanged by the slope.
+    double numerator = 0.0, denominator = 0.0;
+    const int bins = std::min (numBins, matrix.numBins);
+
+    for (int b = 0; b < matrix.numBands; ++b)
+    {
+        const float* weights = matrix.row (b);
+        const int end = std::min (matrix.endBin[(size_t) b], bins);
+        double plain = 0.0, weighted = 0.0;
+
+        for (int k = matrix.firstBin[(size_t) b]; k < end; ++k)
+        {
+            const double f = std::max (k * binHz, 20.0);
+            const double reference = f <= 500.0 ? 1.0 : (500.0 / f) * (500.0 / f);
+            plain += weights[k] * reference;
+            weighted += emphasisWeights[(size_t) k] * weights[k] * reference;
+        }
+
+        numerator += matrix.norm[(size_t) b] * plain;
+        denominator += matrix.norm[(size_t) b] * weighted;
+    }
+
+    const double g = denominator > 0.0 && matrix.numBands > 0 ? numerator / denominator : 1.0;
+
+    for (auto& w : emphasisWeights)
+        w = (float) (w * g);
+
+    emphasisStale = false;
+}
+
+//==============================================================================
+void ModulatorAnalyzer::restartSequence() noexcept
+{
+    accumulator = 0.0;
+    latched = false;
+    ended = false;
+}
+
+void ModulatorAnalyzer::latchSequencePosition() noexcept
+{
+    if (triggerMode != 0 && ! latched)
+    {
+        latchedPosition = playPosition;
+        latchedAccumulator = accumulator;
+        latched = true;
+    }
+}
 
 bool ModulatorAnalyzer::hasTriggeredSequenceEnded() const noexcept
 {
-    return sequenceEnded && triggerMode != 0 && isSequenceSourceActive();
+    if (! ended || triggerMode == 0 || ! isSequenceSourceActive())
+        return false;
+
+    for (int b = 0; b < matrix.numBands; ++b)
+        if (bandLevels[(size_t) b] > 0.0001f)
+            return false;
+
+    return true;
 }
 
-bool ModulatorAnalyzer::isSequenceSourceActive() const noexcept { return false; }
+//==============================================================================
+float ModulatorAnalyzer::getPublishedBandLevel (int band) const noexcept
+{
+    return band >= 0 && band < maxBands ? publishedBandLevels[(size_t) band].load (std::memory_order_relaxed) : 0.0f;
+}
+
+void ModulatorAnalyzer::publishBands() noexcept
+{
+    publishedNumBands.store (matrix.numBands, std::memory_order_relaxed);
+
+    for (int b = 0; b < maxBands; ++b)
+        publishedBandLevels[(size_t) b].store (bandLevels[(size_t) b], std::memory_order_relaxed);
+}

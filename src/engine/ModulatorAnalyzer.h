@@ -1,22 +1,76 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "BandMatrix.h"
+#include "RecordingTake.h"
+
+#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <atomic>
+#include <memory>
+#include <vector>
 
-// Turns the modulator (the live input, or a played sequence) into one linear level per band
-// of the current analyzer. The band-level array never moves, so others may keep a pointer.
+struct AnalyzerEntry;
+class Sequence;
+
+// Turns the modulator into one linear amplitude per band of the current analyzer, renewed
+// once per analysis hop. The modulator is the live input (FFT analysis) or a played
+// Sequence whose level bytes are decoded onto the same FFT bins; everything after the power
+// spectrum (emphasis, recording, smoothing, gate, band sums, attack/release, freeze) is
+// shared by both.
+//
+// Threads: the audio thread runs processBlock, the setters and the note calls; the message
+// thread calls the operations marked "locked" only while holding the processor's callback
+// lock. Nothing on the audio thread allocates. The band-level array never moves, so the
+// carrier source may keep a pointer to it. The editor reads the published values without a
+// lock.
 class ModulatorAnalyzer
 {
 public:
-    static constexpr int maxBands = 64;
+    static constexpr int maxBands = BandMatrix::maxBands;
 
     ModulatorAnalyzer();
+    ~ModulatorAnalyzer();
 
+    //==============================================================================
+    // Message thread.
+
+    // Geometry, window, buffers and coefficients for a sample rate. A band matrix built for
+    // another bin count is emptied: the owner builds it again right after.
     void prepare (double sampleRate, int blockSize);
 
-    // Per-block settings, set from the parameters by the block processing.
+    // Locked. Builds the band matrix of an analyzer from its responses (bands x 1024
+    // amplitudes) and clears the band levels.
+    void setAnalyzer (const AnalyzerEntry& entry, const std::vector<float>& responses);
+    void setAnalyzer (const AnalyzerEntry& entry, const float* responses, size_t numValues);
+
+    // Locked. Plays `sequence` (not owned; may be null) from its start. The latched and
+    // ended flags stay as they are.
+    void setSequence (const Sequence* sequence);
+
+    // Locked. Maps the FFT bins onto the played sequence's bins again, for a sequence whose
+    // contents changed in place.
+    void rebuildSequenceBinMap() noexcept;
+
+    // Locked. One stepped frame of the current spectrum (the frozen one while frozen).
+    Sequence captureSnapshot() const;
+
+    // Locked. Takes `buffer` as the recorder's storage (rows of getRecordedFrameBins() bytes)
+    // and records up to `frameLimit` hops into it; `buffer` receives the previous storage, to
+    // be freed outside the lock. False (and no recording) when no whole row fits.
+    bool startRecording (std::vector<uint8_t>& buffer, int frameLimit);
+
+    // Locked. Stops recording and hands over what was recorded.
+    RecordingTake takeRecording();
+
+    // The number of hops in `seconds` at the current rate (at least 1).
+    int hopsForSeconds (double seconds) const noexcept;
+
+    // True while the source is the sequence and a valid sequence is bound.
+    bool isSequenceSourceActive() const noexcept;
+
+    //==============================================================================
+    // Audio thread: settings, set before every block.
     void setTransport (double bpm, double ppqPosition, bool isRunning) noexcept;
     void setAttackTime (float ms) noexcept { attackMs = ms; }
     void setReleaseTime (float ms) noexcept { releaseMs = ms; }
@@ -31,26 +85,55 @@ public:
     void setSpeedFactor (float factor) noexcept { speedFactor = factor; }
     void setTriggerMode (int mode) noexcept { triggerMode = mode; }
 
-    // Either channel may be null (no input).
+    // Either channel may be null (a null left channel is silence).
     void processBlock (const float* left, const float* right, int numSamples) noexcept;
 
+    // Note events.
     void restartSequence() noexcept;
     void latchSequencePosition() noexcept;
-    bool hasTriggeredSequenceEnded() const noexcept;
-    bool isSequenceSourceActive() const noexcept;
 
+    // The played sequence has run past its end in a triggered mode and the bands are silent.
+    bool hasTriggeredSequenceEnded() const noexcept;
+
+    // Ring, low-cut state, band levels and input level back to zero.
+    void reset() noexcept;
+
+    //==============================================================================
+    // The output: audio thread (and the carrier source on it) only.
     const float* getBandLevels() const noexcept { return bandLevels.data(); }
-    int getNumBands() const noexcept { return numBands; }
+    int getNumBands() const noexcept { return matrix.numBands; }
+
+    // Published for the editor (any thread).
+    int getPublishedNumBands() const noexcept { return publishedNumBands.load (std::memory_order_relaxed); }
+    float getPublishedBandLevel (int band) const noexcept;
     float getInputLevel() const noexcept { return inputLevel.load (std::memory_order_relaxed); }
     float getInputPeak() const noexcept { return inputPeak.load (std::memory_order_relaxed); }
+    float getPlayFraction() const noexcept { return playFraction.load(); }
+    bool isRecording() const noexcept { return recording.load (std::memory_order_relaxed); }
+    int getFramesRecorded() const noexcept { return framesRecorded.load (std::memory_order_relaxed); }
 
+    //==============================================================================
+    // Geometry and state, for the owner and for tests.
     double getSampleRate() const noexcept { return sampleRate; }
+    int getFftSize() const noexcept { return fftSize; }
+    int getWindowLength() const noexcept { return windowLength; }
+    int getHopLength() const noexcept { return hopLength; }
+    int getNumBins() const noexcept { return numBins; }
+    int getRecordedFrameBins() const noexcept { return windowLength / 2 + 1; }
+    const float* getPowerSpectrum() const noexcept { return power.data(); }
+    const float* getSmoothedSpectrum() const noexcept { return smoothed.data(); }
+    const float* getRawBandLevels() const noexcept { return rawBandLevels.data(); }
+    const BandMatrix& getBandMatrix() const noexcept { return matrix; }
+    float getGateLevel() const noexcept { return gateLevel; }
+    float getAttackCoefficient() const noexcept { return attackCoefficient; }
+    float getReleaseCoefficient() const noexcept { return releaseCoefficient; }
+
     double getTempo() const noexcept { return tempo; }
-    double getPosition() const noexcept { return position; }
+    double getPosition() const noexcept { return hostPosition; }
     bool isTransportRunning() const noexcept { return running; }
     float getAttackTime() const noexcept { return attackMs; }
     float getReleaseTime() const noexcept { return releaseMs; }
-    float getEmphasis() const noexcept { return emphasis; }
+    float getEmphasis() const noexcept { return emphasisSlope; }
     float getGateThreshold() const noexcept { return gateThreshold; }
     bool isFrozen() const noexcept { return freeze; }
     float getInputGain() const noexcept { return inputGain; }
@@ -60,19 +143,78 @@ public:
     float getSpeedFactor() const noexcept { return speedFactor; }
     int getTriggerMode() const noexcept { return triggerMode; }
 
+    const Sequence* getSequence() const noexcept { return sequence; }
+    double getSequencePosition() const noexcept { return playPosition; }
+    bool isSequenceLatched() const noexcept { return latched; }
+    bool hasSequenceEnded() const noexcept { return ended; }
+
+    // One hop of band analysis on the current power spectrum (the hops of processBlock end
+    // here); exposed so the band stage can be driven directly.
+    void analyseHop() noexcept;
+
+    // Writable power spectrum, for driving analyseHop directly.
+    float* getPowerSpectrumForWriting() noexcept { return power.data(); }
+    void setGateLevel (float level) noexcept { gateLevel = level; }
+
 private:
+    void allocateForGeometry();
+    void liveHop() noexcept;
+    void playSequenceHop (int sampleIndex) noexcept;
+    void updateEmphasis() noexcept;
+    void publishBands() noexcept;
+
+    // Geometry.
     double sampleRate = 44100.0;
-    double tempo = 120.0, position = 0.0;
-    bool running = false;
+    int fftOrder = 10, fftSize = 1024, windowLength = 512, hopLength = 128, numBins = 513;
+    std::unique_ptr<juce::dsp::FFT> fft;
+    bool prepared = false;
 
-    float attackMs = 2.0f, releaseMs = 40.0f, emphasis = 3.0f, gateThreshold = 0.0003f;
-    float inputGain = 1.0f, speedFactor = 1.0f;
-    bool freeze = false, lowCut = false, sync = true;
-    int source = 0, triggerMode = 0;
+    BandMatrix matrix;
 
-    std::array<float, maxBands> bandLevels {};
-    int numBands = 0;
-    bool sequenceEnded = false;
-
+    // Input stage.
+    std::vector<float> ring, window;
+    int writePosition = 0, samplesSinceHop = 0;
+    float inputGain = 1.0f;
+    bool lowCut = false;
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0, s1 = 0.0, s2 = 0.0;
     std::atomic<float> inputLevel { 0.0f }, inputPeak { 0.0f };
+
+    // Spectra.
+    std::vector<float> fftBuffer, power, emphasised, emphasisWeights, smoothed, frozen;
+    bool emphasisStale = true;
+    float smoothingCoefficient = 0.0f;
+
+    // Bands.
+    std::array<float, maxBands> rawBandLevels {}, bandLevels {};
+    std::array<std::atomic<float>, maxBands> publishedBandLevels {};
+    std::atomic<int> publishedNumBands { 0 };
+    float attackMs = 2.0f, releaseMs = 40.0f;
+    float attackCoefficient = 0.0f, releaseCoefficient = 0.0f;
+    float emphasisSlope = 3.0f, gateThreshold = 0.0003f;
+    bool freeze = false;
+    float gateLevel = 0.0f;
+
+    // Sequence player.
+    int source = 0;
+    const Sequence* sequence = nullptr;
+    std::vector<int> binMapIndex;
+    std::vector<float> binMapFraction;
+    std::array<float, 256> levelPowers {};
+    bool sync = true;
+    float speedFactor = 1.0f;
+    int triggerMode = 0;
+    double tempo = 120.0, hostPosition = 0.0;
+    bool running = false;
+    double playPosition = 0.0, accumulator = 0.0;
+    bool latched = false, ended = false;
+    double latchedPosition = 0.0, latchedAccumulator = 0.0;
+    std::atomic<float> playFraction { 0.0f };
+
+    // Recorder.
+    std::vector<uint8_t> recordBuffer;
+    std::atomic<bool> recording { false };
+    std::atomic<int> framesRecorded { 0 };
+    int recordCapacity = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (ModulatorAnalyzer)
 };

@@ -1,12 +1,16 @@
 #include "FxModuleFactory.h"
 
 #include "BassModule.h"
+#include "ChorusModule.h"
 #include "CompressorModule.h"
+#include "DjFilterModule.h"
+#include "EchoModule.h"
 #include "EqModule.h"
 #include "ExciterModule.h"
 #include "LimiterModule.h"
 #include "PassThroughModule.h"
 #include "ReverbModule.h"
+#include "WaveshaperModule.h"
 
 const char* const fxModuleTypeNames[11] = { "Chorus", "Echo", "Reverb", "Waveshaper", "Compressor", "DjFilter",
                                             "EQ", "Vowel", "Exciter", "Bass", "Limiter" };
@@ -40,8 +44,12 @@ std::unique_ptr<IFxModule> createFxModule (const juce::String& name)
     if (block == nullptr)
         return {};
 
+    if (name == "Chorus") return std::make_unique<ChorusModule>();
+    if (name == "Echo") return std::make_unique<EchoModule>();
     if (name == "Reverb") return std::make_unique<ReverbModule>();
+    if (name == "Waveshaper") return std::make_unique<WaveshaperModule>();
     if (name == "Compressor") return std::make_unique<CompressorModule>();
+    if (name == "DjFilter") return std::make_unique<DjFilterModule>();
     if (name == "EQ") return std::make_unique<EqModule>();
     if (name == "Exciter") return std::make_unique<ExciterModule>();
     if (name == "Bass") return std::make_unique<BassModule>();

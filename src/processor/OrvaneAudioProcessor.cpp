@@ -3,6 +3,10 @@
 #include "engine/ModulatorAnalyzer.h"
 #include "engine/StaticDspTables.h"
 #include "engine/SynthEngine.h"
+#include "fx/CompressorModule.h"
+#include "fx/LimiterModule.h"
+
+#include <cstring>
 
 OrvaneAudioProcessor::OrvaneAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -456,8 +460,42 @@ FxRack& OrvaneAudioProcessor::getRack()
 void OrvaneAudioProcessor::addModule (const juce::String&) {}
 void OrvaneAudioProcessor::removeModule (int) {}
 void OrvaneAudioProcessor::moveModule (int, int) {}
-bool OrvaneAudioProcessor::getCompressorMeter (float&, float&) { return false; }
-bool OrvaneAudioProcessor::getLimiterMeter (float&, float&, float&, float&) { return false; }
+
+namespace
+{
+// The first module of a type in chain order, as its class.
+template <typename ModuleType>
+ModuleType* findFirstModule (FxRack& rack, const char* typeName)
+{
+    for (int i = 0; i < rack.size(); ++i)
+        if (auto* module = rack.getModule (i); std::strcmp (module->getName(), typeName) == 0)
+            return dynamic_cast<ModuleType*> (module);
+
+    return nullptr;
+}
+} // namespace
+
+bool OrvaneAudioProcessor::getCompressorMeter (float& levelDb, float& gainDb)
+{
+    auto* compressor = findFirstModule<CompressorModule> (getRack(), "Compressor");
+
+    if (compressor == nullptr)
+        return false;
+
+    compressor->getMeter (levelDb, gainDb);
+    return true;
+}
+
+bool OrvaneAudioProcessor::getLimiterMeter (float& peakLeft, float& peakRight, float& overshoot, float& reductionDb)
+{
+    auto* limiter = findFirstModule<LimiterModule> (getRack(), "Limiter");
+
+    if (limiter == nullptr)
+        return false;
+
+    limiter->getMeter (peakLeft, peakRight, overshoot, reductionDb);
+    return true;
+}
 
 juce::StringArray OrvaneAudioProcessor::getFxChainNames() const
 {

@@ -1,0 +1,138 @@
+#include "ChorusCore.h"
+
+#include "SampleGuard.h"
+#include "engine/DspMath.h"
+#include "engine/StaticDspTables.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float oscillatorRates[ChorusCore::numOscillators] = { 0.17f, 0.14f, 1.55f, 1.73f };
+constexpr float oscillatorStarts[ChorusCore::numOscillators] = { 0.0f, 0.5f, 0.0f, 0.5f };
+constexpr float filterQ = 0.5f;
+
+// The raised cosine (1 - cos 2 pi x) / 2, computed when no shared table is available (a chorus
+// run outside a processor), with the table read's mapping of a phase to 8191 / 8192 of a cycle.
+float raisedCosine (float phase) noexcept
+{
+    return 0.5f - 0.5f * std::cos (6.28318530717958647f * phase * (8191.0f / 8192.0f));
+}
+} // namespace
+
+void ChorusCore::prepare (double newSampleRate)
+{
+    release();
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    writeIndex = 0;
+    smoothing = smoothingCoefficient (0.3f, sampleRate);
+
+    const auto needed = (uint32_t) std::floor (lineSeconds * sampleRate) + 1;
+    lineSize = 1;
+
+    while (lineSize < needed)
+        lineSize <<= 1;
+
+    mask = lineSize - 1;
+    lineLeft.assign (lineSize, 0.0f);
+    lineRight.assign (lineSize, 0.0f);
+
+    for (int i = 0; i < numOscillators; ++i)
+    {
+        phase[i] = oscillatorStarts[i];
+        increment[i] = (float) (oscillatorRates[i] / sampleRate);
+    }
+
+    highPass.reset();
+    lowPass.reset();
+    highPass.designHighPass ((float) (140.0 / sampleRate), filterQ);
+    lowPass.designLowPass ((float) (8000.0 / sampleRate), filterQ);
+}
+
+void ChorusCore::release()
+{
+    lineLeft = {};
+    lineRight = {};
+    lineSize = mask = writeIndex = 0;
+}
+
+void ChorusCore::setMix (float newMix) noexcept
+{
+    if (std::isfinite (newMix))
+        mix = std::clamp (newMix, 0.0f, 1.0f);
+}
+
+void ChorusCore::setIntensity (float intensity) noexcept
+{
+    if (! std::isfinite (intensity))
+        return;
+
+    const float x = std::clamp (intensity, 0.0f, 1.0f);
+    baseTarget = 0.002f + 0.0029999998f * x;
+    depthTarget = 0.001f + 0.009f * x;
+}
+
+void ChorusCore::process (float* left, float* right, int startSample, int endSample) noexcept
+{
+    if (lineSize == 0 || endSample <= startSample)
+        return;
+
+    const Wavetable* const* slots = sharedWavetables();
+    const Wavetable* shape = slots != nullptr ? slots[raisedCosineWavetable] : nullptr;
+    auto control = [shape] (float x) { return shape != nullptr ? shape->read (x) : raisedCosine (x); };
+
+    const float rate = (float) sampleRate;
+    // The four reads span k .. k + 3 of the line.
+    const float longestDelay = (float) (lineSize - 4);
+    const bool dryOnly = mix <= 0.0f;
+
+    for (int i = startSample; i < endSample; ++i)
+    {
+        const float inL = sanitizeSample (left[i]);
+        const float inR = sanitizeSample (right[i]);
+
+        base += (baseTarget - base) * smoothing;
+        depth += (depthTarget - depth) * smoothing;
+
+        const float dL = std::min ((base + depth * 0.5f * (control (phase[0]) + control (phase[2]))) * rate, longestDelay);
+        const float dR = std::min ((base + depth * 0.5f * (control (phase[1]) + control (phase[3]))) * rate, longestDelay);
+
+        auto read = [this] (const std::vector<float>& line, float d)
+        {
+            const auto whole = (uint32_t) d;
+            const uint32_t k = writeIndex + whole;
+            return catmullRom (d - (float) whole, line[k & mask], line[(k + 1) & mask], line[(k + 2) & mask],
+                               line[(k + 3) & mask]);
+        };
+
+        const float wetL = read (lineLeft, dL);
+        const float wetR = read (lineRight, dR);
+
+        for (int o = 0; o < numOscillators; ++o)
+            phase[o] += increment[o];
+
+        if (dryOnly)
+        {
+            left[i] = inL;
+            right[i] = inR;
+        }
+        else
+        {
+            left[i] = (1.0f - mix) * inL + mix * wetL;
+            right[i] = (1.0f - mix) * inR - mix * wetR;
+        }
+
+        float fL = std::clamp (feedback * wetL + inL, -0.95f, 0.95f);
+        float fR = std::clamp (feedback * wetR + inR, -0.95f, 0.95f);
+        lowPass.process (fL, fR);
+        highPass.process (fL, fR);
+        lineLeft[writeIndex] = fL;
+        lineRight[writeIndex] = fR;
+
+        writeIndex = (writeIndex - 1) & mask;
+    }
+
+    for (auto& p : phase)
+        p -= std::floor (p);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "StereoBiquad.h"
+
+#include <cstdint>
+#include <vector>
+
+// The chorus's signal path: two short delay lines whose read points four slow and fast
+// oscillators move between a base delay and base + depth, read with cubic interpolation, with
+// a little filtered feedback. The right side's wet signal is inverted for width.
+class ChorusCore
+{
+public:
+    static constexpr int numOscillators = 4;
+    static constexpr float feedback = 0.1f;
+    // The line holds 15 ms, the longest delay the intensity reaches (5 ms base + 10 ms depth).
+    static constexpr double lineSeconds = 0.015;
+
+    void prepare (double sampleRate);
+    void release();
+    void process (float* left, float* right, int startSample, int endSample) noexcept;
+
+    void setMix (float newMix) noexcept;
+    // 0..1: base delay 2 to 5 ms, depth 1 to 10 ms.
+    void setIntensity (float intensity) noexcept;
+
+    float getMix() const noexcept { return mix; }
+    float getBase() const noexcept { return base; }
+    float getDepth() const noexcept { return depth; }
+    float getBaseTarget() const noexcept { return baseTarget; }
+    float getDepthTarget() const noexcept { return depthTarget; }
+    uint32_t getLineSize() const noexcept { return lineSize; }
+
+private:
+    double sampleRate = 0.0;
+    uint32_t writeIndex = 0, lineSize = 0, mask = 0;
+    std::vector<float> lineLeft, lineRight;
+
+    float mix = 0.5f;
+    // A new chorus starts inside its line (intensity 0.5) rather than at delays longer than
+    // the line holds; the parameter push that follows creation sets the real targets.
+    float baseTarget = 0.0035f, base = 0.0035f;
+    float depthTarget = 0.0055f, depth = 0.0055f;
+    float phase[numOscillators] {}, increment[numOscillators] {};
+    float smoothing = 0.0f;
+    StereoBiquad highPass, lowPass;
+};
