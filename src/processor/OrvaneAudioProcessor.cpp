@@ -102,7 +102,7 @@ void OrvaneAudioProcessor::readHostPosition (int)
         }
     }
 
-    engine->setTempo (bpm, ppq);
+    engine->setTempo (bpm, ppq, running);
     analyzer->setTransport (bpm > 1.0 ? bpm : 120.0, ppq, running);
 }
 
