@@ -7,6 +7,7 @@
 #include "EchoModule.h"
 #include "EqModule.h"
 #include "ExciterModule.h"
+#include "FormantModule.h"
 #include "LimiterModule.h"
 #include "PassThroughModule.h"
 #include "ReverbModule.h"
@@ -51,6 +52,7 @@ std::unique_ptr<IFxModule> createFxModule (const juce::String& name)
     if (name == "Compressor") return std::make_unique<CompressorModule>();
     if (name == "DjFilter") return std::make_unique<DjFilterModule>();
     if (name == "EQ") return std::make_unique<EqModule>();
+    if (name == "Vowel") return std::make_unique<FormantModule>();
     if (name == "Exciter") return std::make_unique<ExciterModule>();
     if (name == "Bass") return std::make_unique<BassModule>();
     if (name == "Limiter") return std::make_unique<LimiterModule>();

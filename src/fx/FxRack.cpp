@@ -65,10 +65,10 @@ bool FxRack::setParameter (int index, float value)
     return false;
 }
 
-void FxRack::setPlayState (double ppqPosition, int activeVoices, bool monoRetrigger)
+void FxRack::setPlayState (double ppqPosition, int activeVoices, bool monoRetrigger, bool transportRunning)
 {
     for (auto& m : modules)
-        m->setPlayState (ppqPosition, activeVoices, monoRetrigger);
+        m->setPlayState (ppqPosition, activeVoices, monoRetrigger, transportRunning);
 }
 
 void FxRack::process (float* left, float* right, int start, int end, double bpm)
@@ -78,11 +78,36 @@ void FxRack::process (float* left, float* right, int start, int end, double bpm)
             m->process (left, right, start, end, bpm);
 }
 
+void FxRack::appendPrepared (std::unique_ptr<IFxModule> module)
+{
+    if (module != nullptr)
+        modules.push_back (std::move (module));
+}
+
+std::unique_ptr<IFxModule> FxRack::detach (int index)
+{
+    if (index < 0 || index >= size())
+        return {};
+
+    auto module = std::move (modules[(size_t) index]);
+    modules.erase (modules.begin() + index);
+    return module;
+}
+
 void FxRack::setChainFromNames (const juce::StringArray& names)
+{
+    ModuleList spares, removed;
+    setChainFromNames (names, spares, removed);
+
+    for (auto& m : removed)
+        m->release();
+}
+
+void FxRack::setChainFromNames (const juce::StringArray& names, ModuleList& spares, ModuleList& removed)
 {
     for (int i = size() - 1; i >= 0; --i)
         if (! names.contains (modules[(size_t) i]->getName()))
-            remove (i);
+            removed.push_back (detach (i));
 
     int position = 0;
 
@@ -104,15 +129,66 @@ void FxRack::setChainFromNames (const juce::StringArray& names)
             continue;
         }
 
-        auto module = createFxModule (name);
+        std::unique_ptr<IFxModule> module;
 
-        if (module == nullptr)
-            continue;
+        for (auto& spare : spares)
+            if (spare != nullptr && name == spare->getName())
+            {
+                module = std::move (spare);
+                break;
+            }
 
-        append (std::move (module));
+        if (module != nullptr)
+            appendPrepared (std::move (module));
+        else if (auto created = createFxModule (name))
+            append (std::move (created));
+        else
+            continue; // no such module type
+
         move (size() - 1, position);
         ++position;
     }
+}
+
+FxRack::ModuleList FxRack::makeModulesFor (const juce::StringArray& names, double sampleRateToUse, int blockSizeToUse) const
+{
+    // Runs the matching of setChainFromNames on the type names alone, to learn which
+    // modules it will have to create.
+    juce::StringArray chain;
+
+    for (auto& m : modules)
+        if (names.contains (m->getName()))
+            chain.add (m->getName());
+
+    ModuleList made;
+    int position = 0;
+
+    for (auto& name : names)
+    {
+        int found = -1;
+
+        for (int j = position; j < chain.size(); ++j)
+            if (chain[j] == name)
+            {
+                found = j;
+                break;
+            }
+
+        if (found >= 0)
+        {
+            chain.move (found, position++);
+            continue;
+        }
+
+        if (auto module = createFxModule (name))
+        {
+            module->prepare (sampleRateToUse, blockSizeToUse);
+            made.push_back (std::move (module));
+            chain.insert (position++, name);
+        }
+    }
+
+    return made;
 }
 
 IFxModule* FxRack::getModule (int index) const noexcept

@@ -18,11 +18,26 @@ public:
     void move (int from, int to);
 
     bool setParameter (int index, float value);
-    void setPlayState (double ppqPosition, int activeVoices, bool monoRetrigger);
+    void setPlayState (double ppqPosition, int activeVoices, bool monoRetrigger, bool transportRunning);
     void process (float* left, float* right, int start, int end, double bpm);
+
+    using ModuleList = std::vector<std::unique_ptr<IFxModule>>;
 
     // Makes the chain follow a list of type names, keeping modules that stay.
     void setChainFromNames (const juce::StringArray& names);
+
+    // The same, for callers that keep heavy work away from the audio thread's lock: the
+    // modules the change needs are made (and prepared, when the chain is) beforehand by
+    // makeModulesFor() and taken from spares; removed modules go to removed, to be
+    // destroyed once the lock is released.
+    void setChainFromNames (const juce::StringArray& names, ModuleList& spares, ModuleList& removed);
+    ModuleList makeModulesFor (const juce::StringArray& names, double sampleRateToUse, int blockSizeToUse) const;
+
+    // Appends a module that is already prepared for this chain's rate and block size.
+    void appendPrepared (std::unique_ptr<IFxModule> module);
+
+    // Takes a module out of the chain without releasing or destroying it.
+    std::unique_ptr<IFxModule> detach (int index);
 
     int size() const noexcept { return (int) modules.size(); }
     IFxModule* getModule (int index) const noexcept;

@@ -4,6 +4,8 @@
 #include "engine/StaticDspTables.h"
 #include "engine/SynthEngine.h"
 #include "fx/CompressorModule.h"
+#include "fx/EchoLink.h"
+#include "fx/FxModuleFactory.h"
 #include "fx/LimiterModule.h"
 
 #include <cstring>
@@ -20,6 +22,12 @@ OrvaneAudioProcessor::OrvaneAudioProcessor()
     buildStaticDspTables();
     engine = makeSynthEngine();
     parameterCache.fill (parameters);
+    echoLink = std::make_unique<EchoLink> (parameterCache.getParameter (ParamIndex::echoLinked),
+                                           parameterCache.getParameter (ParamIndex::echoFreeL),
+                                           parameterCache.getParameter (ParamIndex::echoFreeR),
+                                           parameterCache.getParameter (ParamIndex::echoSyncL),
+                                           parameterCache.getParameter (ParamIndex::echoSyncR),
+                                           loading);
 
     selection.store = presetStore.get();
     rescanLibraries();
@@ -94,7 +102,7 @@ void OrvaneAudioProcessor::readHostPosition (int)
         }
     }
 
-    engine->setTempo (bpm, ppq);
+    engine->setTempo (bpm, ppq, running);
     analyzer->setTransport (bpm > 1.0 ? bpm : 120.0, ppq, running);
 }
 
@@ -150,6 +158,7 @@ void OrvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         return;
 
     readHostPosition (n);
+    echoLink->applyPending();
     parameterCache.pushChangedParameters (engine.get());
 
     const bool mpeWanted = realValue (ParamIndex::mpeEnable) > 0.5f;
@@ -438,10 +447,24 @@ void OrvaneAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
 void OrvaneAudioProcessor::rebuildChain (const juce::StringArray& names)
 {
-    const juce::ScopedLock lock (getCallbackLock());
+    const std::lock_guard<std::mutex> edit (chainEditLock);
     auto& rack = engine->getRack();
-    rack.setChainFromNames (names);
-    rack.prepare (currentSampleRate, preparedBlockSize > 0 ? preparedBlockSize : 512);
+    const int blockSize = chainBlockSize();
+
+    // New modules are made and prepared first; only the swap happens under the lock.
+    auto spares = rack.makeModulesFor (names, currentSampleRate, blockSize);
+    FxRack::ModuleList removed;
+    {
+        const juce::ScopedLock lock (getCallbackLock());
+        rack.setChainFromNames (names, spares, removed);
+
+        // Modules that stay keep running (and their tails) unless the rate or size changed.
+        if (! rack.isPrepared() || rack.getSampleRate() != currentSampleRate || rack.getBlockSize() != blockSize)
+            rack.prepare (currentSampleRate, blockSize);
+    }
+
+    for (auto& m : removed)
+        m->release();
 }
 
 //==============================================================================
@@ -457,9 +480,55 @@ FxRack& OrvaneAudioProcessor::getRack()
     return engine->getRack();
 }
 
-void OrvaneAudioProcessor::addModule (const juce::String&) {}
-void OrvaneAudioProcessor::removeModule (int) {}
-void OrvaneAudioProcessor::moveModule (int, int) {}
+void OrvaneAudioProcessor::addModule (const juce::String& name)
+{
+    auto module = createFxModule (name);
+
+    if (module == nullptr)
+        return;
+
+    {
+        const std::lock_guard<std::mutex> edit (chainEditLock);
+        auto& rack = engine->getRack();
+        const int blockSize = chainBlockSize();
+        module->prepare (currentSampleRate, blockSize);
+
+        const juce::ScopedLock lock (getCallbackLock());
+        rack.appendPrepared (std::move (module));
+
+        if (! rack.isPrepared() || rack.getSampleRate() != currentSampleRate || rack.getBlockSize() != blockSize)
+            rack.prepare (currentSampleRate, blockSize);
+    }
+
+    if (auto* enable = parameterCache.getParameter (fxModuleEnableParameterIndex (name)))
+        enable->setValueNotifyingHost (1.0f);
+
+    const juce::ScopedLock lock (getCallbackLock());
+    parameterCache.pushAllParameters (engine.get());
+}
+
+void OrvaneAudioProcessor::removeModule (int index)
+{
+    std::unique_ptr<IFxModule> removed;
+    {
+        const std::lock_guard<std::mutex> edit (chainEditLock);
+        const juce::ScopedLock lock (getCallbackLock());
+        removed = engine->getRack().detach (index); // a stale index is ignored
+    }
+
+    if (removed != nullptr)
+        removed->release();
+}
+
+void OrvaneAudioProcessor::moveModule (int from, int to)
+{
+    if (from == to)
+        return;
+
+    const std::lock_guard<std::mutex> edit (chainEditLock);
+    const juce::ScopedLock lock (getCallbackLock());
+    engine->getRack().move (from, to);
+}
 
 namespace
 {
@@ -477,6 +546,8 @@ ModuleType* findFirstModule (FxRack& rack, const char* typeName)
 
 bool OrvaneAudioProcessor::getCompressorMeter (float& levelDb, float& gainDb)
 {
+    // The chain lock keeps a concurrent state restore from deleting the module under us.
+    const std::lock_guard<std::mutex> edit (chainEditLock);
     auto* compressor = findFirstModule<CompressorModule> (getRack(), "Compressor");
 
     if (compressor == nullptr)
@@ -488,6 +559,7 @@ bool OrvaneAudioProcessor::getCompressorMeter (float& levelDb, float& gainDb)
 
 bool OrvaneAudioProcessor::getLimiterMeter (float& peakLeft, float& peakRight, float& overshoot, float& reductionDb)
 {
+    const std::lock_guard<std::mutex> edit (chainEditLock);
     auto* limiter = findFirstModule<LimiterModule> (getRack(), "Limiter");
 
     if (limiter == nullptr)
@@ -499,12 +571,13 @@ bool OrvaneAudioProcessor::getLimiterMeter (float& peakLeft, float& peakRight, f
 
 juce::StringArray OrvaneAudioProcessor::getFxChainNames() const
 {
+    const std::lock_guard<std::mutex> edit (chainEditLock);
     return engine->getRack().getChainNames();
 }
 
 juce::String OrvaneAudioProcessor::getFxChainString() const
 {
-    return engine->getFxChainString();
+    return getFxChainNames().joinIntoString (",");
 }
 
 //==============================================================================

@@ -11,9 +11,11 @@
 #include <atomic>
 #include <bitset>
 #include <memory>
+#include <mutex>
 
 class SynthEngine;
 class ModulatorAnalyzer;
+class EchoLink;
 
 // The host-facing plug-in: buses, the 142 parameters, programs, state and MIDI, around the
 // modulator analyser and the synthesis engine.
@@ -113,6 +115,7 @@ public:
     SynthEngine& getEngine() noexcept { return *engine; }
     ModulatorAnalyzer& getAnalyzer() noexcept { return *analyzer; }
     orv::MpeInput& getMpeInput() noexcept { return *mpeInput; }
+    EchoLink& getEchoLink() noexcept { return *echoLink; }
     bool isMpeActive() const noexcept { return mpeState; }
     bool isNoteHeld (int note) const noexcept { return note >= 0 && note < 128 && heldNotes.test ((size_t) note); }
     bool isSustainHeld() const noexcept { return sustainFlag; }
@@ -127,6 +130,7 @@ private:
     float realValue (int index) const;
     void renderSpan (int first, int end, float* left, float* right);
     void rebuildChain (const juce::StringArray& names);
+    int chainBlockSize() const noexcept { return preparedBlockSize > 0 ? preparedBlockSize : 512; }
 
     // Holds the loading flag for a scope, also when the scope ends through an exception.
     struct ScopedLoading
@@ -147,6 +151,11 @@ private:
     std::unique_ptr<ModulatorAnalyzer> analyzer;
     std::unique_ptr<orv::MpeInput> mpeInput;
     std::unique_ptr<SynthEngine> engine;
+    std::unique_ptr<EchoLink> echoLink;
+
+    // Held by whoever changes or reads the chain's structure outside the audio thread (the
+    // editor, preset loads, state restores); the callback lock is taken only for the swap.
+    mutable std::mutex chainEditLock;
 
     juce::String currentAnalyzerName, currentVoiceName, currentSequenceName;
     juce::String lastVoiceTechnique { "Precise" };

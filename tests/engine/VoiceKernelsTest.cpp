@@ -1,3 +1,4 @@
+#include "data/VoiceEntry.h"
 #include "engine/VoiceKernels.h"
 #include "SignalMeasure.h"
 
@@ -146,6 +147,19 @@ TEST (VoiceKernels, RefusesWhatCannotMakeAKernelSet)
         EXPECT_EQ (kernels.kernelLength, 0) << c.what;
         EXPECT_EQ (kernels.centreSample, 0) << c.what;
     }
+
+    // A library entry carries the same four figures.
+    VoiceEntry entry;
+    entry.numBands = 4;
+    entry.kernelLength = 64;
+    entry.centreSample = 12;
+    entry.kernelRate = 44100.0f;
+    VoiceKernels fromEntry;
+    ASSERT_TRUE (buildVoiceKernels (fromEntry, entry, good.data()));
+    EXPECT_EQ (fromEntry.centreSample, 12);
+    EXPECT_EQ (fromEntry.kernelRate, 44100.0f);
+    entry.kernelRate = 0.0f;
+    EXPECT_FALSE (buildVoiceKernels (fromEntry, entry, good.data()));
 
     VoiceKernels largest;
     auto big = noiseKernels (1, 8192);

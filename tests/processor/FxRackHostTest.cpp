@@ -1,0 +1,118 @@
+#include "fx/EchoLink.h"
+#include "support/ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+TEST (FxRackHost, AddModuleSwitchesItOnAndMarksThePresetModified)
+{
+    OrvaneAudioProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    setRealValue (p, "BassEnable", 0.0f);
+    p.markCurrentPreset (-1, -1);
+    p.setPresetModified (false);
+
+    p.addModule ("Bass");
+    EXPECT_EQ (p.getFxChainString(), "Chorus,Echo,Reverb,Compressor,Limiter,Bass");
+    EXPECT_EQ (p.getRackParameter (130)->getValue(), 1.0f);
+    EXPECT_TRUE (p.isPresetModified());
+    EXPECT_TRUE (p.getRack().getModule (5)->isEnabled()); // the push reached the new module
+
+    p.addModule ("Nope");
+    EXPECT_EQ (p.getRack().size(), 6);
+
+    p.moveModule (5, 0);
+    EXPECT_EQ (p.getFxChainNames()[0], "Bass");
+    p.removeModule (42); // a stale index is ignored
+    p.removeModule (0);
+    EXPECT_EQ (p.getFxChainString(), "Chorus,Echo,Reverb,Compressor,Limiter");
+}
+
+TEST (FxRackHost, EchoLinkKeepsBothSidesEqual)
+{
+    OrvaneAudioProcessor p;
+    auto& link = p.getEchoLink();
+    auto value = [&] (const char* id) { return p.getValueTreeState().getParameter (id)->convertFrom0to1 (p.getValueTreeState().getParameter (id)->getValue()); };
+
+    // On by default: a change of either side reaches the other.
+    setRealValue (p, "EchoFreeL", 1.2f);
+    link.applyPending();
+    EXPECT_NEAR (value ("EchoFreeR"), 1.2f, 1e-5f);
+
+    setRealValue (p, "EchoSyncR", 2.0f);
+    link.applyPending();
+    EXPECT_EQ (value ("EchoSyncL"), 2.0f);
+
+    // Both sides changed before the copy: the later change wins, they never drift apart.
+    setRealValue (p, "EchoFreeR", 3.0f);
+    setRealValue (p, "EchoFreeL", 0.25f);
+    link.applyPending();
+    EXPECT_NEAR (value ("EchoFreeR"), 0.25f, 1e-5f);
+    EXPECT_NEAR (value ("EchoFreeL"), 0.25f, 1e-5f);
+
+    // Off: sides move alone; turning it on copies left over right.
+    setRealValue (p, "EchoLinked", 0.0f);
+    setRealValue (p, "EchoFreeL", 4.0f);
+    setRealValue (p, "EchoSyncL", 7.0f);
+    link.applyPending();
+    EXPECT_NEAR (value ("EchoFreeR"), 0.25f, 1e-5f);
+
+    setRealValue (p, "EchoLinked", 1.0f);
+    link.applyPending();
+    EXPECT_NEAR (value ("EchoFreeR"), 4.0f, 1e-5f);
+    EXPECT_EQ (value ("EchoSyncR"), 7.0f);
+
+    // Processing applies pending copies at the start of the block.
+    setRealValue (p, "EchoFreeR", 2.5f);
+    p.prepareToPlay (48000.0, 64);
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+    EXPECT_NEAR (value ("EchoFreeL"), 2.5f, 1e-5f);
+}
+
+TEST (FxRackHost, RestoringAStateKeepsUnlinkedTimesExactly)
+{
+    OrvaneAudioProcessor source;
+    setRealValue (source, "EchoLinked", 0.0f);
+    setRealValue (source, "EchoFreeL", 0.7f);
+    setRealValue (source, "EchoFreeR", 3.1f);
+    setRealValue (source, "EchoSyncL", 2.0f);
+    setRealValue (source, "EchoSyncR", 8.0f);
+    juce::MemoryBlock blob;
+    source.getStateInformation (blob);
+
+    OrvaneAudioProcessor restored; // linked, as every new instance is
+    restored.setStateInformation (blob.getData(), (int) blob.getSize());
+    restored.getEchoLink().applyPending();
+
+    for (auto* id : { "EchoLinked", "EchoFreeL", "EchoFreeR", "EchoSyncL", "EchoSyncR" })
+        EXPECT_EQ (restored.getValueTreeState().getParameter (id)->getValue(),
+                   source.getValueTreeState().getParameter (id)->getValue()) << id;
+}
+
+TEST (FxRackHost, EchoLinkUnderConcurrentChangesNeitherBlocksNorDrifts)
+{
+    OrvaneAudioProcessor p;
+    auto* left = p.getValueTreeState().getParameter ("EchoFreeL");
+    auto* right = p.getValueTreeState().getParameter ("EchoFreeR");
+
+    // One thread stands for host automation on the audio thread, the other for the editor.
+    auto hammer = [&p] (juce::RangedAudioParameter* param, int seed)
+    {
+        juce::Random random (seed);
+        for (int i = 0; i < 2000; ++i)
+        {
+            param->setValueNotifyingHost (random.nextFloat());
+            p.getEchoLink().applyPending();
+        }
+    };
+
+    std::thread a (hammer, left, 1), b (hammer, right, 2);
+    a.join();
+    b.join();
+
+    // Whatever was pending is settled by the next copy.
+    p.getEchoLink().applyPending();
+    EXPECT_EQ (left->getValue(), right->getValue());
+}
