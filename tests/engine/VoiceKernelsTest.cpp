@@ -88,7 +88,7 @@ TEST (VoiceKernels, RowsCarryTheirZeroGuards)
             EXPECT_EQ (row[length + 1], 0.0f);
         }
 
-    // A kernel that is not a power of two long is still band-limited for the most part.
+    // The single-kernel helper makes exactly the levels of the set, also for a length that is not a power of two.
     for (int level = 1; level < 6; ++level)
     {
         std::vector<float> alone ((size_t) length);
