@@ -89,6 +89,8 @@ public:
 private:
     void computePitch (int start, int end, const float* vibrato, float modWheel) noexcept;
     void renderOscillator (int start, int end, const CarrierSource& carrier) noexcept;
+    template <int count>
+    void runPhases (int start, int end, const float* const* detune) noexcept;
     // Adds a grain whose centre lands on `position`; false when nothing was placed.
     bool placeGrain (float* table, int length, const CarrierSource::Grain& grain, int position,
                      float gain, double step, float amplitude) noexcept;
@@ -107,6 +109,9 @@ private:
     RampEnvelope pitchRamp, vibratoFade;
     ChannelBuffer ampBuffer, pitchEnvBuffer, vibratoFadeBuffer, pitchBuffer;
     std::vector<float> oscLeft, oscRight;
+    // Per-sample cross-fade weights, phase steps and oscillator phases of the chunk being
+    // rendered.
+    std::vector<float> mixBuffer, incrementBuffer, phaseBuffer;
     NoteAccumulator* pitchAccumulator = nullptr;
 
     bool sounding = false, fading = false;

@@ -1,0 +1,98 @@
+// The whole plug-in as a host runs it: 48 kHz, blocks of 256 samples, the factory analyzer
+// "Modern/Bark 24" with its default voice, every parameter and the chain at their defaults,
+// white noise on the modulator input, and one held note or an eight-note chord.
+//
+// "cpu_ms_per_audio_s" is the CPU time per second of audio; "worst_block_%" the longest
+// single block measured in any iteration as a share of the block's period (256 / 48000 s =
+// 5.33 ms).
+#include "data/ResourceRoots.h"
+#include "processor/OrvaneAudioProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <ctime>
+#include <random>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 256;
+constexpr int blocksPerSecond = (int) (rate / blockSize); // 187: just under a second
+
+void pluginSecondOfAudio (benchmark::State& state)
+{
+    const auto notes = (int) state.range (0);
+    juce::ScopedJuceInitialiser_GUI juceInit;
+
+    const auto user = juce::File::createTempFile ("orvane-benchmark");
+    const ScopedResourceRoots roots (juce::File (ORVANE_TEST_BUNDLE).getChildFile ("Contents/Resources"), user);
+
+    juce::AudioBuffer<float> noise (2, blocksPerSecond * blockSize);
+    {
+        std::mt19937 random (7);
+        std::uniform_real_distribution<float> uniform (-0.3f, 0.3f);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < noise.getNumSamples(); ++i)
+                noise.setSample (c, i, uniform (random));
+    }
+
+    {
+        OrvaneAudioProcessor processor;
+
+        if (processor.getCurrentAnalyzerName() != "Modern/Bark 24" || processor.getCurrentVoiceName().isEmpty())
+        {
+            state.SkipWithError ("the factory analyzer or its voice is missing from the bundle");
+            return;
+        }
+
+        processor.prepareToPlay (rate, blockSize);
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        // The last eight-note chord is C major over two octaves; one note plays A3.
+        const int chord[] = { 48, 52, 55, 57, 60, 64, 67, 72 };
+
+        // Member channel 2: a plain note whether MPE is on (the default) or off.
+        for (int k = 0; k < notes; ++k)
+            midi.addEvent (juce::MidiMessage::noteOn (2, notes == 1 ? 57 : chord[k], (juce::uint8) 100), 0);
+
+        auto runSecond = [&] (double& worstSeconds)
+        {
+            for (int b = 0; b < blocksPerSecond; ++b)
+            {
+                for (int c = 0; c < 2; ++c)
+                    buffer.copyFrom (c, 0, noise, c, b * blockSize, blockSize);
+
+                const auto start = std::chrono::steady_clock::now();
+                processor.processBlock (buffer, midi);
+                const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+                worstSeconds = std::max (worstSeconds, took.count());
+                midi.clear();
+            }
+        };
+
+        // A second of warm-up: the notes reach their sustain and first-use work is done.
+        double warmUpWorst = 0.0;
+        runSecond (warmUpWorst);
+
+        double worst = 0.0;
+        const auto cpuBefore = std::clock();
+
+        for (auto _ : state)
+            runSecond (worst);
+
+        const double cpuSeconds = (double) (std::clock() - cpuBefore) / CLOCKS_PER_SEC;
+
+        const double audioSeconds = blocksPerSecond * blockSize / rate;
+        state.counters["cpu_ms_per_audio_s"] = 1000.0 * cpuSeconds / (audioSeconds * (double) state.iterations());
+        state.counters["worst_block_%"] = 100.0 * worst / (blockSize / rate);
+        state.counters["output_peak"] = buffer.getMagnitude (0, blockSize);
+    }
+
+    user.deleteRecursively();
+}
+} // namespace
+
+BENCHMARK (pluginSecondOfAudio)->Arg (1)->Arg (8)->ArgName ("notes")->Unit (benchmark::kMillisecond)->MinTime (3.0);
