@@ -4,7 +4,7 @@
 //
 // "cpu_ms_per_audio_s" is the CPU time per second of audio; "worst_block_%" the longest
 // single block measured in any iteration as a share of the block's period (256 / 48000 s =
-// 5.33 ms).
+// 5.33 ms) by the wall clock, "worst_block_cpu_%" the same by the thread's CPU time.
 #include "data/ResourceRoots.h"
 #include "processor/OrvaneAudioProcessor.h"
 
@@ -16,6 +16,13 @@
 
 namespace
 {
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+}
+
 constexpr double rate = 48000.0;
 constexpr int blockSize = 256;
 constexpr int blocksPerSecond = (int) (rate / blockSize); // 187: just under a second
@@ -58,36 +65,41 @@ void pluginSecondOfAudio (benchmark::State& state)
         for (int k = 0; k < notes; ++k)
             midi.addEvent (juce::MidiMessage::noteOn (2, notes == 1 ? 57 : chord[k], (juce::uint8) 100), 0);
 
-        auto runSecond = [&] (double& worstSeconds)
+        // Each block is timed twice: by the wall clock, which on a shared machine also counts
+        // the time other processes held the core, and by this thread's own CPU time.
+        auto runSecond = [&] (double& worstWall, double& worstCpu)
         {
             for (int b = 0; b < blocksPerSecond; ++b)
             {
                 for (int c = 0; c < 2; ++c)
                     buffer.copyFrom (c, 0, noise, c, b * blockSize, blockSize);
 
+                const double cpuStart = threadCpuSeconds();
                 const auto start = std::chrono::steady_clock::now();
                 processor.processBlock (buffer, midi);
                 const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-                worstSeconds = std::max (worstSeconds, took.count());
+                worstCpu = std::max (worstCpu, threadCpuSeconds() - cpuStart);
+                worstWall = std::max (worstWall, took.count());
                 midi.clear();
             }
         };
 
         // A second of warm-up: the notes reach their sustain and first-use work is done.
-        double warmUpWorst = 0.0;
-        runSecond (warmUpWorst);
+        double warmUpWall = 0.0, warmUpCpu = 0.0;
+        runSecond (warmUpWall, warmUpCpu);
 
-        double worst = 0.0;
+        double worstWall = 0.0, worstCpu = 0.0;
         const auto cpuBefore = std::clock();
 
         for (auto _ : state)
-            runSecond (worst);
+            runSecond (worstWall, worstCpu);
 
         const double cpuSeconds = (double) (std::clock() - cpuBefore) / CLOCKS_PER_SEC;
 
         const double audioSeconds = blocksPerSecond * blockSize / rate;
         state.counters["cpu_ms_per_audio_s"] = 1000.0 * cpuSeconds / (audioSeconds * (double) state.iterations());
-        state.counters["worst_block_%"] = 100.0 * worst / (blockSize / rate);
+        state.counters["worst_block_%"] = 100.0 * worstWall / (blockSize / rate);
+        state.counters["worst_block_cpu_%"] = 100.0 * worstCpu / (blockSize / rate);
         state.counters["output_peak"] = buffer.getMagnitude (0, blockSize);
     }
 

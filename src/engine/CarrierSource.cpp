@@ -57,6 +57,34 @@ inline v4f catmullRom4 (v4f t, v4f y0, v4f y1, v4f y2, v4f y3) noexcept
 }
 #endif
 
+// A phase below 2 brought below 1.
+inline double wrapOnce (double x) noexcept { return x < 1.0 ? x : x - 1.0; }
+
+#if ORVANE_FLOAT_LANES
+// The phases of four samples from `offset` on: start + k * step, wrapped once, as floats.
+inline v4f unitPhases (double start, int offset, double step) noexcept
+{
+    const double at = offset;
+    v2d a = start + v2d { at, at + 1.0 } * step;
+    v2d b = start + v2d { at + 2.0, at + 3.0 } * step;
+    a = a < 1.0 ? a : a - 1.0;
+    b = b < 1.0 ? b : b - 1.0;
+    return v4f { (float) a[0], (float) a[1], (float) b[0], (float) b[1] };
+}
+
+// readUnit for four phases in [0, 1].
+inline v4f readUnit4 (const Wavetable& table, v4f phase) noexcept
+{
+    const float* samples = table.getSamples();
+    const v4f position = phase * (float) Wavetable::tableMask;
+    const v4i i = __builtin_convertvector (position, v4i);
+    const v4i j = i & (int) Wavetable::tableMask, k = (i + 1) & (int) Wavetable::tableMask;
+    const v4f a { samples[j[0]], samples[j[1]], samples[j[2]], samples[j[3]] };
+    const v4f b { samples[k[0]], samples[k[1]], samples[k[2]], samples[k[3]] };
+    return a + (b - a) * (position - __builtin_convertvector (i, v4f));
+}
+#endif
+
 // In [0, 1): a value that rounds up to 1 wraps to 0.
 double fractionOf (double x) noexcept
 {
@@ -451,8 +479,9 @@ void CarrierSource::renderUnison (int start, int end) noexcept
     const double panStep = 0.7 / sampleRate;
     const float norm = 1.0f / std::sqrt ((float) n);
 
-    // Phases of the span's first sample; within the span they only step (a span is at most a
-    // block, far less than a cycle of these slow curves, so one wrap suffices).
+    // Phases of the span's first sample; within the span they only move on by the samples
+    // since (a span is at most a block, far less than a cycle of these slow curves, so one
+    // wrap suffices).
     const double driftAtStart = (double) unisonSamples * driftStep;
     const double panAtStart = (double) unisonSamples * panStep;
 
@@ -465,11 +494,21 @@ void CarrierSource::renderUnison (int start, int end) noexcept
 
         if (drift)
         {
-            double u = fractionOf (driftAtStart + offset);
+            const double u0 = fractionOf (driftAtStart + offset);
+            int t = start;
 
-            for (int t = start; t < end; ++t, u += driftStep)
+#if ORVANE_FLOAT_LANES
+            if (unisonDetune >= 0.0f && unisonDetune <= 1.0f) // every read inside [0, 1]
+                for (; t + 4 <= end; t += 4)
+                {
+                    const v4f u = unitPhases (u0, t - start, driftStep);
+                    store4 (detune + t, readUnit4 (*detuneCurve, 0.5f + readUnit4 (*sine, u) * unisonDetune * 0.5f));
+                }
+#endif
+
+            for (; t < end; ++t)
             {
-                u = u < 1.0 ? u : u - 1.0;
+                const double u = wrapOnce (u0 + (double) (t - start) * driftStep);
                 detune[t] = readUnit (*detuneCurve, 0.5f + readUnit (*sine, (float) u) * unisonDetune * 0.5f);
             }
         }
@@ -480,12 +519,23 @@ void CarrierSource::renderUnison (int start, int end) noexcept
 
         if (pan)
         {
-            double v = fractionOf (panAtStart + offset);
+            const double v0 = fractionOf (panAtStart + offset);
+            int t = start;
 
-            for (int t = start; t < end; ++t, v += panStep)
+#if ORVANE_FLOAT_LANES
+            if (unisonPan <= 1.0f) // every read inside [0, 1]
+                for (; t + 4 <= end; t += 4)
+                {
+                    const v4f q = readUnit4 (*triangle, unitPhases (v0, t - start, panStep));
+                    store4 (left + t, readUnit4 (*quarterSine, 0.5f - unisonPan * q * 0.5f) * norm);
+                    store4 (right + t, readUnit4 (*quarterSine, 0.5f + unisonPan * q * 0.5f) * norm);
+                }
+#endif
+
+            for (; t < end; ++t)
             {
-                v = v < 1.0 ? v : v - 1.0;
-                const float q = readUnit (*triangle, (float) v);
+                const auto v = (float) wrapOnce (v0 + (double) (t - start) * panStep);
+                const float q = readUnit (*triangle, v);
                 left[t] = readUnit (*quarterSine, 0.5f - unisonPan * q * 0.5f) * norm;
                 right[t] = readUnit (*quarterSine, 0.5f + unisonPan * q * 0.5f) * norm;
             }

@@ -30,10 +30,16 @@ inline float fractionalPart (double x) noexcept
     return f < 1.0f ? f : 0.0f; // a tiny negative x rounds up to exactly 1
 }
 
-// fractionalPart (phase + increment) for a phase in [0, 1) and an increment in [0, 1), the
-// usual case, without the general floor; anything else takes the general way.
+// fractionalPart (phase + increment), the usual case first. Two floats add exactly in a
+// double, so a float sum below 1 is the same correctly rounded value; a sum that reaches 1
+// wraps in double.
 inline float stepPhase (float phase, float increment) noexcept
 {
+    const float sum = phase + increment;
+
+    if (sum >= 0.0f && sum < 1.0f)
+        return sum;
+
     double x = (double) phase + increment;
 
     if (x >= 1.0)

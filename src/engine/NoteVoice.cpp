@@ -50,8 +50,23 @@ inline float advance (float phase) noexcept
 // additions do not wait on each other.
 void sumAndEnergy (const float* x, int length, double& sum, double& energy) noexcept
 {
-    double s[4] {}, e[4] {};
     int i = 0;
+
+#if ORVANE_FLOAT_LANES
+    v2d s0 {}, s1 {}, e0 {}, e1 {};
+
+    for (; i + 4 <= length; i += 4)
+    {
+        const v2d a { x[i], x[i + 1] }, b { x[i + 2], x[i + 3] };
+        s0 += a;
+        s1 += b;
+        e0 += a * a;
+        e1 += b * b;
+    }
+
+    double s[4] { s0[0], s0[1], s1[0], s1[1] }, e[4] { e0[0], e0[1], e1[0], e1[1] };
+#else
+    double s[4] {}, e[4] {};
 
     for (; i + 4 <= length; i += 4)
         for (int k = 0; k < 4; ++k)
@@ -60,6 +75,7 @@ void sumAndEnergy (const float* x, int length, double& sum, double& energy) noex
             s[k] += v;
             e[k] += v * v;
         }
+#endif
 
     for (; i < length; ++i)
     {
@@ -312,9 +328,7 @@ bool NoteVoice::placeGrain (float* table, int length, const CarrierSource::Grain
             const double at = offset + k;
             const v2d xa = origin + v2d { at, at + 1.0 } * inverseStep;
             const v2d xb = origin + v2d { at + 2.0, at + 3.0 } * inverseStep;
-            v2i ja = __builtin_convertvector (xa, v2i), jb = __builtin_convertvector (xb, v2i);
-            ja = ja < 0 ? 0 : ja;
-            jb = jb < 0 ? 0 : jb;
+            const v2i ja = __builtin_convertvector (xa, v2i), jb = __builtin_convertvector (xb, v2i);
             const v2d ta = xa - __builtin_convertvector (ja, v2d), tb = xb - __builtin_convertvector (jb, v2d);
             const v4f t { (float) ta[0], (float) ta[1], (float) tb[0], (float) tb[1] };
             const v4f a { before[ja[0]], before[ja[1]], before[jb[0]], before[jb[1]] };
@@ -326,7 +340,7 @@ bool NoteVoice::placeGrain (float* table, int length, const CarrierSource::Grain
         for (; k < count; ++k)
         {
             const double x = origin + (offset + k) * inverseStep;
-            const int j = std::max (0, (int) x);
+            const int j = (int) x; // x > -1e-9: truncation is the floor, or 0 for a rounding below 0
             const auto t = (float) (x - (double) j);
             out[k] += scale * (before[j] + t * (before[j + 1] - before[j]));
         }
@@ -356,20 +370,16 @@ void NoteVoice::applyTone (float* table, int length, float integration, float di
     auto integrateWith = [table, length, directMix] (double mean, double& outSum, double& outEnergy)
     {
         const double step = twoPi / length;
-        double running = 0.0, s = 0.0, e = 0.0;
+        double running = 0.0;
 
         for (int i = 0; i < length; ++i)
         {
             const double centred = table[i] - mean;
             running += centred * step;
-            const auto y = (float) (centred * directMix + running);
-            table[i] = y;
-            s += y;
-            e += (double) y * y;
+            table[i] = (float) (centred * directMix + running);
         }
 
-        outSum = s;
-        outEnergy = e;
+        sumAndEnergy (table, length, outSum, outEnergy);
     };
 
     // The gain that brings a table of this sum and energy, once its mean is removed, to e0.
