@@ -1,5 +1,6 @@
 #include "OrvaneAudioProcessor.h"
 
+#include "data/ResourceRoots.h"
 #include "engine/ModulatorAnalyzer.h"
 #include "engine/StaticDspTables.h"
 #include "engine/SynthEngine.h"
@@ -14,7 +15,7 @@ OrvaneAudioProcessor::OrvaneAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Modulator", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      presetStore (SharedPresets::acquire()),
+      presetStore (acquireSharedPresets()),
       parameters (*this, nullptr, "PARAMS", createParameterLayout())
 {
     analyzer = std::make_unique<ModulatorAnalyzer>();
@@ -29,8 +30,8 @@ OrvaneAudioProcessor::OrvaneAudioProcessor()
                                            parameterCache.getParameter (ParamIndex::echoSyncR),
                                            loading);
 
-    selection.store = presetStore.get();
     rescanLibraries();
+    initialisePresetStore();
 
     addListener (this);
     programs.rebuild (*presetStore);
@@ -583,7 +584,20 @@ juce::String OrvaneAudioProcessor::getFxChainString() const
 //==============================================================================
 bool OrvaneAudioProcessor::loadPreset (int, int) { return false; }
 int OrvaneAudioProcessor::ensureDefaultUserBank (juce::String& error) { return ensureUserBank ("My Presets", error); }
-int OrvaneAudioProcessor::ensureUserBank (const juce::String&, juce::String&) { return -1; }
+
+int OrvaneAudioProcessor::ensureUserBank (const juce::String& name, juce::String& error)
+{
+    return presetStore->ensureBank (name, SharedPresets::getUserPresetsFolder(), error);
+}
+
+void OrvaneAudioProcessor::initialisePresetStore()
+{
+    selection.store = presetStore.get();
+
+    // A second instance made meanwhile waits here until the first has filled the store, so its
+    // program list sees every bank.
+    presetStore->initialiseOnce (SharedPresets::getFactoryPresetsFolder(), SharedPresets::getUserPresetsFolder(), "My Presets");
+}
 
 void OrvaneAudioProcessor::markCurrentPreset (int bankIndex, int presetIndex)
 {
@@ -622,7 +636,13 @@ void OrvaneAudioProcessor::captureExtraState (juce::StringPairArray& pairs) cons
 bool OrvaneAudioProcessor::loadSequence (const juce::String&) { return false; }
 bool OrvaneAudioProcessor::loadAnalyzer (const juce::String&) { return false; }
 bool OrvaneAudioProcessor::loadVoice (const juce::String&) { return false; }
-void OrvaneAudioProcessor::rescanLibraries() {}
+void OrvaneAudioProcessor::rescanLibraries()
+{
+    const juce::ScopedLock lock (getCallbackLock());
+    const auto factoryRoot = getFactoryResourcesDir();
+    const auto userRoot = getUserDataDir ("Orvane");
+    sequenceLibrary.rescan (factoryRoot, userRoot);
+}
 
 //==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
