@@ -52,7 +52,7 @@ void wholeChain (benchmark::State& state)
             const int n = std::min (blockSize, secondOfAudio - done);
             std::copy (source.begin() + done, source.begin() + done + n, left.begin());
             std::copy (source.begin() + done, source.begin() + done + n, right.begin());
-            rack.setPlayState (ppq, 1, false);
+            rack.setPlayState (ppq, 1, false, true);
             rack.process (left.data(), right.data(), 0, n, 120.0);
             ppq += n * 2.0 / sampleRate;
             benchmark::DoNotOptimize (left.data());

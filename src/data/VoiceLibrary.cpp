@@ -94,9 +94,14 @@ bool VoiceLibrary::loadBankFile (const juce::File& file, bool factory)
     if (! container.open (file.getFullPathName(), error))
         return false;
 
+    return loadBankMetadata (container.readEntry ("__META__"), file, factory);
+}
+
+bool VoiceLibrary::loadBankMetadata (const juce::MemoryBlock& metaJson, const juce::File& file, bool factory)
+{
     juce::var meta;
 
-    if (! parseJsonSafely (container.readEntry ("__META__"), meta))
+    if (! parseJsonSafely (metaJson, meta))
         return false;
 
     const auto* root = meta.getDynamicObject();

@@ -30,6 +30,9 @@ public:
     // Reads one bank's metadata; false when the bank is rejected.
     bool loadBankFile (const juce::File& file, bool factory);
 
+    // Applies the "__META__" entry (JSON text) of the bank file `file`; false when rejected.
+    bool loadBankMetadata (const juce::MemoryBlock& metaJson, const juce::File& file, bool factory);
+
     void clear();
 
     // The first analyzer of that name, else the first of the name's current alias; -1 if none.

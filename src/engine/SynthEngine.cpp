@@ -39,10 +39,11 @@ void SynthEngine::setParameter (int index, float value)
         monoRetrigger = value >= 0.5f;
 }
 
-void SynthEngine::setTempo (double bpm, double ppqPosition)
+void SynthEngine::setTempo (double bpm, double ppqPosition, bool isTransportRunning)
 {
     tempo = bpm;
     position = ppqPosition;
+    transportRunning = isTransportRunning;
 }
 
 void SynthEngine::render (int firstSample, int endSample, float* left, float* right)
@@ -50,7 +51,7 @@ void SynthEngine::render (int firstSample, int endSample, float* left, float* ri
     if (endSample <= firstSample || left == nullptr || right == nullptr)
         return;
 
-    rack.setPlayState (position, getActiveVoiceCount(), monoRetrigger);
+    rack.setPlayState (position, getActiveVoiceCount(), monoRetrigger, transportRunning);
     rack.process (left, right, firstSample, endSample, tempo);
 
     if (outputGain != 1.0f)

@@ -21,7 +21,7 @@ public:
     bool isPrepared() const noexcept { return prepared; }
 
     void setParameter (int index, float value) override;
-    void setTempo (double bpm, double ppqPosition);
+    void setTempo (double bpm, double ppqPosition, bool transportRunning);
 
     // Adds the span [firstSample, endSample) to the two channels; the span is never longer
     // than the prepared block size.
@@ -66,7 +66,7 @@ private:
     double tempo = 120.0, position = 0.0;
     float outputGain = 1.0f;
     float pitchWheel = 0.0f, modWheel = 0.0f, channelPressure = 0.0f;
-    bool sustain = false, monoRetrigger = false;
+    bool sustain = false, monoRetrigger = false, transportRunning = false;
     std::array<float, 128> notePitchBend {}, notePressure {};
 
     const float* bandLevels = nullptr;

@@ -1,5 +1,7 @@
 #include "VoiceKernels.h"
 
+#include "data/VoiceEntry.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
@@ -146,4 +148,9 @@ bool buildVoiceKernels (VoiceKernels& kernels, int numBands, int kernelLength, i
     kernels.kernelRate = kernelRate;
     kernels.levelZeroEnergy = energy;
     return true;
+}
+
+bool buildVoiceKernels (VoiceKernels& kernels, const VoiceEntry& voice, const float* samples)
+{
+    return buildVoiceKernels (kernels, voice.numBands, voice.kernelLength, voice.centreSample, voice.kernelRate, samples);
 }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+struct VoiceEntry;
+
 // A voice's per-band kernels, ready for the carrier source: six levels per band, level 0 the
 // kernel as stored, level j band-limited for playback 2^j times faster. Built off the audio
 // thread and swapped in under the callback lock.
@@ -39,6 +41,9 @@ struct VoiceKernels
 // samples, or samples that are not finite.
 bool buildVoiceKernels (VoiceKernels& kernels, int numBands, int kernelLength, int centreSample,
                         float kernelRate, const float* samples);
+
+// The same for a voice of the library, its kernels as VoiceLibrary::readVoiceKernels gives them.
+bool buildVoiceKernels (VoiceKernels& kernels, const VoiceEntry& voice, const float* samples);
 
 // Level j of one kernel: the kernel zero-padded to the next power of two N, with every DFT bin
 // from max (1, floor (0.45 N / 2^j)) to N / 2 (and its mirror) removed. `out` takes L values.

@@ -65,10 +65,10 @@ bool FxRack::setParameter (int index, float value)
     return false;
 }
 
-void FxRack::setPlayState (double ppqPosition, int activeVoices, bool monoRetrigger)
+void FxRack::setPlayState (double ppqPosition, int activeVoices, bool monoRetrigger, bool transportRunning)
 {
     for (auto& m : modules)
-        m->setPlayState (ppqPosition, activeVoices, monoRetrigger);
+        m->setPlayState (ppqPosition, activeVoices, monoRetrigger, transportRunning);
 }
 
 void FxRack::process (float* left, float* right, int start, int end, double bpm)

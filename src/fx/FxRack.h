@@ -18,7 +18,7 @@ public:
     void move (int from, int to);
 
     bool setParameter (int index, float value);
-    void setPlayState (double ppqPosition, int activeVoices, bool monoRetrigger);
+    void setPlayState (double ppqPosition, int activeVoices, bool monoRetrigger, bool transportRunning);
     void process (float* left, float* right, int start, int end, double bpm);
 
     using ModuleList = std::vector<std::unique_ptr<IFxModule>>;

@@ -13,10 +13,12 @@ public:
     virtual void release() {}
     virtual void process (float* left, float* right, int startSample, int endSample, double bpm) = 0;
 
-    // Given to every module before each span, enabled or not.
-    virtual void setPlayState (double ppqPosition, int activeVoices, bool monoRetrigger)
+    // Given to every module before each span, enabled or not. ppqPosition is the host
+    // position at the start of the block; tempo-synced modulation follows it only while the
+    // transport runs.
+    virtual void setPlayState (double ppqPosition, int activeVoices, bool monoRetrigger, bool transportRunning)
     {
-        juce::ignoreUnused (ppqPosition, activeVoices, monoRetrigger);
+        juce::ignoreUnused (ppqPosition, activeVoices, monoRetrigger, transportRunning);
     }
 
     virtual bool setParameter (unsigned parameterIndex, float value) = 0;

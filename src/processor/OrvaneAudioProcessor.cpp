@@ -1,9 +1,10 @@
 #include "OrvaneAudioProcessor.h"
 
-#include "data/ResourceRoots.h"
 #include "engine/ModulatorAnalyzer.h"
 #include "engine/StaticDspTables.h"
 #include "engine/SynthEngine.h"
+#include "engine/VoiceKernels.h"
+#include "data/ResourceRoots.h"
 #include "fx/CompressorModule.h"
 #include "fx/EchoLink.h"
 #include "fx/FxModuleFactory.h"
@@ -30,8 +31,11 @@ OrvaneAudioProcessor::OrvaneAudioProcessor()
                                            parameterCache.getParameter (ParamIndex::echoSyncR),
                                            loading);
 
+    kernelSet = std::make_unique<VoiceKernels>();
+
     rescanLibraries();
     initialisePresetStore();
+    selectDefaultAnalyzer();
 
     addListener (this);
     programs.rebuild (*presetStore);
@@ -69,6 +73,7 @@ void OrvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
         loadAnalyzer (currentAnalyzerName);
 
     engine->setBandLevels (analyzer->getBandLevels(), analyzer->getNumBands());
+    bindKernelsLocked();
     parameterCache.pushAllParameters (engine.get());
 
     mpeInput->resetZoneLayout();
@@ -103,7 +108,7 @@ void OrvaneAudioProcessor::readHostPosition (int)
         }
     }
 
-    engine->setTempo (bpm, ppq);
+    engine->setTempo (bpm, ppq, running);
     analyzer->setTransport (bpm > 1.0 ? bpm : 120.0, ppq, running);
 }
 
@@ -634,14 +639,127 @@ void OrvaneAudioProcessor::captureExtraState (juce::StringPairArray& pairs) cons
 
 //==============================================================================
 bool OrvaneAudioProcessor::loadSequence (const juce::String&) { return false; }
-bool OrvaneAudioProcessor::loadAnalyzer (const juce::String&) { return false; }
-bool OrvaneAudioProcessor::loadVoice (const juce::String&) { return false; }
 void OrvaneAudioProcessor::rescanLibraries()
 {
+    // The audio thread waits while the banks' metadata is read; the current analyzer, voice
+    // and sequence stay as they are until selected again.
     const juce::ScopedLock lock (getCallbackLock());
     const auto factoryRoot = getFactoryResourcesDir();
     const auto userRoot = getUserDataDir ("Orvane");
+    voiceLibrary.rescan (factoryRoot, userRoot);
     sequenceLibrary.rescan (factoryRoot, userRoot);
+}
+
+void OrvaneAudioProcessor::selectDefaultAnalyzer()
+{
+    const auto& analyzers = voiceLibrary.getAnalyzers();
+
+    if (analyzers.empty())
+        return;
+
+    const int index = voiceLibrary.findAnalyzer ("Modern/Bark 24");
+    loadAnalyzer (analyzers[(size_t) (index >= 0 ? index : 0)].name);
+
+    // A new instance has nothing to be modified against.
+    modified.store (false);
+}
+
+void OrvaneAudioProcessor::bindKernelsLocked()
+{
+    engine->setKernels (kernelSet != nullptr && ! kernelSet->isEmpty() ? kernelSet.get() : nullptr);
+}
+
+bool OrvaneAudioProcessor::loadAnalyzer (const juce::String& name)
+{
+    const int index = voiceLibrary.findAnalyzer (name);
+
+    if (index < 0 || ! voiceLibrary.readAnalyzerResponses (index, responseBuffer))
+        return false;
+
+    const auto entry = voiceLibrary.getAnalyzers()[(size_t) index];
+
+    {
+        const juce::ScopedLock lock (getCallbackLock());
+        analyzer->setAnalyzer (entry, responseBuffer);
+        engine->setBandLevels (analyzer->getBandLevels(), analyzer->getNumBands());
+    }
+
+    currentAnalyzerName = entry.name;
+
+    if (! loading.load())
+        modified.exchange (true);
+
+    // The voice follows the analyzer.
+    const auto candidates = voiceLibrary.getVoicesForAnalyzer (currentAnalyzerName);
+    const int current = currentVoiceName.isNotEmpty() ? voiceLibrary.findVoice (currentVoiceName) : -1;
+
+    if (current >= 0 && candidates.contains (current))
+        return true;
+
+    if (candidates.isEmpty())
+    {
+        std::unique_ptr<VoiceKernels> replaced = std::make_unique<VoiceKernels>();
+        {
+            const juce::ScopedLock lock (getCallbackLock());
+            std::swap (kernelSet, replaced);
+            engine->setKernels (nullptr);
+            currentVoiceName.clear();
+        }
+        return true; // the replaced set is freed here, outside the lock
+    }
+
+    const auto& voices = voiceLibrary.getVoices();
+    const auto technique = current >= 0 ? voices[(size_t) current].technique : lastVoiceTechnique;
+    int chosen = -1;
+
+    for (int i = candidates.size(); --i >= 0 && chosen < 0;)
+        if (voices[(size_t) candidates[i]].technique == technique)
+            chosen = candidates[i];
+
+    for (int i = candidates.size(); --i >= 0 && chosen < 0;)
+        if (voices[(size_t) candidates[i]].method == "ifft_min")
+            chosen = candidates[i];
+
+    if (chosen < 0)
+        chosen = candidates.getFirst();
+
+    loadVoice (voices[(size_t) chosen].name);
+    return true;
+}
+
+bool OrvaneAudioProcessor::loadVoice (const juce::String& name)
+{
+    const int index = voiceLibrary.findVoice (name);
+
+    if (index < 0)
+        return false;
+
+    const auto voice = voiceLibrary.getVoices()[(size_t) index];
+
+    if (voice.analyzer != currentAnalyzerName || ! voiceLibrary.readVoiceKernels (index, kernelBuffer))
+        return false;
+
+    auto built = std::make_unique<VoiceKernels>();
+
+    if (! buildVoiceKernels (*built, voice.numBands, voice.kernelLength, voice.centreSample, voice.kernelRate,
+                             kernelBuffer.data()))
+        return false;
+
+    {
+        const juce::ScopedLock lock (getCallbackLock());
+        std::swap (kernelSet, built);
+        bindKernelsLocked();
+    }
+
+    built.reset(); // the replaced set, freed outside the lock
+
+    currentVoiceName = voice.name;
+
+    if (! loading.load())
+        modified.exchange (true);
+
+    lastVoiceTechnique = voice.technique;
+    return true;
 }
 
 //==============================================================================

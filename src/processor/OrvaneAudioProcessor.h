@@ -7,6 +7,7 @@
 #include "data/ProgramList.h"
 #include "data/SequenceLibrary.h"
 #include "data/SharedPresets.h"
+#include "data/VoiceLibrary.h"
 #include "fx/FxRackHost.h"
 
 #include <atomic>
@@ -17,6 +18,7 @@
 class SynthEngine;
 class ModulatorAnalyzer;
 class EchoLink;
+struct VoiceKernels;
 
 // The host-facing plug-in: buses, the 142 parameters, programs, state and MIDI, around the
 // modulator analyser and the synthesis engine.
@@ -104,6 +106,8 @@ public:
     bool loadSequence (const juce::String& name);
     juce::String getCurrentAnalyzerName() const { return currentAnalyzerName; }
     juce::String getCurrentVoiceName() const { return currentVoiceName; }
+    const VoiceLibrary& getVoiceLibrary() const noexcept { return voiceLibrary; }
+    const VoiceKernels* getVoiceKernels() const noexcept { return kernelSet.get(); }
     juce::String getCurrentSequenceName() const { return currentSequenceName; }
 
     //==============================================================================
@@ -165,6 +169,13 @@ private:
 
     juce::String currentAnalyzerName, currentVoiceName, currentSequenceName;
     juce::String lastVoiceTechnique { "Precise" };
+
+    VoiceLibrary voiceLibrary;
+    std::unique_ptr<VoiceKernels> kernelSet;          // the current voice's; empty without one
+    std::vector<float> responseBuffer, kernelBuffer;  // reused by analyzer and voice loads
+
+    void selectDefaultAnalyzer();
+    void bindKernelsLocked();
 
     // Input watch: the no-input state holds from construction until the first non-zero
     // input sample, and again after two seconds of digital silence.

@@ -1,3 +1,4 @@
+#include "data/VoiceEntry.h"
 #include "engine/VoiceKernels.h"
 #include "SignalMeasure.h"
 
@@ -87,7 +88,7 @@ TEST (VoiceKernels, RowsCarryTheirZeroGuards)
             EXPECT_EQ (row[length + 1], 0.0f);
         }
 
-    // A kernel that is not a power of two long is still band-limited for the most part.
+    // The single-kernel helper makes exactly the levels of the set, also for a length that is not a power of two.
     for (int level = 1; level < 6; ++level)
     {
         std::vector<float> alone ((size_t) length);
@@ -146,6 +147,19 @@ TEST (VoiceKernels, RefusesWhatCannotMakeAKernelSet)
         EXPECT_EQ (kernels.kernelLength, 0) << c.what;
         EXPECT_EQ (kernels.centreSample, 0) << c.what;
     }
+
+    // A library entry carries the same four figures.
+    VoiceEntry entry;
+    entry.numBands = 4;
+    entry.kernelLength = 64;
+    entry.centreSample = 12;
+    entry.kernelRate = 44100.0f;
+    VoiceKernels fromEntry;
+    ASSERT_TRUE (buildVoiceKernels (fromEntry, entry, good.data()));
+    EXPECT_EQ (fromEntry.centreSample, 12);
+    EXPECT_EQ (fromEntry.kernelRate, 44100.0f);
+    entry.kernelRate = 0.0f;
+    EXPECT_FALSE (buildVoiceKernels (fromEntry, entry, good.data()));
 
     VoiceKernels largest;
     auto big = noiseKernels (1, 8192);

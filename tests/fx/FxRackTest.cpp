@@ -17,7 +17,7 @@ struct SpyModule : IFxModule
     void prepare (double, int) override { ++prepares; }
     void release() override { ++releases; }
     void process (float*, float*, int, int, double) override { ++processed; }
-    void setPlayState (double, int, bool) override { ++playStates; }
+    void setPlayState (double, int, bool, bool) override { ++playStates; }
     bool setParameter (unsigned index, float) override { received.push_back (index); return true; }
     bool ownsParameter (unsigned index) const override { return index >= 65 && index <= 77; }
     bool isEnabled() const override { return enabled; }
@@ -140,7 +140,7 @@ TEST (FxRack, RoutingPlayStateAndProcessing)
     // A disabled module gets the play state but is not processed.
     b->enabled = false;
     float l[8] {}, r[8] {};
-    rack.setPlayState (1.0, 2, false);
+    rack.setPlayState (1.0, 2, false, false);
     rack.process (l, r, 0, 8, 120.0);
     EXPECT_EQ (a->playStates, 1);
     EXPECT_EQ (b->playStates, 1);

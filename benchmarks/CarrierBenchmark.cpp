@@ -1,0 +1,114 @@
+// The cost of the carrier: grain rebuilds and note voices at 48 kHz with a 24-band Bark voice.
+#include "../tests/engine/TestVoice.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 512;
+
+struct Carrier
+{
+    Carrier()
+    {
+        test_voice::buildBarkVoice (kernels);
+        for (int b = 0; b < 24; ++b)
+            levels[(size_t) b] = 0.05f + 0.01f * (float) b;
+
+        source.prepare (rate, blockSize);
+        source.setKernels (&kernels);
+        source.setBandLevels (levels.data(), 24);
+    }
+
+    ScopedStaticDspTables tables;
+    VoiceKernels kernels;
+    std::array<float, 64> levels {};
+    CarrierSource source;
+};
+
+void grainRebuild (benchmark::State& state)
+{
+    Carrier carrier;
+    const auto modulation = (float) state.range (0);
+    int slot = 0;
+
+    for (auto _ : state)
+    {
+        carrier.source.buildGrains (slot ^= 1, 3.0f, modulation);
+        benchmark::DoNotOptimize (carrier.source.getSlot (slot).first.getSamples());
+    }
+}
+
+// Renders blocks the way the engine does: the grain clock ticks every 12.5 ms, rebuilding the
+// grains and every sounding voice's table; each block costs its share of those ticks.
+void voiceRender (benchmark::State& state)
+{
+    Carrier carrier;
+    const auto numVoices = (int) state.range (0);
+    carrier.source.setUnisonCount ((int) state.range (1));
+    carrier.source.setUnisonDetune (0.3f);
+
+    std::vector<std::unique_ptr<NoteVoice>> voices;
+    for (int v = 0; v < numVoices; ++v)
+    {
+        voices.push_back (std::make_unique<NoteVoice>());
+        voices.back()->prepare (rate, blockSize);
+        voices.back()->getAmpEnvelope().baseSustain = 1.0f;
+    }
+
+    carrier.source.buildGrains (0, 0.0f, 0.0f);
+    carrier.source.buildGrains (1, 0.0f, 0.0f);
+    carrier.source.setClock (0.0f);
+
+    for (int v = 0; v < numVoices; ++v)
+        voices[(size_t) v]->start (48 + 5 * v, 0.8f, 0.0f, carrier.source);
+
+    std::vector<float> left ((size_t) blockSize), right ((size_t) blockSize);
+    auto& source = carrier.source;
+
+    for (auto _ : state)
+    {
+        std::fill (left.begin(), left.end(), 0.0f);
+        std::fill (right.begin(), right.end(), 0.0f);
+        source.renderUnison (0, blockSize);
+
+        for (int position = 0; position < blockSize;)
+        {
+            if (source.getClock() >= 1.0f)
+            {
+                source.flipSlot();
+                source.buildGrains (source.getCurrentSlotIndex(), 0.0f, 0.0f);
+                source.setClock (0.0f);
+
+                for (auto& voice : voices)
+                {
+                    voice->flipTable();
+                    voice->buildPeriodTable (voice->getCurrentTable(), source.getCurrentSlot(), source, voice->getLastPitch());
+                }
+            }
+
+            const int chunk = std::min (blockSize - position, std::max (1, (int) std::ceil ((1.0f - source.getClock()) / source.getClockStep())));
+
+            for (auto& voice : voices)
+                voice->render (position, position + chunk, source, left.data(), right.data(), nullptr, 0.0f);
+
+            source.setClock (source.getClock() + (float) chunk * source.getClockStep());
+            position += chunk;
+        }
+
+        benchmark::DoNotOptimize (left.data());
+        benchmark::ClobberMemory();
+    }
+
+    state.SetItemsProcessed (state.iterations() * blockSize);
+    // Share of one core at 48 kHz: seconds of CPU per second of audio.
+    state.counters["realtime_load"] = benchmark::Counter ((double) blockSize / rate,
+                                                          benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+} // namespace
+
+BENCHMARK (grainRebuild)->Arg (0)->Arg (7)->ArgName ("formantMod")->Unit (benchmark::kMicrosecond);
+BENCHMARK (voiceRender)->ArgsProduct ({ { 1, 8 }, { 1, 8 } })->ArgNames ({ "voices", "unison" })->Unit (benchmark::kMicrosecond);

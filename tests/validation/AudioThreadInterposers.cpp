@@ -1,0 +1,124 @@
+// Replaces the C library's allocation functions and pthread_mutex_lock/unlock in the
+// validation executable (and, through symbol interposition, in the plug-in module it
+// loads), forwarding to glibc and telling AudioThreadWatch what the audio thread did.
+// Only linked into plain builds: the sanitizers bring their own allocators.
+
+#include "AudioThreadWatch.h"
+
+#include <cerrno>
+#include <cstddef>
+#include <dlfcn.h>
+#include <malloc.h>
+#include <pthread.h>
+
+extern "C"
+{
+void* __libc_malloc (size_t);
+void* __libc_calloc (size_t, size_t);
+void* __libc_realloc (void*, size_t);
+void* __libc_memalign (size_t, size_t);
+void __libc_free (void*);
+
+void* malloc (size_t size)
+{
+    if (AudioThreadWatch::isInCallback())
+        AudioThreadWatch::recordAllocation (size);
+
+    return __libc_malloc (size);
+}
+
+void* calloc (size_t count, size_t size)
+{
+    if (AudioThreadWatch::isInCallback())
+        AudioThreadWatch::recordAllocation (count * size);
+
+    return __libc_calloc (count, size);
+}
+
+void* realloc (void* p, size_t size)
+{
+    if (AudioThreadWatch::isInCallback())
+        AudioThreadWatch::recordAllocation (size);
+
+    return __libc_realloc (p, size);
+}
+
+void* memalign (size_t alignment, size_t size)
+{
+    if (AudioThreadWatch::isInCallback())
+        AudioThreadWatch::recordAllocation (size);
+
+    return __libc_memalign (alignment, size);
+}
+
+void* aligned_alloc (size_t alignment, size_t size)
+{
+    return memalign (alignment, size);
+}
+
+int posix_memalign (void** result, size_t alignment, size_t size)
+{
+    void* p = memalign (alignment, size);
+
+    if (p == nullptr)
+        return ENOMEM;
+
+    *result = p;
+    return 0;
+}
+
+void free (void* p)
+{
+    __libc_free (p);
+}
+
+using MutexFunction = int (*) (pthread_mutex_t*);
+
+static MutexFunction realFunction (const char* name)
+{
+    return reinterpret_cast<MutexFunction> (dlsym (RTLD_NEXT, name));
+}
+
+int pthread_mutex_lock (pthread_mutex_t* mutex)
+{
+    static const MutexFunction realLock = realFunction ("pthread_mutex_lock");
+    static const MutexFunction realTryLock = realFunction ("pthread_mutex_trylock");
+
+    if (AudioThreadWatch::isInCallback())
+    {
+        // Try first: only a lock that someone else holds is a wait.
+        if (realTryLock (mutex) == 0)
+        {
+            AudioThreadWatch::noteLocked (mutex);
+            return 0;
+        }
+
+        AudioThreadWatch::recordContendedLock();
+    }
+
+    const int result = realLock (mutex);
+
+    if (result == 0)
+        AudioThreadWatch::noteLocked (mutex);
+
+    return result;
+}
+
+int pthread_mutex_trylock (pthread_mutex_t* mutex)
+{
+    static const MutexFunction realTryLock = realFunction ("pthread_mutex_trylock");
+    const int result = realTryLock (mutex);
+
+    if (result == 0)
+        AudioThreadWatch::noteLocked (mutex);
+
+    return result;
+}
+
+int pthread_mutex_unlock (pthread_mutex_t* mutex)
+{
+    static const MutexFunction realUnlock = realFunction ("pthread_mutex_unlock");
+    AudioThreadWatch::noteUnlocked (mutex);
+    return realUnlock (mutex);
+}
+}

@@ -1,0 +1,128 @@
+#include "AudioThreadWatch.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <execinfo.h>
+
+namespace AudioThreadWatch
+{
+namespace
+{
+constexpr int maxRecorded = 16;
+constexpr int maxFrames = 24;
+
+struct Recorded
+{
+    void* frames[maxFrames];
+    int depth;
+    bool isLock;
+};
+
+thread_local int callbackDepth = 0;
+thread_local bool recording = false; // guards against recording our own work
+
+std::atomic<std::uint64_t> allocations { 0 }, contended { 0 };
+Recorded recorded[maxRecorded];
+std::atomic<int> numRecorded { 0 };
+
+std::atomic<const void*> watchedMutex { nullptr };
+thread_local int watchedDepth = 0;
+thread_local std::chrono::steady_clock::time_point watchedSince;
+std::atomic<std::int64_t> longestHoldNanos { 0 };
+
+void capture (bool isLock) noexcept
+{
+    const int slot = numRecorded.fetch_add (1);
+
+    if (slot >= maxRecorded)
+        return;
+
+    recorded[slot].depth = backtrace (recorded[slot].frames, maxFrames);
+    recorded[slot].isLock = isLock;
+}
+
+std::atomic<bool> interposersLinked { false };
+} // namespace
+
+ScopedCallback::ScopedCallback() { ++callbackDepth; }
+ScopedCallback::~ScopedCallback() { --callbackDepth; }
+
+bool isActive() { return interposersLinked.load(); }
+
+void reset()
+{
+    allocations = 0;
+    contended = 0;
+    numRecorded = 0;
+    longestHoldNanos = 0;
+}
+
+Counts counts() { return { allocations.load(), contended.load() }; }
+
+bool isInCallback() noexcept
+{
+    interposersLinked.store (true, std::memory_order_relaxed);
+    return callbackDepth > 0 && ! recording;
+}
+
+void recordAllocation (std::size_t) noexcept
+{
+    recording = true;
+    allocations.fetch_add (1);
+    capture (false);
+    recording = false;
+}
+
+void recordContendedLock() noexcept
+{
+    recording = true;
+    contended.fetch_add (1);
+    capture (true);
+    recording = false;
+}
+
+void printRecorded (const char* heading)
+{
+    const int n = std::min (numRecorded.load(), maxRecorded);
+    recording = true;
+
+    for (int i = 0; i < n; ++i)
+    {
+        std::fprintf (stderr, "%s: %s on the audio thread #%d\n", heading,
+                      recorded[i].isLock ? "contended lock" : "allocation", i + 1);
+        backtrace_symbols_fd (recorded[i].frames, recorded[i].depth, 2);
+    }
+
+    recording = false;
+}
+
+void watchMutex (const void* mutex) noexcept { watchedMutex = mutex; }
+
+double longestHoldSeconds() noexcept { return (double) longestHoldNanos.load() * 1.0e-9; }
+
+void noteLocked (const void* mutex) noexcept
+{
+    if (mutex == nullptr || mutex != watchedMutex.load (std::memory_order_relaxed) || callbackDepth > 0)
+        return;
+
+    if (watchedDepth++ == 0)
+        watchedSince = std::chrono::steady_clock::now();
+}
+
+void noteUnlocked (const void* mutex) noexcept
+{
+    if (mutex == nullptr || mutex != watchedMutex.load (std::memory_order_relaxed) || callbackDepth > 0
+        || watchedDepth == 0)
+        return;
+
+    if (--watchedDepth == 0)
+    {
+        const auto held = std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now() - watchedSince).count();
+        auto previous = longestHoldNanos.load();
+
+        while (held > previous && ! longestHoldNanos.compare_exchange_weak (previous, held)) {}
+    }
+}
+} // namespace AudioThreadWatch

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Watches what the audio thread does while it is inside the audio callback: every heap
+// allocation and every lock it had to wait for. The validation executable replaces the
+// C library's allocation functions and pthread_mutex_lock to feed it (see
+// AudioThreadInterposers.cpp); other test programs never link those.
+namespace AudioThreadWatch
+{
+    // Marks the calling thread as the audio thread for the scope's lifetime.
+    struct ScopedCallback
+    {
+        ScopedCallback();
+        ~ScopedCallback();
+    };
+
+    struct Counts
+    {
+        std::uint64_t allocations = 0;
+        std::uint64_t contendedLocks = 0;
+    };
+
+    bool isActive();        // false when the interposers are not linked (sanitizer builds)
+    void reset();
+    Counts counts();
+
+    // Prints the backtraces of the first recorded events to stderr (symbol names only).
+    void printRecorded (const char* heading);
+
+    // For the interposers.
+    bool isInCallback() noexcept;
+    void recordAllocation (std::size_t bytes) noexcept;
+    void recordContendedLock() noexcept;
+
+    // How long a given mutex was held by threads other than the audio thread: the longest
+    // single hold since reset, in seconds.
+    void watchMutex (const void* mutex) noexcept;
+    double longestHoldSeconds() noexcept;
+    void noteLocked (const void* mutex) noexcept;
+    void noteUnlocked (const void* mutex) noexcept;
+}

@@ -1,0 +1,56 @@
+#include "AudioThreadWatch.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <mutex>
+#include <thread>
+
+// The watch itself: it must see what it is there to see, or every zero it reports is empty.
+TEST (AudioThreadWatch, SeesAllocationsAndContendedLocksInsideTheCallbackOnly)
+{
+    if (! AudioThreadWatch::isActive())
+        GTEST_SKIP() << "no interposers in this build";
+
+    AudioThreadWatch::reset();
+    {
+        auto outside = std::make_unique<int[]> (100);
+        juce::ignoreUnused (outside);
+    }
+    EXPECT_EQ (AudioThreadWatch::counts().allocations, 0u);
+
+    {
+        AudioThreadWatch::ScopedCallback callback;
+        auto inside = std::make_unique<int[]> (100);
+        juce::ignoreUnused (inside);
+    }
+    EXPECT_EQ (AudioThreadWatch::counts().allocations, 1u);
+
+    std::mutex mutex;
+    std::atomic<bool> held { false }, release { false };
+    std::thread holder ([&]
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        held = true;
+        while (! release)
+            std::this_thread::yield();
+    });
+
+    while (! held)
+        std::this_thread::yield();
+
+    std::thread releaser ([&] { std::this_thread::sleep_for (std::chrono::milliseconds (20)); release = true; });
+    {
+        AudioThreadWatch::ScopedCallback callback;
+        std::lock_guard<std::mutex> lock (mutex); // waits for the holder
+    }
+    holder.join();
+    releaser.join();
+    EXPECT_EQ (AudioThreadWatch::counts().contendedLocks, 1u);
+
+    {
+        AudioThreadWatch::ScopedCallback callback;
+        std::lock_guard<std::mutex> lock (mutex); // free: no wait
+    }
+    EXPECT_EQ (AudioThreadWatch::counts().contendedLocks, 1u);
+}

@@ -1,0 +1,106 @@
+#include "ValidationHarness.h"
+
+#include <thread>
+
+namespace
+{
+struct MatrixCase { double rate; int block; }; // block 0: varying sizes up to 1024
+
+std::string caseName (const testing::TestParamInfo<MatrixCase>& info)
+{
+    return std::to_string ((int) info.param.rate) + "Hz_" + (info.param.block > 0 ? std::to_string (info.param.block) : "varying");
+}
+
+class ProcessingMatrix : public testing::TestWithParam<MatrixCase> {};
+} // namespace
+
+// Noise on the modulator, random notes and automation on the audio thread, random values
+// from a second thread: the output stays finite and bounded, and once warmed up the audio
+// thread never allocates. It never waits for a lock either, except for JUCE's own parameter
+// listener locks while another thread changes parameters at the same moment (JUCE's VST3
+// client notifies parameter listeners on the audio thread): that phase checks allocations
+// only, and the lock check runs with automation from the audio thread alone.
+TEST_P (ProcessingMatrix, FiniteBoundedAllocationFreeAndLockFree)
+{
+    const auto [rate, fixedBlock] = GetParam();
+    const int maxBlock = fixedBlock > 0 ? fixedBlock : 1024;
+
+    ValidationFolders folders;
+    OrvaneAudioProcessor processor;
+    setRealValue (processor, "MpeEnable", 0.0f); // MPE's own note list allocates; tested apart
+    processor.prepareToPlay (rate, maxBlock);
+
+    ValidationSignals signals (fixedBlock * 31 + (int) rate);
+    std::array<bool, 128> down {};
+    juce::AudioBuffer<float> buffer (2, maxBlock);
+    juce::MidiBuffer midi;
+    float peak = 0.0f;
+
+    std::atomic<bool> stop { false };
+    std::thread automation ([&]
+    {
+        ValidationSignals other (99);
+        while (! stop)
+        {
+            auto* p = processor.getParameterCache().getParameter (other.parameterIndex());
+            p->setValueNotifyingHost (other.random.nextFloat());
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+    });
+
+    auto runFor = [&] (double seconds)
+    {
+        for (int done = 0; done < (int) (seconds * rate);)
+        {
+            const int n = fixedBlock > 0 ? fixedBlock : 1 + signals.random.nextInt (maxBlock);
+            buffer.setSize (2, n, false, false, true);
+            signals.fillNoise (buffer, 2, 0.3f);
+            midi.clear();
+            signals.addNotes (midi, n, down, 0.02f * (float) n / 64.0f);
+
+            {
+                AudioThreadWatch::ScopedCallback callback;
+
+                // Host automation arrives on the audio thread too.
+                if (signals.random.nextInt (8) == 0)
+                    processor.getParameterCache().getParameter (signals.parameterIndex())
+                        ->setValueNotifyingHost (signals.random.nextFloat());
+
+                processor.processBlock (buffer, midi);
+            }
+
+            peak = std::max (peak, peakOf (buffer));
+            done += n;
+        }
+    };
+
+    runFor (0.5); // warm-up: first-use work is allowed here
+    AudioThreadWatch::reset();
+    runFor (1.0);
+    const auto withSecondThread = AudioThreadWatch::counts();
+
+    stop = true;
+    automation.join();
+
+    AudioThreadWatch::reset();
+    runFor (0.5);
+    const auto audioThreadOnly = AudioThreadWatch::counts();
+
+    EXPECT_TRUE (std::isfinite (peak));
+    EXPECT_LT (peak, 1.0e3f);
+    EXPECT_EQ (withSecondThread.allocations, 0u);
+    EXPECT_EQ (audioThreadOnly.allocations, 0u);
+    EXPECT_EQ (audioThreadOnly.contendedLocks, 0u);
+
+    if (withSecondThread.allocations + audioThreadOnly.allocations + audioThreadOnly.contendedLocks > 0)
+        AudioThreadWatch::printRecorded (caseName ({ GetParam(), 0 }).c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P (Validation, ProcessingMatrix,
+                          testing::Values (MatrixCase { 44100.0, 1 }, MatrixCase { 44100.0, 64 }, MatrixCase { 44100.0, 256 },
+                                           MatrixCase { 44100.0, 1024 }, MatrixCase { 44100.0, 0 },
+                                           MatrixCase { 48000.0, 1 }, MatrixCase { 48000.0, 64 }, MatrixCase { 48000.0, 256 },
+                                           MatrixCase { 48000.0, 1024 }, MatrixCase { 48000.0, 0 },
+                                           MatrixCase { 96000.0, 1 }, MatrixCase { 96000.0, 64 }, MatrixCase { 96000.0, 256 },
+                                           MatrixCase { 96000.0, 1024 }, MatrixCase { 96000.0, 0 }),
+                          caseName);

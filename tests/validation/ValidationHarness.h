@@ -1,0 +1,71 @@
+#pragma once
+
+#include "AudioThreadWatch.h"
+#include "data/ResourceRoots.h"
+#include "support/ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+// The built bundle's factory content, and a user folder of our own for the test's lifetime.
+struct ValidationFolders
+{
+    juce::TemporaryFile userRoot { "orvane-validation" };
+    juce::File factory = juce::File (ORVANE_TEST_BUNDLE).getChildFile ("Contents/Resources");
+    ScopedResourceRoots roots { factory, userRoot.getFile() };
+
+    ValidationFolders() { userRoot.getFile().createDirectory(); }
+    ~ValidationFolders() { userRoot.getFile().deleteRecursively(); }
+};
+
+// Random test material: a noise modulator, note events and parameter values.
+struct ValidationSignals
+{
+    juce::Random random;
+
+    explicit ValidationSignals (int seed) : random (seed) {}
+
+    void fillNoise (juce::AudioBuffer<float>& buffer, int inputChannels, float level)
+    {
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample (c, i, c < inputChannels ? level * (2.0f * random.nextFloat() - 1.0f) : 0.0f);
+    }
+
+    // Starts or stops a random note at a random position, now and then.
+    void addNotes (juce::MidiBuffer& midi, int numSamples, std::array<bool, 128>& down, float chance)
+    {
+        if (random.nextFloat() >= chance)
+            return;
+
+        const int note = 36 + random.nextInt (48);
+        const int at = random.nextInt (juce::jmax (1, numSamples));
+
+        if (down[(size_t) note])
+            midi.addEvent (juce::MidiMessage::noteOff (1, note), at);
+        else
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) (1 + random.nextInt (127))), at);
+
+        down[(size_t) note] = ! down[(size_t) note];
+    }
+
+    // A random table index other than the MPE switch.
+    int parameterIndex()
+    {
+        const int i = random.nextInt (kNumParameters - 1);
+        return i >= ParamIndex::mpeEnable ? i + 1 : i;
+    }
+};
+
+inline float peakOf (const juce::AudioBuffer<float>& b)
+{
+    float peak = 0.0f;
+
+    for (int c = 0; c < b.getNumChannels(); ++c)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+        {
+            const float x = std::abs (b.getSample (c, i));
+            peak = std::isfinite (x) ? std::max (peak, x) : std::numeric_limits<float>::infinity();
+        }
+
+    return peak;
+}
