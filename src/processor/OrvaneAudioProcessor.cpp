@@ -638,7 +638,6 @@ void OrvaneAudioProcessor::captureExtraState (juce::StringPairArray& pairs) cons
 }
 
 //==============================================================================
-bool OrvaneAudioProcessor::loadSequence (const juce::String&) { return false; }
 void OrvaneAudioProcessor::rescanLibraries()
 {
     // The audio thread waits while the banks' metadata is read; the current analyzer, voice

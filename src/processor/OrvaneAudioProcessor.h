@@ -4,6 +4,7 @@
 #include "ParameterCache.h"
 #include "data/PresetHost.h"
 #include "data/PresetSelection.h"
+#include "data/Sequence.h"
 #include "data/ProgramList.h"
 #include "data/SequenceLibrary.h"
 #include "data/SharedPresets.h"
@@ -103,12 +104,37 @@ public:
     bool loadVoice (const juce::String& name);
     void rescanLibraries();
     SequenceLibrary& getSequenceLibrary() noexcept { return sequenceLibrary; }
-    bool loadSequence (const juce::String& name);
     juce::String getCurrentAnalyzerName() const { return currentAnalyzerName; }
     juce::String getCurrentVoiceName() const { return currentVoiceName; }
     const VoiceLibrary& getVoiceLibrary() const noexcept { return voiceLibrary; }
     const VoiceKernels* getVoiceKernels() const noexcept { return kernelSet.get(); }
+
+    //==============================================================================
+    // Sequences, on the message thread. Sequences are built and files read and written
+    // outside the callback lock; only the swaps the audio thread sees happen under it.
+
+    // Loads a library sequence as the played one; false (changing nothing) when it is not
+    // listed or cannot be read.
+    bool loadSequence (const juce::String& name);
+
+    // Plays an edited copy. Edit after edit of one shape keeps the play position; the first
+    // hand-over after a load, or a change of frames, bins or bin spacing, restarts it. An
+    // invalid sequence is ignored. The current name stays.
+    void setSequence (const Sequence& sequence);
+
+    // Takes only the timing, trim, loop and flags of an edited copy of the played shape, the
+    // levels and position staying; anything else goes through setSequence.
+    void updateSequencePlaySettings (const Sequence& sequence);
+
+    // Binds the player to the current sequence again (from its start), or to none.
+    void refreshSequencePlayback();
+
+    // Starts recording the live input, up to a minute.
+    void startRecording();
+
     juce::String getCurrentSequenceName() const { return currentSequenceName; }
+    const Sequence& getCurrentSequence() const noexcept { return currentSequence; }
+    bool isSequenceEdited() const noexcept { return sequenceEdited; }
 
     //==============================================================================
     bool isPresetModified() const noexcept { return modified.load(); }
@@ -169,6 +195,12 @@ private:
 
     juce::String currentAnalyzerName, currentVoiceName, currentSequenceName;
     juce::String lastVoiceTechnique { "Precise" };
+
+    // The played sequence (the analyser refers to it while bound), and whether it is a copy
+    // handed over by setSequence rather than loaded from the library.
+    Sequence currentSequence;
+    bool sequenceEdited = false;
+    bool canKeepPlayPosition (const Sequence& replacement) const noexcept;
 
     VoiceLibrary voiceLibrary;
     std::unique_ptr<VoiceKernels> kernelSet;          // the current voice's; empty without one
