@@ -13,9 +13,11 @@ float limitUnit (float x) noexcept
     return std::fmin (std::fmax (x, 0.0f), 1.0f); // also maps NaN to 0
 }
 
-float fraction (float x) noexcept
+// In [0, 1): a value that rounds up to 1 wraps to 0.
+double fractionOf (double x) noexcept
 {
-    return x - std::floor (x);
+    const double f = x - std::floor (x);
+    return f < 1.0 ? f : 0.0;
 }
 } // namespace
 
@@ -41,6 +43,7 @@ void CarrierSource::prepare (double newSampleRate, int newBlockSize)
     updateUnisonSpread();
     clock = 1.0f;
     rebuildPending = true;
+    unisonSamples = 0;
 }
 
 void CarrierSource::setKernels (const VoiceKernels* newKernels) noexcept
@@ -366,24 +369,26 @@ void CarrierSource::renderUnison (int start, int end) noexcept
 
     const bool drift = unisonMode != 0 && n > 1 && sine != nullptr && detuneCurve != nullptr;
     const bool pan = n >= 2 && triangle != nullptr && quarterSine != nullptr && unisonPan > 0.0001f;
-    const float driftStep = (float) (1.5 / sampleRate);
-    const float panStep = (float) (0.7 / sampleRate);
+    // The drift and pan phases follow the sample count since prepare, so that where spans
+    // are cut never moves them.
+    const double driftStep = 1.5 / sampleRate;
+    const double panStep = 0.7 / sampleRate;
     const float norm = 1.0f / std::sqrt ((float) n);
 
     for (int i = 0; i < n; ++i)
     {
-        const float offset = offsets != nullptr ? offsets[i] : 0.0f;
+        const double offset = offsets != nullptr ? offsets[i] : 0.0;
         float* detune = curve (i, 0);
         float* left = curve (i, 1);
         float* right = curve (i, 2);
 
         for (int t = start; t < end; ++t)
         {
-            const auto elapsed = (float) (t - start);
+            const auto elapsed = (double) (unisonSamples + (t - start));
 
             if (drift)
             {
-                const float u = fraction (driftPhase + elapsed * driftStep + offset);
+                const auto u = (float) fractionOf (elapsed * driftStep + offset);
                 detune[t] = detuneCurve->read (0.5f + sine->read (u) * unisonDetune * 0.5f);
             }
             else
@@ -393,7 +398,7 @@ void CarrierSource::renderUnison (int start, int end) noexcept
 
             if (pan)
             {
-                const float q = triangle->read (fraction (panPhase + elapsed * panStep + offset));
+                const float q = triangle->read ((float) fractionOf (elapsed * panStep + offset));
                 left[t] = quarterSine->read (0.5f - unisonPan * q * 0.5f) * norm;
                 right[t] = quarterSine->read (0.5f + unisonPan * q * 0.5f) * norm;
             }
@@ -404,7 +409,5 @@ void CarrierSource::renderUnison (int start, int end) noexcept
         }
     }
 
-    const auto span = (float) (end - start);
-    driftPhase = fraction (driftPhase + span * driftStep);
-    panPhase = fraction (panPhase + span * panStep);
+    unisonSamples += end - start;
 }

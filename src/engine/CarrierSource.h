@@ -155,6 +155,6 @@ private:
     int unisonCount = 1, unisonMode = 0;
     float unisonDetune = 0.25f, unisonPan = 0.5f, startPhaseSpread = 1.0f;
     std::array<float, maxUnison> staticDetune {};
-    float driftPhase = 0.0f, panPhase = 0.0f;
+    int64_t unisonSamples = 0; // samples rendered since prepare: the drift and pan clock
     std::vector<float> unisonCurves; // per oscillator: detune, left gain, right gain
 };

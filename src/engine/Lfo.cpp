@@ -136,6 +136,11 @@ void Lfo::render (int start, int end, double bpm, double blockPpq, bool transpor
     if (start >= end || sampleRate <= 0.0)
         return;
 
+    // While the host plays, a synchronised phase is worked out from the host position of
+    // every sample rather than accumulated, so that where spans are cut never moves it.
+    bool followHost = false;
+    double cyclesPerSample = 0.0, cyclesAtBlockStart = 0.0;
+
     if (tempoSync)
     {
         const double tempo = bpm > 0.0 && std::isfinite (bpm) ? bpm : 120.0;
@@ -144,9 +149,10 @@ void Lfo::render (int start, int end, double bpm, double blockPpq, bool transpor
 
         if (transportRunning && std::isfinite (blockPpq))
         {
-            // The host position of this span's first sample.
-            const double ppq = blockPpq + (double) start * tempo / (60.0 * sampleRate);
-            phase = fractionalPart (cyclesPerBeat * ppq);
+            followHost = true;
+            cyclesPerSample = cyclesPerBeat * tempo / (60.0 * sampleRate);
+            cyclesAtBlockStart = cyclesPerBeat * blockPpq;
+            phase = fractionalPart (cyclesAtBlockStart + (double) start * cyclesPerSample);
         }
     }
 
@@ -170,7 +176,8 @@ void Lfo::render (int start, int end, double bpm, double blockPpq, bool transpor
         }
 
         values[(size_t) i] = waveValue (p);
-        phase = fractionalPart ((double) phase + increment);
+        phase = followHost ? fractionalPart (cyclesAtBlockStart + (double) (i + 1) * cyclesPerSample)
+                           : fractionalPart ((double) phase + increment);
     }
 
     // Depth and polarity as a separate pass over the span.

@@ -1,5 +1,6 @@
 #include "ModulatorAnalyzer.h"
 
+#include "AnalysisGeometry.h"
 #include "LevelBytes.h"
 #include "data/AnalyzerEntry.h"
 #include "data/Sequence.h"
@@ -11,15 +12,6 @@ namespace
 {
 constexpr double snapshotFramePeriodMs = 12.5;
 constexpr float maxInput = 1.0e6f; // +120 dBFS
-
-// FFT order for a sample rate: 1024 points up to 66 kHz, 2048 up to 132 kHz, else 4096.
-int fftOrderForRate (double rate) noexcept
-{
-    if (rate <= 66000.0)
-        return 10;
-
-    return rate <= 132000.0 ? 11 : 12;
-}
 
 // The trim and loop ranges and loop mode of a sequence brought into range, so a sequence
 // handed over without normalising cannot send the player outside its frames.
@@ -69,11 +61,12 @@ void ModulatorAnalyzer::prepare (double newSampleRate, int)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
 
-    fftOrder = fftOrderForRate (sampleRate);
-    fftSize = 1 << fftOrder;
-    windowLength = fftSize / 2;
-    hopLength = windowLength / 4;
-    numBins = fftSize / 2 + 1;
+    const auto geometry = AnalysisGeometry::forSampleRate (sampleRate);
+    fftOrder = geometry.fftOrder;
+    fftSize = geometry.fftSize;
+    windowLength = geometry.windowLength;
+    hopLength = geometry.hopLength;
+    numBins = geometry.numFftBins();
 
     if (fft == nullptr || fft->getSize() != fftSize)
         fft = std::make_unique<juce::dsp::FFT> (fftOrder);
@@ -82,20 +75,7 @@ void ModulatorAnalyzer::prepare (double newSampleRate, int)
         matrix.clear();
 
     allocateForGeometry();
-
-    // Hann window scaled to sum 2, so a bin-centred sine of amplitude A reads power A^2.
-    float sum = 0.0f;
-
-    for (int i = 0; i < windowLength; ++i)
-    {
-        window[(size_t) i] = 0.5f - 0.5f * std::cos (2.0f * juce::MathConstants<float>::pi * (float) i / (float) windowLength);
-        sum += window[(size_t) i];
-    }
-
-    const float scale = sum > 0.0f ? 2.0f / sum : 1.0f;
-
-    for (auto& w : window)
-        w *= scale;
+    window = geometry.makeWindow();
 
     emphasisStale = true;
     smoothingCoefficient = (float) (1.0 - std::exp (-((double) hopLength / sampleRate) / 0.05));

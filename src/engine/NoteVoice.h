@@ -69,6 +69,9 @@ public:
     AmpEnvelope& getAmpEnvelope() noexcept { return ampEnvelope; }
     RampEnvelope& getPitchRamp() noexcept { return pitchRamp; }
     RampEnvelope& getVibratoFade() noexcept { return vibratoFade; }
+    const AmpEnvelope& getAmpEnvelope() const noexcept { return ampEnvelope; }
+    const RampEnvelope& getPitchRamp() const noexcept { return pitchRamp; }
+    const RampEnvelope& getVibratoFade() const noexcept { return vibratoFade; }
     void setPitchAccumulator (NoteAccumulator* accumulator) noexcept { pitchAccumulator = accumulator; }
 
     // Parameter copies.

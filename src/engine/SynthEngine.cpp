@@ -1,8 +1,50 @@
 #include "SynthEngine.h"
 
+#include "DspMath.h"
 #include "fx/FxModuleFactory.h"
 
-SynthEngine::SynthEngine() = default;
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// A parameter's whole-number value; NaN and absurd values never reach the conversion.
+int wholeValue (float v, int lowest, int highest) noexcept
+{
+    return (int) std::fmin (std::fmax (v, (float) lowest), (float) highest);
+}
+
+bool isOn (float v) noexcept { return v >= 0.5f; }
+
+float clampOr (float v, float lowest, float highest, float fallback) noexcept
+{
+    return std::isfinite (v) ? std::clamp (v, lowest, highest) : fallback;
+}
+
+// The bpm handed to tempo-synchronised times: a host tempo that is not a positive number
+// counts as none (factor 1).
+double usableBpm (double bpm) noexcept
+{
+    return std::isfinite (bpm) && bpm > 0.0 ? bpm : 0.0;
+}
+} // namespace
+
+SynthEngine::SynthEngine()
+{
+    filterLfo.unipolar = true;
+    vibratoLfo.unipolar = false;
+
+    filterLfoFade.amount = 0.0f;
+    filterLfoFade.endValue = 1.0f;
+    filterLfoFade.geometric = true;
+
+    for (auto& voice : voices)
+    {
+        voice.getAmpEnvelope().sharedLevel = &ampAccumulator;
+        voice.setPitchAccumulator (&pitchAccumulator);
+    }
+}
+
 SynthEngine::~SynthEngine() = default;
 
 std::unique_ptr<SynthEngine> makeSynthEngine()
@@ -15,11 +57,65 @@ std::unique_ptr<SynthEngine> makeSynthEngine()
     return engine;
 }
 
+//==============================================================================
 void SynthEngine::prepare (double newSampleRate, int newBlockSize)
 {
-    sampleRate = newSampleRate;
-    blockSize = juce::jmax (1, newBlockSize);
+    sampleRate = newSampleRate > 0.0 && std::isfinite (newSampleRate) ? newSampleRate : 44100.0;
+    blockSize = std::max (1, newBlockSize);
+
+    carrier.prepare (sampleRate, blockSize);
+    carrier.setGrainGain (0.5f);
+
+    for (auto& voice : voices)
+    {
+        voice.prepare (sampleRate, blockSize);
+        voice.getAmpEnvelope().sharedLevel = &ampAccumulator;
+        voice.setPitchAccumulator (&pitchAccumulator);
+    }
+
+    filterLfo.unipolar = true;
+    filterLfo.prepare (sampleRate, blockSize);
+    vibratoLfo.unipolar = false;
+    vibratoLfo.prepare (sampleRate, blockSize);
+
+    for (auto* accumulator : { &ampAccumulator, &pitchAccumulator })
+    {
+        accumulator->sampleRate = sampleRate;
+        accumulator->clear();
+    }
+
+    pitchAccumulator.ceiling = 1.0f;
+
+    filterLfoFade.amount = 0.0f;
+    filterLfoFade.endValue = 1.0f;
+    filterLfoFade.geometric = true;
+    filterLfoFade.prepare (sampleRate);
+
+    filter.prepare (sampleRate, blockSize);
+    filter.setType (ModulatedBiquad::lowPass + filterTypeIndex);
+
+    cutoffBuffer.allocate (sampleRate, blockSize);
+    fadeBuffer.allocate (sampleRate, blockSize);
+    mixLeft.assign ((size_t) blockSize, 0.0f);
+    mixRight.assign ((size_t) blockSize, 0.0f);
+    vibratoBuffer.assign ((size_t) blockSize, 0.0f);
+    vibratoState1 = vibratoState2 = 0.0f;
+    vibratoCoefficient = (float) (1.0 - std::exp (-1.0 / (0.003 * sampleRate)));
+
+    // The smallest whole number of samples over which the carrier's step reaches 1.
+    const double step = carrier.getClockStep();
+    samplesPerTick = std::max<int64_t> (1, (int64_t) std::ceil (1.0 / step));
+    while (samplesPerTick > 1 && (double) (samplesPerTick - 1) * step >= 1.0)
+        --samplesPerTick;
+    while ((double) samplesPerTick * step < 1.0)
+        ++samplesPerTick;
+
+    // The first span rebuilds at once.
+    setClockSamples (samplesPerTick);
+    sampleClock = 0;
     prepared = true;
+
+    allNotesOff();
 }
 
 void SynthEngine::releaseResources()
@@ -28,51 +124,373 @@ void SynthEngine::releaseResources()
     rack.release();
 }
 
-void SynthEngine::setParameter (int index, float value)
-{
-    if (rack.setParameter (index, value))
-        return;
-
-    if (index == 28)
-        outputGain = value;
-    else if (index == 57)
-        monoRetrigger = value >= 0.5f;
-}
-
+//==============================================================================
 void SynthEngine::setTempo (double bpm, double ppqPosition, bool isTransportRunning)
 {
-    tempo = bpm;
-    position = ppqPosition;
+    tempo = chainTempo = bpm;
+    position = chainPosition = ppqPosition;
     transportRunning = isTransportRunning;
-}
 
-void SynthEngine::render (int firstSample, int endSample, float* left, float* right)
-{
-    if (endSample <= firstSample || left == nullptr || right == nullptr)
+    const double usable = usableBpm (bpm);
+
+    // Recomputing every envelope of every voice costs exponentials: only on a change.
+    if (usable == appliedTempo)
         return;
 
-    rack.setPlayState (position, getActiveVoiceCount(), monoRetrigger, transportRunning);
-    rack.process (left, right, firstSample, endSample, tempo);
+    appliedTempo = usable;
+    const float factor = usable > 0.0 ? (float) (120.0 / usable) : 1.0f;
 
-    if (outputGain != 1.0f)
-        for (int i = firstSample; i < endSample; ++i)
-        {
-            left[i] *= outputGain;
+    for (auto& voice : voices)
+        voice.setTempo (usable);
 
-            if (right != left)
-                right[i] *= outputGain;
-        }
+    ampAccumulator.tempoFactor = factor;
+    pitchAccumulator.tempoFactor = factor;
+    filterLfoFade.setTempo (usable);
 }
 
-void SynthEngine::startNote (int, float) {}
-void SynthEngine::noteOff (int) {}
-void SynthEngine::setSustain (bool on) { sustain = on; }
-void SynthEngine::allNotesOff() {}
-void SynthEngine::releaseAllVoices() {}
-int SynthEngine::getActiveVoiceCount() const noexcept { return 0; }
+double SynthEngine::spanTempo() const noexcept
+{
+    const double usable = usableBpm (tempo);
+    return usable > 0.0 ? usable : 120.0;
+}
 
-void SynthEngine::setPitchWheel (float value) { pitchWheel = value; }
-void SynthEngine::setModWheel (float value) { modWheel = value; }
+//==============================================================================
+void SynthEngine::render (int firstSample, int endSample, float* left, float* right)
+{
+    if (! prepared || left == nullptr || endSample <= firstSample)
+        return;
+
+    if (right == nullptr)
+        right = left;
+
+    // The engine's buffers hold one prepared block: longer spans go in pieces.
+    for (int start = firstSample; start < endSample; start += blockSize)
+        renderPiece (start, std::min (blockSize, endSample - start), left, right);
+}
+
+void SynthEngine::renderPiece (int hostOffset, int numSamples, float* left, float* right)
+{
+    // Everything inside works at block positions 0..numSamples; the host position moves on
+    // by the samples of the block before this piece.
+    const double beatsBefore = (double) hostOffset * spanTempo() / (60.0 * sampleRate);
+    const double lfoPpq = position + beatsBefore;
+    const double chainPpq = chainPosition + beatsBefore;
+
+    renderVoices (0, numSamples, lfoPpq);
+
+    float* mixL = mixLeft.data();
+    float* mixR = mixRight.data();
+
+    rack.setPlayState (chainPpq, getActiveVoiceCount(), monoRetrigger, transportRunning);
+    rack.process (mixL, mixR, 0, numSamples, chainTempo);
+
+    if (outputGain != 1.0f)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            mixL[i] *= outputGain;
+            mixR[i] *= outputGain;
+        }
+    }
+
+    float* outL = left + hostOffset;
+    float* outR = right + hostOffset;
+
+    if (left == right)
+    {
+        for (int i = 0; i < numSamples; ++i)
+            outL[i] += 0.5f * (mixL[i] + mixR[i]);
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            outL[i] += mixL[i];
+            outR[i] += mixR[i];
+        }
+    }
+}
+
+void SynthEngine::updateModulation (int start, int end, double ppqAtStart)
+{
+    filterLfo.render (start, end, tempo, ppqAtStart, transportRunning);
+    vibratoLfo.render (start, end, tempo, ppqAtStart, transportRunning);
+    filterLfoFade.render (fadeBuffer, start, end);
+
+    const float* lfo = filterLfo.getValues();
+    const float* vibrato = vibratoLfo.getValues();
+    const float* fade = fadeBuffer.getChannel (0);
+    float* cutoffs = cutoffBuffer.getChannel (0);
+    float* smoothed = vibratoBuffer.data();
+    const float a = vibratoCoefficient;
+    float s1 = vibratoState1, s2 = vibratoState2;
+
+    for (int i = start; i < end; ++i)
+    {
+        s1 += (vibrato[i] - s1) * a;
+        s2 += (s1 - s2) * a;
+        smoothed[i] = s2;
+        cutoffs[i] = clampUnit (lfo[i] * fade[i] + cutoff);
+    }
+
+    vibratoState1 = s1;
+    vibratoState2 = s2;
+}
+
+void SynthEngine::setClockSamples (int64_t samples) noexcept
+{
+    samplesSinceTick = samples;
+    carrier.setClock ((float) ((double) samples * (double) carrier.getClockStep()));
+}
+
+void SynthEngine::tick (float f, float m)
+{
+    rebuiltFormantShift = f;
+    rebuiltFormantModulation = m;
+    carrier.flipSlot();
+
+    if (getActiveVoiceCount() > 0)
+    {
+        const int current = carrier.getCurrentSlotIndex();
+
+        if (carrier.isRebuildPending())
+            carrier.buildGrains (current ^ 1, f, m);
+
+        carrier.buildGrains (current, f, m);
+        carrier.setRebuildPending (false);
+
+        for (auto& voice : voices)
+        {
+            if (! voice.isSounding())
+                continue;
+
+            voice.flipTable();
+            voice.buildPeriodTable (voice.getCurrentTable(), carrier.getCurrentSlot(), carrier, voice.getLastPitch());
+        }
+
+        ++tableRebuilds;
+    }
+    else
+    {
+        carrier.setRebuildPending (true);
+    }
+
+    setClockSamples (0);
+}
+
+void SynthEngine::renderVoices (int start, int end, double ppqAtStart)
+{
+    if (end <= start)
+        return;
+
+    updateModulation (start, end, ppqAtStart);
+    carrier.renderUnison (start, end);
+
+    float* mixL = mixLeft.data();
+    float* mixR = mixRight.data();
+    std::fill (mixL + start, mixL + end, 0.0f);
+    std::fill (mixR + start, mixR + end, 0.0f);
+
+    const float f = clampOr (formantShift, -36.0f, 36.0f, 0.0f);
+    const float m = clampOr (formantModulation, 0.0f, 36.0f, 0.0f);
+    const float* vibrato = vibratoBuffer.data();
+
+    for (int chunkStart = start; chunkStart < end;)
+    {
+        if (samplesSinceTick >= samplesPerTick)
+            tick (f, m);
+
+        const int n = (int) std::min<int64_t> (end - chunkStart, samplesPerTick - samplesSinceTick);
+
+        // Every sounding voice plays: the pool's, and voices outside a shrunken pool while
+        // they fade out.
+        for (auto& voice : voices)
+        {
+            if (! voice.isSounding())
+                continue;
+
+            const int note = voice.getNote();
+
+            if (note >= 0 && note < 128)
+            {
+                voice.setBendTarget (notePitchBend[(size_t) note]);
+                voice.setPressure (std::max (notePressure[(size_t) note], channelPressure));
+            }
+
+            voice.render (chunkStart, chunkStart + n, carrier, mixL, mixR, vibrato, modWheel);
+        }
+
+        setClockSamples (samplesSinceTick + n);
+        chunkStart += n;
+    }
+
+    if (! filterBypass)
+    {
+        float* channels[] = { mixL, mixR };
+        filter.process (start, end, channels, cutoffBuffer.getChannel (0));
+    }
+
+    sampleClock += end - start;
+}
+
+//==============================================================================
+int SynthEngine::poolSize() const noexcept
+{
+    return mono || voiceLimit < 1 ? 1 : std::min (maxVoices, voiceLimit);
+}
+
+int SynthEngine::getActiveVoiceCount() const noexcept
+{
+    int count = 0;
+
+    for (auto& voice : voices)
+        count += voice.isSounding() ? 1 : 0;
+
+    return count;
+}
+
+int SynthEngine::findVoice (int note) const noexcept
+{
+    const int pool = voiceLimit < 1 ? 1 : std::min (maxVoices, voiceLimit);
+
+    for (int i = 0; i < pool; ++i)
+        if (voices[(size_t) i].isSounding() && voices[(size_t) i].getNote() == note)
+            return i;
+
+    for (int i = 0; i < pool; ++i)
+        if (! voices[(size_t) i].isSounding())
+            return i;
+
+    int quietest = -1;
+
+    for (int i = 0; i < pool; ++i)
+    {
+        const auto& voice = voices[(size_t) i];
+
+        if (voice.isReleasing() && (quietest < 0 || voice.getAmpLevel() < voices[(size_t) quietest].getAmpLevel()))
+            quietest = i;
+    }
+
+    return quietest >= 0 ? quietest : 0;
+}
+
+float SynthEngine::releasingPitchFloor() const noexcept
+{
+    const int pool = voiceLimit < 1 ? 1 : std::min (maxVoices, voiceLimit);
+    float floor = 0.0f;
+
+    for (int i = 0; i < pool; ++i)
+    {
+        const auto& voice = voices[(size_t) i];
+
+        if (voice.isSounding() && voice.isReleasing())
+            floor = std::max (floor, voice.getPitchRampValue());
+    }
+
+    return floor;
+}
+
+void SynthEngine::fadeVoicesOutsidePool() noexcept
+{
+    // Cutting them would click and leave them marked sounding: they fade out and free
+    // themselves instead.
+    for (int i = poolSize(); i < maxVoices; ++i)
+    {
+        auto& voice = voices[(size_t) i];
+
+        if (voice.isSounding() && ! voice.isFading())
+            voice.startFade();
+    }
+}
+
+//==============================================================================
+void SynthEngine::startNote (int note, float velocity)
+{
+    if (! prepared)
+        return;
+
+    ampAccumulator.decayTo (sampleClock);
+    pitchAccumulator.decayTo (sampleClock);
+
+    if (heldNotes.isEmpty() || monoRetrigger)
+        filterLfoFade.start (1.0f, 0.0f);
+
+    heldNotes.press (note);
+
+    if (carrier.isRebuildPending())
+    {
+        carrier.buildGrains (0, rebuiltFormantShift, rebuiltFormantModulation);
+        carrier.buildGrains (1, rebuiltFormantShift, rebuiltFormantModulation);
+        carrier.setRebuildPending (false);
+    }
+
+    const float floor = releasingPitchFloor();
+    auto& voice = voices[(size_t) (mono ? 0 : findVoice (note))];
+
+    if (note >= 0 && note < 128)
+    {
+        const float bend = notePitchBend[(size_t) note];
+        voice.setBendTarget (bend);
+        voice.setSmoothedBend (bend);
+        voice.setPressure (std::max (notePressure[(size_t) note], channelPressure));
+    }
+
+    voice.start (note, velocity, floor, carrier);
+}
+
+void SynthEngine::noteOff (int note)
+{
+    heldNotes.release (note);
+
+    for (auto& voice : voices)
+    {
+        if (! voice.isSounding() || voice.getNote() != note)
+            continue;
+
+        if (sustain)
+            voice.holdByPedal();
+        else
+            voice.noteOff();
+    }
+}
+
+void SynthEngine::setSustain (bool on)
+{
+    sustain = on;
+
+    if (! on)
+        for (auto& voice : voices)
+            voice.pedalUp();
+}
+
+void SynthEngine::allNotesOff()
+{
+    for (auto& voice : voices)
+        voice.reset();
+
+    ampAccumulator.clear();
+    pitchAccumulator.clear();
+    filterLfoFade.reset();
+    filter.reset();
+    heldNotes.clear();
+    sustain = false;
+}
+
+void SynthEngine::releaseAllVoices()
+{
+    for (auto& voice : voices)
+        if (voice.isSounding() && ! voice.isFading())
+            voice.startFade();
+}
+
+//==============================================================================
+void SynthEngine::setPitchWheel (float value)
+{
+    pitchWheel = value;
+
+    for (auto& voice : voices)
+        voice.pitchWheel = value;
+}
 
 void SynthEngine::setNotePitchBend (int note, float semitones) noexcept
 {
@@ -95,11 +513,164 @@ void SynthEngine::clearMpeNoteTables() noexcept
 
 void SynthEngine::setBandLevels (const float* levels, int count)
 {
-    bandLevels = levels;
-    numBands = count;
+    carrier.setBandLevels (levels, count);
 }
 
-void SynthEngine::setKernels (const VoiceKernels* newKernels)
+void SynthEngine::setKernels (const VoiceKernels* kernels)
 {
-    kernels = newKernels;
+    carrier.setKernels (kernels);
+}
+
+//==============================================================================
+void SynthEngine::setParameter (int index, float value)
+{
+    if (rack.setParameter (index, value))
+        return;
+
+    if (index == 28)
+        outputGain = value;
+    else
+        applyParameter (index, value);
+}
+
+void SynthEngine::applyParameter (int index, float v)
+{
+    switch (index)
+    {
+        case 2:  carrier.setVocShift (v); break;
+        case 14: formantShift = v; break;
+        case 15: formantModulation = v; break;
+        case 16: carrier.setTone (v); break;
+        case 17: carrier.setColour (v); break;
+
+        case 18:
+        {
+            const bool wasBypassed = filterBypass;
+            filterBypass = isOn (v);
+
+            if (wasBypassed && ! filterBypass)
+                filter.reset();
+
+            break;
+        }
+
+        case 19:
+            filterTypeIndex = wholeValue (v, 0, 2);
+            filter.setType (ModulatedBiquad::lowPass + filterTypeIndex);
+            break;
+
+        case 20: cutoff = v; break;
+        case 21: filter.setResonance (CarrierFilter::resonanceScale * v); break;
+
+        case 22: for (auto& voice : voices) voice.getAmpEnvelope().setAttackTime (v); break;
+
+        case 23:
+            ampAccumulator.time = v;
+            for (auto& voice : voices)
+                voice.getAmpEnvelope().setDecayTime (v);
+            break;
+
+        case 24: for (auto& voice : voices) voice.getAmpEnvelope().baseSustain = v; break;
+        case 25: for (auto& voice : voices) voice.getAmpEnvelope().setReleaseTime (v); break;
+        case 26: for (auto& voice : voices) voice.getAmpEnvelope().velocitySensitivity = v; break;
+
+        case 27:
+            ampAccumulator.sync = isOn (v);
+            for (auto& voice : voices)
+                voice.getAmpEnvelope().setSync (isOn (v));
+            break;
+
+        case 29: for (auto& voice : voices) voice.pitchEnvDepth = v; break;
+        case 30: for (auto& voice : voices) voice.getPitchRamp().attackTime = v; break;
+
+        case 31:
+            pitchAccumulator.time = v;
+            for (auto& voice : voices)
+            {
+                voice.getPitchRamp().glideTime = v;
+                voice.getPitchRamp().updateCoefficient();
+            }
+            break;
+
+        case 32: for (auto& voice : voices) voice.pitchEnvSensitivity = v; break;
+
+        case 33:
+            pitchAccumulator.sync = isOn (v);
+            for (auto& voice : voices)
+                voice.getPitchRamp().setSync (isOn (v));
+            break;
+
+        case 34: filterLfo.depth = v; break;
+        case 35: filterLfo.setRate (v); break;
+        case 36: filterLfo.setSync (isOn (v)); break;
+        case 37: filterLfo.syncIndex = wholeValue (v, 0, Lfo::numSyncRates - 1); break;
+        case 38: filterLfo.wave = wholeValue (v, 0, Lfo::numWaves - 1); break;
+
+        case 39:
+            filterLfoFade.glideTime = std::max (v, 0.001f);
+            filterLfoFade.updateCoefficient();
+            break;
+
+        case 40: filterLfo.phaseOffset = v / 360.0f; break;
+        case 41: filterLfo.symmetry = v; break;
+
+        case 42:
+            vibratoLfo.depth = 1.0f;
+            for (auto& voice : voices)
+                voice.vibratoDepth = v;
+            break;
+
+        case 43: vibratoLfo.setRate (v); break;
+        case 44: vibratoLfo.setSync (isOn (v)); break;
+        case 45: vibratoLfo.syncIndex = wholeValue (v, 0, Lfo::numSyncRates - 1); break;
+        case 46: vibratoLfo.wave = wholeValue (v, 0, Lfo::numWaves - 1); break;
+
+        case 47:
+            for (auto& voice : voices)
+            {
+                voice.getVibratoFade().glideTime = std::max (v, 0.001f);
+                voice.getVibratoFade().updateCoefficient();
+            }
+            break;
+
+        case 48: vibratoLfo.phaseOffset = v / 360.0f; break;
+        case 49: vibratoLfo.symmetry = v; break;
+        case 50: for (auto& voice : voices) voice.modWheelVibratoDepth = v; break;
+
+        case 51: carrier.setUnisonCount (wholeValue (v, 1, CarrierSource::maxUnison)); break;
+        case 52: carrier.setUnisonDetune (v); break;
+        case 53: carrier.setUnisonMode (wholeValue (v, 0, 1)); break;
+        case 54: carrier.setUnisonPan (v); break;
+
+        case 55:
+            voiceLimit = wholeValue (v, 0, maxVoices);
+            fadeVoicesOutsidePool();
+            break;
+
+        case 56:
+            mono = v < 0.5f;
+            fadeVoicesOutsidePool();
+            break;
+
+        case 57: monoRetrigger = isOn (v); break;
+        case 58: for (auto& voice : voices) voice.glideTime = v; break;
+        case 59: for (auto& voice : voices) voice.pitchWheelRange = v; break;
+
+        case 60:
+            tuning = v;
+            for (auto& voice : voices)
+                voice.tuning = v;
+            break;
+
+        case 61:
+            fineTuning = v;
+            for (auto& voice : voices)
+                voice.fineTuning = v;
+            break;
+
+        case 140: for (auto& voice : voices) voice.aftertouchToSustain = v; break;
+        case 141: for (auto& voice : voices) voice.aftertouchToVibrato = v; break;
+
+        default: break; // the modulator settings, the MPE switch and unknown indices
+    }
 }

@@ -109,8 +109,14 @@ void ChorusCore::process (float* left, float* right, int startSample, int endSam
         const float wetL = read (lineLeft, dL);
         const float wetR = read (lineRight, dR);
 
+        // Wrapped every sample, so that where a block is cut never changes the rounding.
         for (int o = 0; o < numOscillators; ++o)
+        {
             phase[o] += increment[o];
+
+            if (phase[o] >= 1.0f)
+                phase[o] -= 1.0f;
+        }
 
         if (dryOnly)
         {
@@ -132,7 +138,4 @@ void ChorusCore::process (float* left, float* right, int startSample, int endSam
 
         writeIndex = (writeIndex - 1) & mask;
     }
-
-    for (auto& p : phase)
-        p -= std::floor (p);
 }

@@ -9,7 +9,6 @@
 #include "ExciterModule.h"
 #include "FormantModule.h"
 #include "LimiterModule.h"
-#include "PassThroughModule.h"
 #include "ReverbModule.h"
 #include "WaveshaperModule.h"
 
@@ -18,14 +17,12 @@ const char* const fxModuleTypeNames[11] = { "Chorus", "Echo", "Reverb", "Wavesha
 
 namespace
 {
-struct ModuleBlock { const char* name; int first; int last; bool enabledInitially; };
+struct ModuleBlock { const char* name; int enableIndex; };
 
-// Parameter blocks of the module types; the first index of each is its enable switch.
+// The enable switch of each module type: the first index of its parameter block.
 const ModuleBlock moduleBlocks[] = {
-    { "Chorus", 62, 64, true },       { "Echo", 65, 77, true },      { "Reverb", 78, 82, true },
-    { "Waveshaper", 83, 88, false },  { "Compressor", 89, 94, true }, { "DjFilter", 95, 97, true },
-    { "EQ", 98, 110, false },         { "Vowel", 111, 123, false },  { "Exciter", 124, 129, false },
-    { "Bass", 130, 135, false },      { "Limiter", 136, 138, false },
+    { "Chorus", 62 }, { "Echo", 65 },     { "Reverb", 78 },  { "Waveshaper", 83 }, { "Compressor", 89 }, { "DjFilter", 95 },
+    { "EQ", 98 },     { "Vowel", 111 },   { "Exciter", 124 }, { "Bass", 130 },      { "Limiter", 136 },
 };
 
 const ModuleBlock* findBlock (const juce::String& name)
@@ -40,11 +37,6 @@ const ModuleBlock* findBlock (const juce::String& name)
 
 std::unique_ptr<IFxModule> createFxModule (const juce::String& name)
 {
-    auto* block = findBlock (name);
-
-    if (block == nullptr)
-        return {};
-
     if (name == "Chorus") return std::make_unique<ChorusModule>();
     if (name == "Echo") return std::make_unique<EchoModule>();
     if (name == "Reverb") return std::make_unique<ReverbModule>();
@@ -57,12 +49,11 @@ std::unique_ptr<IFxModule> createFxModule (const juce::String& name)
     if (name == "Bass") return std::make_unique<BassModule>();
     if (name == "Limiter") return std::make_unique<LimiterModule>();
 
-    return std::make_unique<PassThroughModule> (block->name, (unsigned) block->first, (unsigned) block->last,
-                                                block->enabledInitially);
+    return {};
 }
 
 int fxModuleEnableParameterIndex (const juce::String& name)
 {
     auto* block = findBlock (name);
-    return block != nullptr ? block->first : -1;
+    return block != nullptr ? block->enableIndex : -1;
 }

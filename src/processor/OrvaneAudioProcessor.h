@@ -4,7 +4,9 @@
 #include "ParameterCache.h"
 #include "data/PresetHost.h"
 #include "data/PresetSelection.h"
+#include "data/Sequence.h"
 #include "data/ProgramList.h"
+#include "data/SequenceLibrary.h"
 #include "data/SharedPresets.h"
 #include "data/VoiceLibrary.h"
 #include "fx/FxRackHost.h"
@@ -101,12 +103,38 @@ public:
     bool loadAnalyzer (const juce::String& name);
     bool loadVoice (const juce::String& name);
     void rescanLibraries();
-    bool loadSequence (const juce::String& name);
+    SequenceLibrary& getSequenceLibrary() noexcept { return sequenceLibrary; }
     juce::String getCurrentAnalyzerName() const { return currentAnalyzerName; }
     juce::String getCurrentVoiceName() const { return currentVoiceName; }
     const VoiceLibrary& getVoiceLibrary() const noexcept { return voiceLibrary; }
     const VoiceKernels* getVoiceKernels() const noexcept { return kernelSet.get(); }
+
+    //==============================================================================
+    // Sequences, on the message thread. Sequences are built and files read and written
+    // outside the callback lock; only the swaps the audio thread sees happen under it.
+
+    // Loads a library sequence as the played one; false (changing nothing) when it is not
+    // listed or cannot be read.
+    bool loadSequence (const juce::String& name);
+
+    // Plays an edited copy. Edit after edit of one shape keeps the play position; the first
+    // hand-over after a load, or a change of frames, bins or bin spacing, restarts it. An
+    // invalid sequence is ignored. The current name stays.
+    void setSequence (const Sequence& sequence);
+
+    // Takes only the timing, trim, loop and flags of an edited copy of the played shape, the
+    // levels and position staying; anything else goes through setSequence.
+    void updateSequencePlaySettings (const Sequence& sequence);
+
+    // Binds the player to the current sequence again (from its start), or to none.
+    void refreshSequencePlayback();
+
+    // Starts recording the live input, up to a minute.
+    void startRecording();
+
     juce::String getCurrentSequenceName() const { return currentSequenceName; }
+    const Sequence& getCurrentSequence() const noexcept { return currentSequence; }
+    bool isSequenceEdited() const noexcept { return sequenceEdited; }
 
     //==============================================================================
     bool isPresetModified() const noexcept { return modified.load(); }
@@ -126,6 +154,9 @@ public:
     int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
 
 private:
+    // Points the selection at the store and initialises the store when it is new.
+    void initialisePresetStore();
+
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override;
     void audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) override {}
 
@@ -156,6 +187,7 @@ private:
     std::unique_ptr<orv::MpeInput> mpeInput;
     std::unique_ptr<SynthEngine> engine;
     std::unique_ptr<EchoLink> echoLink;
+    SequenceLibrary sequenceLibrary;
 
     // Held by whoever changes or reads the chain's structure outside the audio thread (the
     // editor, preset loads, state restores); the callback lock is taken only for the swap.
@@ -163,6 +195,12 @@ private:
 
     juce::String currentAnalyzerName, currentVoiceName, currentSequenceName;
     juce::String lastVoiceTechnique { "Precise" };
+
+    // The played sequence (the analyser refers to it while bound), and whether it is a copy
+    // handed over by setSequence rather than loaded from the library.
+    Sequence currentSequence;
+    bool sequenceEdited = false;
+    bool canKeepPlayPosition (const Sequence& replacement) const noexcept;
 
     VoiceLibrary voiceLibrary;
     std::unique_ptr<VoiceKernels> kernelSet;          // the current voice's; empty without one

@@ -311,6 +311,35 @@ TEST (ModulatorAnalyzer, NonFiniteInputDoesNotPoisonTheAnalysis)
     EXPECT_TRUE (std::isfinite (a.getInputLevel()));
 }
 
+TEST (ModulatorAnalyzer, ExtremeInputKeepsEverythingFinite)
+{
+    // Random audio, then +1e5, then -1e5, then random again, with every stage switched on.
+    const BarkAnalyzer bark;
+    ModulatorAnalyzer a;
+    a.prepare (96000.0, 256);
+    a.setAnalyzer (bark.entry, bark.responses);
+    a.setLowCut (true);
+    a.setEmphasis (12.0f);
+    a.setInputGain (15.8f);
+    juce::Random random (7);
+    std::vector<float> block (256);
+
+    for (int round = 0; round < 400; ++round)
+    {
+        for (auto& x : block)
+            x = round < 100 || round >= 300 ? random.nextFloat() * 2.0f - 1.0f : (round < 200 ? 1.0e5f : -1.0e5f);
+
+        a.processBlock (block.data(), block.data(), (int) block.size());
+
+        for (int b = 0; b < a.getNumBands(); ++b)
+            ASSERT_TRUE (std::isfinite (a.getBandLevels()[b])) << "round " << round << " band " << b;
+
+        ASSERT_TRUE (std::isfinite (a.getInputLevel())) << round;
+    }
+
+    EXPECT_GT (a.getBandLevels()[12], 0.0f);
+}
+
 TEST (ModulatorAnalyzer, LowCutIsASecondOrderHighPassAtOneHundredHertz)
 {
     // The power of a tone with the low cut on, against off, is |H(f)|^2 of a Butterworth

@@ -186,3 +186,32 @@ TEST (StaticDspTables, FollowProcessorLifetimes)
     again.reset();
     EXPECT_EQ (sharedWavetables(), nullptr);
 }
+
+TEST (StaticDspTables, InstancesCreatedAndDestroyedConcurrently)
+{
+    // Two hosts' threads creating and destroying instances at once: every live instance must
+    // see the tables, and none may be left behind. (Also run under ThreadSanitizer.)
+    std::atomic<bool> missing { false };
+
+    auto createAndDestroy = [&]
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            auto p = std::make_unique<OrvaneAudioProcessor>();
+            const auto* const* slots = sharedWavetables();
+
+            if (slots == nullptr || slots[triangleWavetable] == nullptr || slots[triangleWavetable]->getSamples()[2048] != 1.0f)
+                missing = true;
+
+            p.reset();
+        }
+    };
+
+    std::thread a (createAndDestroy), b (createAndDestroy);
+    a.join();
+    b.join();
+
+    EXPECT_FALSE (missing.load());
+    EXPECT_EQ (sharedWavetables(), nullptr);
+    EXPECT_EQ (getStaticDspTableUsers(), 0);
+}

@@ -1,3 +1,6 @@
+#include "data/DataTestHelpers.h"
+#include "data/ResourceRoots.h"
+#include "data/VoiceLibrary.h"
 #include "support/BarkAnalyzer.h"
 #include "support/ProcessorHarness.h"
 
@@ -93,4 +96,45 @@ TEST (ProcessorAnalyzer, ParametersReachTheAnalyserEachBlock)
     setRealValue (p, "VocGate", -70.0f);
     runWithSine (p, 1000.0, 0.02f, 0.1);
     EXPECT_GT (a.getBandLevels()[loudestBand (a)], 0.0f);
+}
+
+TEST (ProcessorAnalyzer, FactoryBark24TurnsTheModulatorIntoTwentyFourBands)
+{
+    TempFolder temp;
+    ScopedResourceRoots roots (juce::File (ORVANE_TEST_BUNDLE).getChildFile ("Contents/Resources"), temp / "user");
+    OrvaneAudioProcessor p;
+    ASSERT_EQ (p.getCurrentAnalyzerName(), "Modern/Bark 24");
+    p.prepareToPlay (48000.0, 512);
+
+    auto& a = p.getAnalyzer();
+    ASSERT_EQ (a.getNumBands(), 24);
+    const auto& library = p.getVoiceLibrary();
+    const auto& entry = library.getAnalyzers()[(size_t) library.findAnalyzer ("Modern/Bark 24")];
+    ASSERT_EQ ((int) entry.centresHz.size(), 24);
+
+    // A sine at each band centre raises that band most; from about 500 Hz up its neighbours
+    // stay at least 6 dB lower.
+    for (int band = 0; band < 24; ++band)
+    {
+        const float centre = entry.centresHz[(size_t) band];
+
+        if (centre > 20000.0f)
+            continue;
+
+        runWithSine (p, centre, 0.25f, 0.15);
+        const float* levels = a.getBandLevels();
+        const int loudest = loudestBand (a);
+
+        if (centre < 500.0f)
+        {
+            EXPECT_LE (std::abs (loudest - band), 1) << centre;
+            continue;
+        }
+
+        EXPECT_EQ (loudest, band) << centre;
+
+        for (int n : { band - 1, band + 1 })
+            if (n >= 0 && n < 24)
+                EXPECT_GE (20.0f * std::log10 (levels[band] / levels[n]), 6.0f) << "band " << band << " at " << centre << " Hz, neighbour " << n;
+    }
 }
