@@ -8,6 +8,6 @@ BUILD_DIR="${2:-build-fuzz}"
 
 CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DORVANE_BUILD_FUZZERS=ON -DORVANE_BUILD_TESTS=OFF -DORVANE_FUZZ_SECONDS="$SECONDS_EACH"
-cmake --build "$BUILD_DIR" --parallel "$(nproc)" --target \
+cmake --build "$BUILD_DIR" --parallel 3 --target \
     orvane_fuzz_seeds orvane_fuzz_resource_file orvane_fuzz_sequence_blob orvane_fuzz_bank_metadata
 ctest --test-dir "$BUILD_DIR" -R '^fuzz\.' --output-on-failure --parallel 3
