@@ -273,10 +273,17 @@ bool SequenceLibrary::readUserEntries (std::vector<SequenceEntry>& entries) cons
 
         SequenceEntry entry;
         entry.info = infoFromRecord (record, file.getFullPathName(), false);
+        const int index = container.findEntry (entry.info.entryName);
 
-        if (! container.readEntryAt (container.findEntry (entry.info.entryName), entry.blob) || entry.blob.isEmpty())
+        // Every blob must read back whole before the bank may be rewritten.
+        juce::MemoryBlock blob;
+
+        if (! container.readEntryAt (index, blob) || blob.isEmpty() || ! container.readStoredAt (index, entry.storedPayload))
             return false;
 
+        entry.storedFlags = container.getEntries()[(size_t) index].flags;
+        entry.blobSize = (std::uint64_t) blob.getSize();
+        entry.hasStoredPayload = true;
         entries.push_back (std::move (entry));
     }
 
@@ -305,7 +312,19 @@ bool SequenceLibrary::writeUserBank (std::vector<SequenceEntry>& entries, juce::
         ResourceItem item;
         item.name = info.entryName;
         item.tag = ResourceItem::sequenceTag;
-        item.data = entries[i].blob;
+
+        if (entries[i].hasStoredPayload)
+        {
+            item.data = entries[i].storedPayload;
+            item.storedAsIs = true;
+            item.storedFlags = entries[i].storedFlags;
+            item.storedUncompressedSize = entries[i].blobSize;
+        }
+        else
+        {
+            item.data = entries[i].blob;
+        }
+
         items.add (std::move (item));
     }
 
