@@ -176,6 +176,43 @@ bool ResourceFile::readEntryAt (int index, juce::MemoryBlock& content) const
     return gzipDecompressBlock (stored.getData(), stored.getSize(), content, entryLimit);
 }
 
+bool ResourceFile::readStoredAt (int index, juce::MemoryBlock& payload) const
+{
+    payload.reset();
+
+    if (! loaded || index < 0 || (size_t) index >= entries.size())
+        return false;
+
+    const auto& e = entries[(size_t) index];
+    juce::FileInputStream in ((juce::File (path)));
+
+    if (! in.openedOk())
+        return false;
+
+    const auto length = (std::uint64_t) juce::jmax ((juce::int64) 0, in.getTotalLength());
+
+    if (e.offset > length)
+        return false;
+
+    const auto size = juce::jmin (e.storedSize, length - e.offset);
+
+    if (size > (std::uint64_t) entryLimit)
+        return false;
+
+    if (size > 0)
+    {
+        payload.setSize ((size_t) size, false);
+
+        if (! in.setPosition ((juce::int64) e.offset) || ! readExactly (in, payload.getData(), payload.getSize()))
+        {
+            payload.reset();
+            return false;
+        }
+    }
+
+    return true;
+}
+
 juce::MemoryBlock ResourceFile::readEntry (const juce::String& name) const
 {
     juce::MemoryBlock content;

@@ -40,6 +40,82 @@ bool nestingWithinLimit (const char* text, size_t size, int limit) noexcept
 
     return true;
 }
+
+int hexValue (char c) noexcept
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The code unit of a "\uXXXX" escape starting at text[i], or -1.
+int escapedUnit (const char* text, size_t size, size_t i) noexcept
+{
+    if (i + 6 > size || text[i] != '\\' || text[i + 1] != 'u')
+        return -1;
+
+    int unit = 0;
+
+    for (size_t k = i + 2; k < i + 6; ++k)
+    {
+        const int digit = hexValue (text[k]);
+
+        if (digit < 0)
+            return -1;
+
+        unit = unit * 16 + digit;
+    }
+
+    return unit;
+}
+
+// JSON writes a character beyond U+FFFF as two escaped UTF-16 surrogates (JUCE's writer
+// does so too), but JUCE's parser turns each surrogate into a character of its own, so such
+// a name would change on every save. The pairs are replaced by the character itself first.
+juce::String withSurrogatePairsJoined (const char* text, size_t size)
+{
+    juce::MemoryOutputStream out (size);
+    bool inString = false;
+    size_t copied = 0;
+
+    for (size_t i = 0; i < size; ++i)
+    {
+        if (text[i] == '"')
+        {
+            inString = ! inString;
+            continue;
+        }
+
+        if (! inString || text[i] != '\\')
+            continue;
+
+        const int high = escapedUnit (text, size, i);
+        const int low = escapedUnit (text, size, i + 6);
+
+        if (high >= 0xd800 && high <= 0xdbff && low >= 0xdc00 && low <= 0xdfff)
+        {
+            out.write (text + copied, i - copied);
+            const auto c = (juce::juce_wchar) (0x10000 + ((high - 0xd800) << 10) + (low - 0xdc00));
+            char utf8[8] {};
+            const auto bytes = juce::CharPointer_UTF8 (utf8).getBytesRequiredFor (c);
+            juce::CharPointer_UTF8 (utf8).write (c);
+            out.write (utf8, bytes);
+            i += 11;
+            copied = i + 1;
+        }
+        else
+        {
+            ++i; // the escaped character, which may be a quotation mark
+        }
+    }
+
+    if (copied == 0)
+        return juce::String::fromUTF8 (text, (int) size);
+
+    out.write (text + copied, size - copied);
+    return juce::String::fromUTF8 (static_cast<const char*> (out.getData()), (int) out.getDataSize());
+}
 } // namespace
 
 bool parseJsonSafely (const void* utf8, size_t size, juce::var& result)
@@ -61,7 +137,7 @@ bool parseJsonSafely (const void* utf8, size_t size, juce::var& result)
 
     juce::var parsed;
 
-    if (juce::JSON::parse (juce::String::fromUTF8 (text, (int) size), parsed).failed())
+    if (juce::JSON::parse (withSurrogatePairsJoined (text, size), parsed).failed())
         return false;
 
     result = parsed;
@@ -71,6 +147,11 @@ bool parseJsonSafely (const void* utf8, size_t size, juce::var& result)
 bool parseJsonSafely (const juce::MemoryBlock& utf8, juce::var& result)
 {
     return parseJsonSafely (utf8.getData(), utf8.getSize(), result);
+}
+
+bool jsonIsObject (const juce::var& v) noexcept
+{
+    return v.getDynamicObject() != nullptr;
 }
 
 bool jsonIsNumber (const juce::var& v) noexcept

@@ -17,3 +17,6 @@ constexpr int maxJsonDepth = 128;
 int jsonToInt (const juce::var& value, int fallback = 0) noexcept;
 double jsonToDouble (const juce::var& value, double fallback = 0.0) noexcept;
 bool jsonIsNumber (const juce::var& value) noexcept;
+
+// True only for a JSON object ({...}); juce::var counts arrays as objects too.
+bool jsonIsObject (const juce::var& value) noexcept;

@@ -6,6 +6,7 @@
 #include "data/PresetSelection.h"
 #include "data/Sequence.h"
 #include "data/ProgramList.h"
+#include "data/SequenceLibrary.h"
 #include "data/SharedPresets.h"
 #include "data/VoiceLibrary.h"
 #include "fx/FxRackHost.h"
@@ -102,6 +103,7 @@ public:
     bool loadAnalyzer (const juce::String& name);
     bool loadVoice (const juce::String& name);
     void rescanLibraries();
+    SequenceLibrary& getSequenceLibrary() noexcept { return sequenceLibrary; }
     juce::String getCurrentAnalyzerName() const { return currentAnalyzerName; }
     juce::String getCurrentVoiceName() const { return currentVoiceName; }
     const VoiceLibrary& getVoiceLibrary() const noexcept { return voiceLibrary; }
@@ -152,6 +154,9 @@ public:
     int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
 
 private:
+    // Points the selection at the store and initialises the store when it is new.
+    void initialisePresetStore();
+
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override;
     void audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) override {}
 
@@ -182,6 +187,7 @@ private:
     std::unique_ptr<orv::MpeInput> mpeInput;
     std::unique_ptr<SynthEngine> engine;
     std::unique_ptr<EchoLink> echoLink;
+    SequenceLibrary sequenceLibrary;
 
     // Held by whoever changes or reads the chain's structure outside the audio thread (the
     // editor, preset loads, state restores); the callback lock is taken only for the swap.
