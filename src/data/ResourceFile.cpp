@@ -264,10 +264,16 @@ bool ResourceFile::verifySignature (const juce::String& publicKey, juce::String&
             if (entries[i].hasName ("__SIG__"))
                 continue;
 
+            // The first record of this name is the one a reader would get.
+            size_t first = 0;
+
+            while (! entries[first].hasSameName (entries[i]))
+                ++first;
+
             juce::MemoryBlock content;
 
             // An entry that cannot be read whole cannot be vouched for.
-            if (! readEntryAt (findEntry (entries[i].getName()), content))
+            if (! readEntryAt ((int) first, content))
                 return failed();
 
             signedBytes.write (content.getData(), content.getSize());
@@ -288,8 +294,17 @@ bool ResourceFile::verifySignature (const juce::String& publicKey, juce::String&
     if (! sigReadable || signature.getSize() > maxSignatureBytes)
         return failed();
 
+    // The hexadecimal digits of the text; everything else (white space included) is skipped,
+    // without decoding bytes that need not be valid UTF-8.
+    juce::String digits;
+    digits.preallocateBytes (signature.getSize());
+
+    for (size_t i = 0; i < signature.getSize(); ++i)
+        if (juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (std::uint8_t) signature[i]) >= 0)
+            digits += (char) signature[i];
+
     juce::BigInteger value;
-    value.parseString (signature.toString().trim(), 16);
+    value.parseString (digits, 16);
 
     juce::BigInteger exponent, modulus;
 

@@ -5,11 +5,15 @@
 
 namespace
 {
-// Deepest nesting of [ and { outside strings, stopping early past the limit.
-bool nestingWithinLimit (const char* text, size_t size, int limit) noexcept
+// Checks the text's structure before JUCE's parser sees it: nesting of [ and { outside
+// strings within `limit`, no run of more than 18 digits outside strings and no exponent of
+// more than 4 digits (the parser gathers an integer's digits in 64 bits and an exponent's in
+// 32 without an overflow check; no number this plug-in or any common writer produces comes
+// near those lengths).
+bool structureWithinLimits (const char* text, size_t size, int limit) noexcept
 {
-    int depth = 0;
-    bool inString = false, escaped = false;
+    int depth = 0, digits = 0;
+    bool inString = false, escaped = false, inExponent = false;
 
     for (size_t i = 0; i < size; ++i)
     {
@@ -26,6 +30,19 @@ bool nestingWithinLimit (const char* text, size_t size, int limit) noexcept
 
             continue;
         }
+
+        if (c >= '0' && c <= '9')
+        {
+            if (++digits > (inExponent ? 4 : 18))
+                return false;
+
+            continue;
+        }
+
+        // An exponent's digits follow "e" or "E" and an optional sign.
+        const bool sign = (c == '+' || c == '-') && i > 0 && (text[i - 1] == 'e' || text[i - 1] == 'E');
+        inExponent = c == 'e' || c == 'E' || sign;
+        digits = 0;
 
         if (c == '"')
             inString = true;
@@ -127,7 +144,7 @@ bool parseJsonSafely (const void* utf8, size_t size, juce::var& result)
 
     const auto* text = static_cast<const char*> (utf8);
 
-    if (! juce::CharPointer_UTF8::isValidString (text, (int) size) || ! nestingWithinLimit (text, size, maxJsonDepth))
+    if (! juce::CharPointer_UTF8::isValidString (text, (int) size) || ! structureWithinLimits (text, size, maxJsonDepth))
         return false;
 
     // A zero byte would end the text early; there is none in valid JSON.
