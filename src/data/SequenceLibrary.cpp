@@ -464,3 +464,41 @@ bool SequenceLibrary::renameUserSequence (const juce::String& oldName, juce::Str
     newName = finalName;
     return true;
 }
+
+bool SequenceLibrary::replaceUserSequence (const juce::String& name, const Sequence& sequence, juce::String& error)
+{
+    if (! sequence.isValid())
+    {
+        error = "nothing to save";
+        return false;
+    }
+
+    const std::lock_guard<std::mutex> lock (userBankLock());
+    std::vector<SequenceEntry> entries;
+
+    if (! readUserEntries (entries))
+    {
+        error = "cannot read the user sequence bank";
+        return false;
+    }
+
+    const auto* listed = getInfo (indexOf (name));
+    const auto found = findListedEntry (entries, name);
+
+    if (listed == nullptr || ! listed->bankPath.equalsIgnoreCase (getUserBankFile().getFullPathName()) || found == entries.end())
+    {
+        error = "'" + name + "' is not a user sequence";
+        return false;
+    }
+
+    auto& info = found->info;
+    info.frames = sequence.frames;
+    info.bins = sequence.bins;
+    info.binSpacing = sequence.binSpacing;
+    info.framePeriod = sequence.framePeriod;
+    info.beats = sequence.beats;
+    info.step = sequence.isStepped();
+    info.loopMode = sequence.loopMode;
+    found->blob = sequence.writeBlob();
+    return writeUserBank (entries, error);
+}
