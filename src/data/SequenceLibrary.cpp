@@ -273,10 +273,17 @@ bool SequenceLibrary::readUserEntries (std::vector<SequenceEntry>& entries) cons
 
         SequenceEntry entry;
         entry.info = infoFromRecord (record, file.getFullPathName(), false);
+        const int index = container.findEntry (entry.info.entryName);
 
-        if (! container.readEntryAt (container.findEntry (entry.info.entryName), entry.blob) || entry.blob.isEmpty())
+        // Every blob must read back whole before the bank may be rewritten.
+        juce::MemoryBlock blob;
+
+        if (! container.readEntryAt (index, blob) || blob.isEmpty() || ! container.readStoredAt (index, entry.storedPayload))
             return false;
 
+        entry.storedFlags = container.getEntries()[(size_t) index].flags;
+        entry.blobSize = (std::uint64_t) blob.getSize();
+        entry.hasStoredPayload = true;
         entries.push_back (std::move (entry));
     }
 
@@ -305,7 +312,19 @@ bool SequenceLibrary::writeUserBank (std::vector<SequenceEntry>& entries, juce::
         ResourceItem item;
         item.name = info.entryName;
         item.tag = ResourceItem::sequenceTag;
-        item.data = entries[i].blob;
+
+        if (entries[i].hasStoredPayload)
+        {
+            item.data = entries[i].storedPayload;
+            item.storedAsIs = true;
+            item.storedFlags = entries[i].storedFlags;
+            item.storedUncompressedSize = entries[i].blobSize;
+        }
+        else
+        {
+            item.data = entries[i].blob;
+        }
+
         items.add (std::move (item));
     }
 
@@ -444,4 +463,42 @@ bool SequenceLibrary::renameUserSequence (const juce::String& oldName, juce::Str
 
     newName = finalName;
     return true;
+}
+
+bool SequenceLibrary::replaceUserSequence (const juce::String& name, const Sequence& sequence, juce::String& error)
+{
+    if (! sequence.isValid())
+    {
+        error = "nothing to save";
+        return false;
+    }
+
+    const std::lock_guard<std::mutex> lock (userBankLock());
+    std::vector<SequenceEntry> entries;
+
+    if (! readUserEntries (entries))
+    {
+        error = "cannot read the user sequence bank";
+        return false;
+    }
+
+    const auto* listed = getInfo (indexOf (name));
+    const auto found = findListedEntry (entries, name);
+
+    if (listed == nullptr || ! listed->bankPath.equalsIgnoreCase (getUserBankFile().getFullPathName()) || found == entries.end())
+    {
+        error = "'" + name + "' is not a user sequence";
+        return false;
+    }
+
+    auto& info = found->info;
+    info.frames = sequence.frames;
+    info.bins = sequence.bins;
+    info.binSpacing = sequence.binSpacing;
+    info.framePeriod = sequence.framePeriod;
+    info.beats = sequence.beats;
+    info.step = sequence.isStepped();
+    info.loopMode = sequence.loopMode;
+    found->blob = sequence.writeBlob();
+    return writeUserBank (entries, error);
 }

@@ -45,6 +45,10 @@ public:
     bool deleteUserSequence (const juce::String& name, juce::String& error);
     bool renameUserSequence (const juce::String& oldName, juce::String& newName, juce::String& error);
 
+    // Gives a user sequence new contents in one rewrite of the user bank, keeping its name,
+    // description and place; a failure leaves the bank as it was.
+    bool replaceUserSequence (const juce::String& name, const Sequence& sequence, juce::String& error);
+
     const std::vector<SequenceInfo>& getInfos() const noexcept { return infos; }
     int size() const noexcept { return (int) infos.size(); }
     const SequenceInfo* getInfo (int index) const noexcept;

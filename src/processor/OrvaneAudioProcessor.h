@@ -129,8 +129,30 @@ public:
     // Binds the player to the current sequence again (from its start), or to none.
     void refreshSequencePlayback();
 
-    // Starts recording the live input, up to a minute.
+    // User sequences. Failures return false (or an empty name) with a message in `error`;
+    // names passed by reference receive the name actually used.
+
+    // Replaces a user sequence's contents, keeping its name; the played sequence follows
+    // when it is the one edited.
+    bool editSequenceInPlace (const juce::String& name, const Sequence& sequence, juce::String& error);
+    bool duplicateSequence (const juce::String& sourceName, juce::String& newName, juce::String& error);
+
+    // A deleted played sequence gives way to a factory one of the same name, or to none.
+    bool deleteSequence (const juce::String& name, juce::String& error);
+    bool renameSequence (const juce::String& oldName, juce::String& newName, juce::String& error);
+
+    // Saves a step sequence of the first frames of the named sequences, one per step (an
+    // empty name is a rest), `stepsPerBeat` steps to a beat. Not loaded.
+    bool buildSequenceFromSnapshots (const juce::StringArray& stepNames, int stepsPerBeat, juce::String& name,
+                                     juce::String& error);
+
+    // Saves the current spectrum as a one-frame sequence under "Snapshots/"; not loaded.
+    juce::String saveSnapshot (juce::String& error);
+
+    // Starts recording the live input, up to a minute; saveRecording stops it, saves what was
+    // recorded under "Recorded/" and plays it.
     void startRecording();
+    juce::String saveRecording (juce::String& error);
 
     juce::String getCurrentSequenceName() const { return currentSequenceName; }
     const Sequence& getCurrentSequence() const noexcept { return currentSequence; }

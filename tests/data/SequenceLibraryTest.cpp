@@ -225,6 +225,11 @@ TEST_F (LibraryFixture, TheUserBankIsWrittenFromPositions)
     {
         entries.add (e.getName());
         EXPECT_EQ (e.tag, e.getName() == "__META__" ? 2u : 1u);
+        EXPECT_TRUE (e.isCompressed());
+
+        // Blobs carried over from earlier saves keep their true size in the directory.
+        if (e.getName() != "__META__")
+            EXPECT_EQ (e.uncompressedSize, rf.readEntry (e.getName()).getSize()) << e.getName();
     }
 
     ASSERT_EQ (entries.size(), 5);
