@@ -16,4 +16,12 @@ struct SequenceEntry
     std::uint32_t storedFlags = 0;
     std::uint64_t blobSize = 0;
     bool hasStoredPayload = false;
+
+    // New contents: written (and compressed) anew, whatever was stored before.
+    void setBlob (juce::MemoryBlock newBlob)
+    {
+        blob = std::move (newBlob);
+        storedPayload.reset();
+        hasStoredPayload = false;
+    }
 };

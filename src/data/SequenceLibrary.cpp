@@ -385,7 +385,7 @@ bool SequenceLibrary::saveLocked (juce::String& name, const juce::String& descri
     info.beats = sequence.beats;
     info.step = sequence.isStepped();
     info.loopMode = sequence.loopMode;
-    entry.blob = sequence.writeBlob();
+    entry.setBlob (sequence.writeBlob());
 
     const auto finalName = info.name;
     entries.push_back (std::move (entry));
@@ -499,6 +499,6 @@ bool SequenceLibrary::replaceUserSequence (const juce::String& name, const Seque
     info.beats = sequence.beats;
     info.step = sequence.isStepped();
     info.loopMode = sequence.loopMode;
-    found->blob = sequence.writeBlob();
+    found->setBlob (sequence.writeBlob());
     return writeUserBank (entries, error);
 }
