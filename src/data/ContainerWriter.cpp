@@ -64,11 +64,17 @@ bool writeContainerFile (const juce::File& target, const juce::Array<ResourceIte
     for (int i = 0; i < items.size(); ++i)
     {
         auto& payload = payloads[(size_t) i];
+        const auto& item = items.getReference (i);
 
-        if (gzipCompressBlock (items.getReference (i).data, payload))
+        if (item.storedAsIs)
+        {
+            payload = item.data;
+            flags[(size_t) i] = item.storedFlags;
+        }
+        else if (gzipCompressBlock (item.data, payload))
             flags[(size_t) i] = ResourceEntry::gzipFlag;
         else
-            payload = items.getReference (i).data;
+            payload = item.data;
     }
 
     juce::MemoryOutputStream image;
@@ -89,7 +95,7 @@ bool writeContainerFile (const juce::File& target, const juce::Array<ResourceIte
         writeU32 (image, flags[(size_t) i]);
         writeU64 (image, offset);
         writeU64 (image, (std::uint64_t) payloads[(size_t) i].getSize());
-        writeU64 (image, (std::uint64_t) item.data.getSize());
+        writeU64 (image, item.storedAsIs ? item.storedUncompressedSize : (std::uint64_t) item.data.getSize());
         offset += payloads[(size_t) i].getSize();
     }
 

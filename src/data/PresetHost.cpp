@@ -10,7 +10,7 @@ bool PresetHost::stepPreset (int delta)
     juce::Array<std::pair<int, int>> all;
 
     for (int b = 0; b < store.getNumBanks(); ++b)
-        for (int p = 0; p < store.getNumPresets (b); ++p)
+        for (int p = 0; p < store.getPresetCount (b); ++p)
             all.add ({ b, p });
 
     if (all.isEmpty())

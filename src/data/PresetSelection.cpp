@@ -11,7 +11,7 @@ void PresetSelection::resolve()
     }
 
     if (bankIndex >= 0 && presetIndex >= 0 && bankIndex < store->getNumBanks()
-        && store->getBankDisplayName (bankIndex) == bankName
+        && store->getBankName (bankIndex) == bankName
         && store->getPresetName (bankIndex, presetIndex) == presetName)
         return;
 
@@ -32,7 +32,7 @@ void PresetSelection::setByIndices (int bank, int preset)
 
     if (store != nullptr)
     {
-        b = store->getBankDisplayName (bank);
+        b = store->getBankName (bank);
         p = store->getPresetName (bank, preset);
     }
 

@@ -8,8 +8,8 @@ void ProgramList::rebuild (const SharedPresets& store)
     programs.clear();
 
     for (int b = 0; b < store.getNumBanks(); ++b)
-        for (int p = 0; p < store.getNumPresets (b); ++p)
-            programs.push_back ({ store.getBankDisplayName (b), store.getPresetName (b, p) });
+        for (int p = 0; p < store.getPresetCount (b); ++p)
+            programs.push_back ({ store.getBankName (b), store.getPresetName (b, p) });
 }
 
 const ProgramList::ProgramEntry* ProgramList::getEntry (int index) const noexcept
@@ -28,7 +28,7 @@ int ProgramList::indexOf (const SharedPresets& store, int bankIndex, int presetI
     if (bankIndex < 0 || presetIndex < 0)
         return -1;
 
-    const auto bank = store.getBankDisplayName (bankIndex);
+    const auto bank = store.getBankName (bankIndex);
     const auto preset = store.getPresetName (bankIndex, presetIndex);
 
     for (int i = 0; i < size(); ++i)

@@ -9,7 +9,21 @@ juce::String ResourceEntry::getName() const
     while (length < (size_t) nameBytes && name[length] != 0)
         ++length;
 
-    return juce::String::fromUTF8 (name, (int) length);
+    if (juce::CharPointer_UTF8::isValidString (name, (int) length))
+        return juce::String::fromUTF8 (name, (int) length);
+
+    // A damaged name is shown byte by byte rather than handed to the UTF-8 decoder.
+    juce::String text;
+
+    for (size_t i = 0; i < length; ++i)
+        text += (juce::juce_wchar) (std::uint8_t) name[i];
+
+    return text;
+}
+
+bool ResourceEntry::hasSameName (const ResourceEntry& other) const noexcept
+{
+    return std::strncmp (name, other.name, (size_t) nameBytes) == 0;
 }
 
 bool ResourceEntry::hasName (const juce::String& other) const noexcept

@@ -19,8 +19,11 @@ struct ResourceEntry
 
     bool isCompressed() const noexcept { return (flags & gzipFlag) != 0; }
 
-    // The name up to its first zero byte.
+    // The name up to its first zero byte (bytes that are not UTF-8 are read one by one).
     juce::String getName() const;
+
+    // Compares the stored names as lookups do.
+    bool hasSameName (const ResourceEntry& other) const noexcept;
 
     // Compares the name as stored (bytes, case-sensitive, over at most 64 bytes).
     bool hasName (const juce::String& other) const noexcept;

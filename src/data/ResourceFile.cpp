@@ -176,6 +176,43 @@ bool ResourceFile::readEntryAt (int index, juce::MemoryBlock& content) const
     return gzipDecompressBlock (stored.getData(), stored.getSize(), content, entryLimit);
 }
 
+bool ResourceFile::readStoredAt (int index, juce::MemoryBlock& payload) const
+{
+    payload.reset();
+
+    if (! loaded || index < 0 || (size_t) index >= entries.size())
+        return false;
+
+    const auto& e = entries[(size_t) index];
+    juce::FileInputStream in ((juce::File (path)));
+
+    if (! in.openedOk())
+        return false;
+
+    const auto length = (std::uint64_t) juce::jmax ((juce::int64) 0, in.getTotalLength());
+
+    if (e.offset > length)
+        return false;
+
+    const auto size = juce::jmin (e.storedSize, length - e.offset);
+
+    if (size > (std::uint64_t) entryLimit)
+        return false;
+
+    if (size > 0)
+    {
+        payload.setSize ((size_t) size, false);
+
+        if (! in.setPosition ((juce::int64) e.offset) || ! readExactly (in, payload.getData(), payload.getSize()))
+        {
+            payload.reset();
+            return false;
+        }
+    }
+
+    return true;
+}
+
 juce::MemoryBlock ResourceFile::readEntry (const juce::String& name) const
 {
     juce::MemoryBlock content;
@@ -227,10 +264,16 @@ bool ResourceFile::verifySignature (const juce::String& publicKey, juce::String&
             if (entries[i].hasName ("__SIG__"))
                 continue;
 
+            // The first record of this name is the one a reader would get.
+            size_t first = 0;
+
+            while (! entries[first].hasSameName (entries[i]))
+                ++first;
+
             juce::MemoryBlock content;
 
             // An entry that cannot be read whole cannot be vouched for.
-            if (! readEntryAt (findEntry (entries[i].getName()), content))
+            if (! readEntryAt ((int) first, content))
                 return failed();
 
             signedBytes.write (content.getData(), content.getSize());
@@ -251,8 +294,17 @@ bool ResourceFile::verifySignature (const juce::String& publicKey, juce::String&
     if (! sigReadable || signature.getSize() > maxSignatureBytes)
         return failed();
 
+    // The hexadecimal digits of the text; everything else (white space included) is skipped,
+    // without decoding bytes that need not be valid UTF-8.
+    juce::String digits;
+    digits.preallocateBytes (signature.getSize());
+
+    for (size_t i = 0; i < signature.getSize(); ++i)
+        if (juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (std::uint8_t) signature[i]) >= 0)
+            digits += (char) signature[i];
+
     juce::BigInteger value;
-    value.parseString (signature.toString().trim(), 16);
+    value.parseString (digits, 16);
 
     juce::BigInteger exponent, modulus;
 

@@ -38,6 +38,10 @@ public:
     // empty one (true with an empty block).
     bool readEntryAt (int index, juce::MemoryBlock& content) const;
 
+    // The payload of the record at `index` as stored, not decoded; a payload reaching past the
+    // end of the file gives the part that is there. False when nothing can be read.
+    bool readStoredAt (int index, juce::MemoryBlock& payload) const;
+
     // Index of the first record of that name, or -1.
     int findEntry (const juce::String& name) const noexcept;
 

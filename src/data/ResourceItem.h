@@ -15,4 +15,11 @@ struct ResourceItem
     juce::String name;
     std::int32_t tag = 0;
     juce::MemoryBlock data;
+
+    // Set to copy an entry through exactly as another container stored it: `data` then holds
+    // the stored payload, written with these flags and this uncompressed size, so an entry
+    // that cannot be decoded is kept as it was instead of being lost.
+    bool storedAsIs = false;
+    std::uint32_t storedFlags = 0;
+    std::uint64_t storedUncompressedSize = 0;
 };

@@ -5,11 +5,15 @@
 
 namespace
 {
-// Deepest nesting of [ and { outside strings, stopping early past the limit.
-bool nestingWithinLimit (const char* text, size_t size, int limit) noexcept
+// Checks the text's structure before JUCE's parser sees it: nesting of [ and { outside
+// strings within `limit`, no run of more than 18 digits outside strings and no exponent of
+// more than 4 digits (the parser gathers an integer's digits in 64 bits and an exponent's in
+// 32 without an overflow check; no number this plug-in or any common writer produces comes
+// near those lengths).
+bool structureWithinLimits (const char* text, size_t size, int limit) noexcept
 {
-    int depth = 0;
-    bool inString = false, escaped = false;
+    int depth = 0, digits = 0;
+    bool inString = false, escaped = false, inExponent = false;
 
     for (size_t i = 0; i < size; ++i)
     {
@@ -27,6 +31,19 @@ bool nestingWithinLimit (const char* text, size_t size, int limit) noexcept
             continue;
         }
 
+        if (c >= '0' && c <= '9')
+        {
+            if (++digits > (inExponent ? 4 : 18))
+                return false;
+
+            continue;
+        }
+
+        // An exponent's digits follow "e" or "E" and an optional sign.
+        const bool sign = (c == '+' || c == '-') && i > 0 && (text[i - 1] == 'e' || text[i - 1] == 'E');
+        inExponent = c == 'e' || c == 'E' || sign;
+        digits = 0;
+
         if (c == '"')
             inString = true;
         else if (c == '[' || c == '{')
@@ -40,6 +57,82 @@ bool nestingWithinLimit (const char* text, size_t size, int limit) noexcept
 
     return true;
 }
+
+int hexValue (char c) noexcept
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The code unit of a "\uXXXX" escape starting at text[i], or -1.
+int escapedUnit (const char* text, size_t size, size_t i) noexcept
+{
+    if (i + 6 > size || text[i] != '\\' || text[i + 1] != 'u')
+        return -1;
+
+    int unit = 0;
+
+    for (size_t k = i + 2; k < i + 6; ++k)
+    {
+        const int digit = hexValue (text[k]);
+
+        if (digit < 0)
+            return -1;
+
+        unit = unit * 16 + digit;
+    }
+
+    return unit;
+}
+
+// JSON writes a character beyond U+FFFF as two escaped UTF-16 surrogates (JUCE's writer
+// does so too), but JUCE's parser turns each surrogate into a character of its own, so such
+// a name would change on every save. The pairs are replaced by the character itself first.
+juce::String withSurrogatePairsJoined (const char* text, size_t size)
+{
+    juce::MemoryOutputStream out (size);
+    bool inString = false;
+    size_t copied = 0;
+
+    for (size_t i = 0; i < size; ++i)
+    {
+        if (text[i] == '"')
+        {
+            inString = ! inString;
+            continue;
+        }
+
+        if (! inString || text[i] != '\\')
+            continue;
+
+        const int high = escapedUnit (text, size, i);
+        const int low = escapedUnit (text, size, i + 6);
+
+        if (high >= 0xd800 && high <= 0xdbff && low >= 0xdc00 && low <= 0xdfff)
+        {
+            out.write (text + copied, i - copied);
+            const auto c = (juce::juce_wchar) (0x10000 + ((high - 0xd800) << 10) + (low - 0xdc00));
+            char utf8[8] {};
+            const auto bytes = juce::CharPointer_UTF8 (utf8).getBytesRequiredFor (c);
+            juce::CharPointer_UTF8 (utf8).write (c);
+            out.write (utf8, bytes);
+            i += 11;
+            copied = i + 1;
+        }
+        else
+        {
+            ++i; // the escaped character, which may be a quotation mark
+        }
+    }
+
+    if (copied == 0)
+        return juce::String::fromUTF8 (text, (int) size);
+
+    out.write (text + copied, size - copied);
+    return juce::String::fromUTF8 (static_cast<const char*> (out.getData()), (int) out.getDataSize());
+}
 } // namespace
 
 bool parseJsonSafely (const void* utf8, size_t size, juce::var& result)
@@ -51,7 +144,7 @@ bool parseJsonSafely (const void* utf8, size_t size, juce::var& result)
 
     const auto* text = static_cast<const char*> (utf8);
 
-    if (! juce::CharPointer_UTF8::isValidString (text, (int) size) || ! nestingWithinLimit (text, size, maxJsonDepth))
+    if (! juce::CharPointer_UTF8::isValidString (text, (int) size) || ! structureWithinLimits (text, size, maxJsonDepth))
         return false;
 
     // A zero byte would end the text early; there is none in valid JSON.
@@ -61,7 +154,7 @@ bool parseJsonSafely (const void* utf8, size_t size, juce::var& result)
 
     juce::var parsed;
 
-    if (juce::JSON::parse (juce::String::fromUTF8 (text, (int) size), parsed).failed())
+    if (juce::JSON::parse (withSurrogatePairsJoined (text, size), parsed).failed())
         return false;
 
     result = parsed;
@@ -71,6 +164,11 @@ bool parseJsonSafely (const void* utf8, size_t size, juce::var& result)
 bool parseJsonSafely (const juce::MemoryBlock& utf8, juce::var& result)
 {
     return parseJsonSafely (utf8.getData(), utf8.getSize(), result);
+}
+
+bool jsonIsObject (const juce::var& v) noexcept
+{
+    return v.getDynamicObject() != nullptr;
 }
 
 bool jsonIsNumber (const juce::var& v) noexcept

@@ -1,14 +1,100 @@
 #include "SharedPresets.h"
 
-#include <mutex>
+#include "BankPublicKey.h"
+#include "PlatformFiles.h"
+#include "ResourceRoots.h"
+#include "SafeJson.h"
 
-std::shared_ptr<SharedPresets> SharedPresets::acquire()
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+namespace
 {
-    static std::mutex mutex;
+using Lock = juce::ScopedLock;
+
+constexpr char quote = '"';
+
+juce::String quoted (const juce::String& text)
+{
+    return juce::String::charToString (quote) + text + juce::String::charToString (quote);
+}
+
+// A full name or path lies inside folder P when it begins with P and "/".
+bool isInside (const juce::String& name, const juce::String& folder)
+{
+    return name.startsWith (folder + "/");
+}
+
+// `name` inside `from`, moved to the same place inside `to`.
+juce::String rebase (const juce::String& name, const juce::String& from, const juce::String& to)
+{
+    return to + name.substring (from.length());
+}
+
+juce::var makePresetObject (const juce::String& name, const juce::var& params)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("name", name);
+
+    if (! params.isVoid())
+        object->setProperty ("params", params);
+
+    return juce::var (object);
+}
+
+juce::var makeParams (const juce::StringPairArray& pairs)
+{
+    auto* params = new juce::DynamicObject();
+
+    for (int i = 0; i < pairs.size(); ++i)
+        params->setProperty (pairs.getAllKeys()[i], pairs.getAllValues()[i]);
+
+    return juce::var (params);
+}
+
+// A copy of a preset's "params", so that two presets never share one object.
+juce::var paramsOf (const juce::var& object)
+{
+    const auto& params = object.getProperty ("params", {});
+    return jsonIsObject (params) ? params.clone() : params;
+}
+
+bool samePath (const juce::File& a, const juce::String& b)
+{
+    return a.getFullPathName().equalsIgnoreCase (b);
+}
+
+juce::File childOf (const juce::File& root, const char* name)
+{
+    return root == juce::File() ? juce::File() : root.getChildFile (name);
+}
+} // namespace
+
+//==============================================================================
+std::shared_ptr<SharedPresets> acquireSharedPresets()
+{
+    static std::atomic<int> slotLock { 0 };
     static std::weak_ptr<SharedPresets> current;
 
-    std::lock_guard<std::mutex> lock (mutex);
-    auto store = current.lock();
+    // Held only for the few instructions of taking or making the handle.
+    const auto tryLock = [] { int expected = 0; return slotLock.compare_exchange_strong (expected, 1); };
+
+    if (! tryLock())
+    {
+        bool taken = false;
+
+        for (int attempt = 0; attempt < 20 && ! taken; ++attempt)
+            taken = tryLock();
+
+        while (! taken)
+        {
+            std::this_thread::yield();
+            taken = tryLock();
+        }
+    }
+
+    auto store = current.lock(); // raises the count only while the store is alive
 
     if (store == nullptr)
     {
@@ -16,16 +102,910 @@ std::shared_ptr<SharedPresets> SharedPresets::acquire()
         current = store;
     }
 
+    slotLock.exchange (0);
     return store;
+}
+
+//==============================================================================
+juce::File SharedPresets::getUserPresetsFolder()
+{
+    return childOf (getUserDataDir ("Orvane"), "Presets");
+}
+
+juce::File SharedPresets::getFactoryPresetsFolder()
+{
+    return childOf (getFactoryResourcesDir(), "Presets");
+}
+
+bool SharedPresets::initialiseOnce (const juce::File& factory, const juce::File& user, const juce::String& defaultBankName)
+{
+    const Lock sl (lock);
+
+    if (initialised)
+        return false;
+
+    initialised = true;
+    initialise (factory, user, defaultBankName);
+    return true;
+}
+
+bool SharedPresets::isInitialised() const
+{
+    const Lock sl (lock);
+    return initialised;
+}
+
+void SharedPresets::initialise (const juce::File& factory, const juce::File& user, const juce::String& defaultBankName)
+{
+    const Lock sl (lock);
+
+    if (user != juce::File() && ! user.isDirectory())
+        user.createDirectory();
+
+    bankKey = getBankPublicKey();
+    rescan (factory, user);
+
+    for (auto* bank : banks)
+        if (bank->writable)
+            return;
+
+    juce::String ignored;
+    ensureBank (defaultBankName, user, ignored);
+}
+
+void SharedPresets::rescan (const juce::File& factory, const juce::File& user)
+{
+    const Lock sl (lock);
+    factoryFolder = factory;
+    userFolder = user;
+    banks.clear();
+    scanFolder (factory, false);
+    scanFolder (user, true);
+}
+
+void SharedPresets::scanFolder (const juce::File& folder, bool isUser)
+{
+    const Lock sl (lock);
+
+    if (folder == juce::File() || ! folder.isDirectory())
+        return;
+
+    auto files = folder.findChildFiles (juce::File::findFiles, false, "*");
+    files.removeIf ([] (const juce::File& f) { return ! f.getFileExtension().equalsIgnoreCase (".orv"); });
+    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+               { return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0; });
+
+    for (const auto& f : files)
+    {
+        auto bank = std::make_unique<PresetBank>();
+        bank->path = f.getFullPathName();
+        juce::String error;
+
+        if (! bank->file.open (bank->path, error))
+            continue;
+
+        if (! isUser && ! bank->file.verifySignature (bankKey, error, false))
+            continue;
+
+        juce::var meta;
+
+        if (! PresetBank::readMetadata (bank->file, meta))
+            continue;
+
+        bank->displayName = meta.getProperty ("display_name", {}).toString();
+
+        if (bank->displayName.isEmpty())
+            bank->displayName = f.getFileNameWithoutExtension();
+
+        bank->writable = isUser && f.hasWriteAccess();
+        readBankLists (meta, *bank);
+        banks.add (bank.release());
+    }
+}
+
+void SharedPresets::setBankKey (const juce::String& publicKey)
+{
+    const Lock sl (lock);
+    bankKey = publicKey;
+}
+
+juce::String SharedPresets::getBankKey() const
+{
+    const Lock sl (lock);
+    return bankKey;
+}
+
+juce::File SharedPresets::getFactoryFolder() const
+{
+    const Lock sl (lock);
+    return factoryFolder;
+}
+
+juce::File SharedPresets::getUserFolder() const
+{
+    const Lock sl (lock);
+    return userFolder;
+}
+
+//==============================================================================
+int SharedPresets::getNumBanks() const
+{
+    const Lock sl (lock);
+    return banks.size();
+}
+
+juce::String SharedPresets::getBankName (int bankIndex) const
+{
+    const Lock sl (lock);
+    return isValidBank (bankIndex) ? banks[bankIndex]->displayName : juce::String();
+}
+
+juce::String SharedPresets::getBankPath (int bankIndex) const
+{
+    const Lock sl (lock);
+    return isValidBank (bankIndex) ? banks[bankIndex]->path : juce::String();
+}
+
+bool SharedPresets::isBankWritable (int bankIndex) const
+{
+    const Lock sl (lock);
+    return isValidBank (bankIndex) && banks[bankIndex]->writable;
+}
+
+int SharedPresets::getPresetCount (int bankIndex) const
+{
+    const Lock sl (lock);
+    return isValidBank (bankIndex) ? banks[bankIndex]->size() : 0;
+}
+
+juce::String SharedPresets::getPresetName (int bankIndex, int presetIndex) const
+{
+    const Lock sl (lock);
+
+    if (! isValidBank (bankIndex) || presetIndex < 0 || presetIndex >= banks[bankIndex]->size())
+        return {};
+
+    return banks[bankIndex]->presets[(size_t) presetIndex].name;
+}
+
+juce::StringArray SharedPresets::getFolders (int bankIndex) const
+{
+    const Lock sl (lock);
+    return isValidBank (bankIndex) ? banks[bankIndex]->folders : juce::StringArray();
+}
+
+juce::var SharedPresets::readPreset (int bankIndex, int presetIndex)
+{
+    const Lock sl (lock);
+    return isValidBank (bankIndex) ? banks[bankIndex]->readPreset (presetIndex) : juce::var();
+}
+
+juce::var SharedPresets::getPresetParams (int bankIndex, int presetIndex)
+{
+    const Lock sl (lock);
+    const auto params = readPreset (bankIndex, presetIndex).getProperty ("params", {});
+    return jsonIsObject (params) ? params : juce::var();
+}
+
+void SharedPresets::readBankLists (const juce::var& metadata, PresetBank& bank)
+{
+    bank.readLists (metadata);
+}
+
+bool SharedPresets::writeBank (int bankIndex, juce::String& error)
+{
+    const Lock sl (lock);
+
+    if (! isValidBank (bankIndex))
+    {
+        error = "Bank index out of range.";
+        return false;
+    }
+
+    return writeBank (*banks[bankIndex], error);
+}
+
+bool SharedPresets::writeBank (PresetBank& bank, juce::String& error)
+{
+    return bank.write (error);
+}
+
+//==============================================================================
+int SharedPresets::indexOfPreset (int bankIndex, const juce::String& fullName) const
+{
+    const Lock sl (lock);
+
+    if (! isValidBank (bankIndex))
+        return -1;
+
+    const auto& presets = banks[bankIndex]->presets;
+
+    for (size_t i = 0; i < presets.size(); ++i)
+        if (presets[i].name == fullName)
+            return (int) i;
+
+    return -1;
 }
 
 std::pair<int, int> SharedPresets::locatePreset (const juce::String& bankName, const juce::String& presetName) const
 {
-    for (int b = 0; b < getNumBanks(); ++b)
-        if (getBankDisplayName (b) == bankName)
-            for (int p = 0; p < getNumPresets (b); ++p)
-                if (getPresetName (b, p) == presetName)
-                    return { b, p };
+    const Lock sl (lock);
+
+    for (int b = 0; b < banks.size(); ++b)
+        if (banks[b]->displayName == bankName)
+            if (const int p = indexOfPreset (b, presetName); p >= 0)
+                return { b, p };
 
     return { -1, -1 };
+}
+
+juce::Array<int> SharedPresets::presetsInFolder (int bankIndex, const juce::String& folderPath) const
+{
+    const Lock sl (lock);
+    juce::Array<int> result;
+
+    if (! isValidBank (bankIndex))
+        return result;
+
+    const auto& presets = banks[bankIndex]->presets;
+
+    for (size_t i = 0; i < presets.size(); ++i)
+        if (folderPath.isEmpty() || isInside (presets[i].name, folderPath))
+            result.add ((int) i);
+
+    return result;
+}
+
+bool SharedPresets::presetExists (int bankIndex, const juce::String& fullName) const
+{
+    return indexOfPreset (bankIndex, fullName) >= 0;
+}
+
+bool SharedPresets::folderExists (int bankIndex, const juce::String& folderPath) const
+{
+    const Lock sl (lock);
+
+    if (folderPath.isEmpty() || ! isValidBank (bankIndex))
+        return false;
+
+    const auto& bank = *banks[bankIndex];
+
+    for (const auto& f : bank.folders)
+        if (f == folderPath || isInside (f, folderPath))
+            return true;
+
+    for (const auto& p : bank.presets)
+        if (isInside (p.name, folderPath))
+            return true;
+
+    return false;
+}
+
+juce::String SharedPresets::makeUniquePresetName (int bankIndex, const juce::String& fullName) const
+{
+    const Lock sl (lock);
+
+    if (! presetExists (bankIndex, fullName))
+        return fullName;
+
+    for (int n = 2;; ++n)
+        if (const auto candidate = fullName + " " + juce::String (n); ! presetExists (bankIndex, candidate))
+            return candidate;
+}
+
+juce::String SharedPresets::makeUniqueFolderName (int bankIndex, const juce::String& folderPath) const
+{
+    const Lock sl (lock);
+    const auto taken = [&] (const juce::String& path) { return folderExists (bankIndex, path) || presetExists (bankIndex, path); };
+
+    if (! taken (folderPath))
+        return folderPath;
+
+    for (int n = 2;; ++n)
+        if (const auto candidate = folderPath + " " + juce::String (n); ! taken (candidate))
+            return candidate;
+}
+
+bool SharedPresets::bankNameExists (const juce::String& name, int skipIndex) const
+{
+    const Lock sl (lock);
+
+    for (int b = 0; b < banks.size(); ++b)
+        if (b != skipIndex && banks[b]->displayName == name)
+            return true;
+
+    return false;
+}
+
+juce::String SharedPresets::makeUniqueBankName (const juce::String& name, int skipIndex) const
+{
+    const Lock sl (lock);
+
+    if (! bankNameExists (name, skipIndex))
+        return name;
+
+    for (int n = 2;; ++n)
+        if (const auto candidate = name + " " + juce::String (n); ! bankNameExists (candidate, skipIndex))
+            return candidate;
+}
+
+//==============================================================================
+bool SharedPresets::checkWritable (int bankIndex, juce::String& error) const
+{
+    const Lock sl (lock);
+
+    if (! isValidBank (bankIndex))
+    {
+        error = "Bank index out of range.";
+        return false;
+    }
+
+    if (! banks[bankIndex]->writable)
+    {
+        error = "Bank " + quoted (banks[bankIndex]->displayName) + " is read-only.";
+        return false;
+    }
+
+    return true;
+}
+
+bool SharedPresets::addPreset (int bankIndex, const juce::String& fullName, const juce::StringPairArray& params, juce::String& error)
+{
+    const Lock sl (lock);
+
+    if (! checkWritable (bankIndex, error))
+        return false;
+
+    auto& bank = *banks[bankIndex];
+    bank.appendPreset (fullName, makePresetObject (fullName, makeParams (params)));
+    return writeBank (bank, error);
+}
+
+bool SharedPresets::overwritePreset (int bankIndex, int presetIndex, const juce::StringPairArray& params, juce::String& error)
+{
+    const Lock sl (lock);
+
+    if (! checkWritable (bankIndex, error))
+        return false;
+
+    auto& bank = *banks[bankIndex];
+
+    if (presetIndex < 0 || presetIndex >= bank.size())
+    {
+        error = "Preset index out of range.";
+        return false;
+    }
+
+    const auto name = bank.presets[(size_t) presetIndex].name;
+    bank.setPreset (presetIndex, name, makePresetObject (name, makeParams (params)));
+    return writeBank (bank, error);
+}
+
+bool SharedPresets::deletePreset (int bankIndex, int presetIndex, juce::String& error)
+{
+    const Lock sl (lock);
+
+    if (! checkWritable (bankIndex, error))
+        return false;
+
+    auto& bank = *banks[bankIndex];
+
+    if (presetIndex < 0 || presetIndex >= bank.size())
+    {
+        error = "Preset index out of range.";
+        return false;
+    }
+
+    bank.removePreset (presetIndex);
+    return writeBank (bank, error);
+}
+
+bool SharedPresets::renamePreset (int bankIndex, int presetIndex, const juce::String& newFullName, juce::String& error)
+{
+    const Lock sl (lock);
+
+    if (! checkWritable (bankIndex, error))
+        return false;
+
+    auto& bank = *banks[bankIndex];
+
+    if (presetIndex < 0 || presetIndex >= bank.size())
+    {
+        error = "Preset index out of range.";
+        return false;
+    }
+
+    // A preset that cannot be parsed keeps its stored bytes; the list carries the new name.
+    const auto object = bank.readPreset (presetIndex);
+    bank.setPreset (presetIndex, newFullName, jsonIsObject (object) ? PresetBank::withName (object, newFullName) : juce::var());
+    return writeBank (bank, error);
+}
+
+bool SharedPresets::copyPreset (int sourceBank, int sourcePreset, int destinationBank, const juce::String& newFullName,
+                                juce::String& error)
+{
+    const Lock sl (lock);
+
+    if (! isValidBank (sourceBank))
+    {
+        error = "Source bank index out of range.";
+        return false;
+    }
+
+    if (! checkWritable (destinationBank, error))
+        return false;
+
+    const auto source = banks[sourceBank]->readPreset (sourcePreset);
+
+    if (! jsonIsObject (source))
+    {
+        error = "Cannot read source preset.";
+        return false;
+    }
+
+    auto& bank = *banks[destinationBank];
+    bank.appendPreset (newFullName, makePresetObject (newFullName, paramsOf (source)));
+    return writeBank (bank, error);
+}
+
+//==============================================================================
+bool SharedPresets::createFolder (int bankIndex, const juce::String& folderPath, juce::String& error)
+{
+    const Lock sl (lock);
+
+    if (! checkWritable (bankIndex, error))
+        return false;
+
+    if (folderPath.isEmpty())
+    {
+        error = "Folder name is empty.";
+        return false;
+    }
+
+    auto& bank = *banks[bankIndex];
+
+    if (bank.folders.contains (folderPath))
+        return true;
+
+    bank.folders.add (folderPath);
+    return writeBank (bank, error);
+}
+
+bool SharedPresets::deleteFolder (int bankIndex, const juce::String& folderPath, juce::String& error)
+{
+    const Lock sl (lock);
+
+    if (! checkWritable (bankIndex, error))
+        return false;
+
+    if (folderPath.isEmpty())
+    {
+        error = "Folder path is empty.";
+        return false;
+    }
+
+    auto& bank = *banks[bankIndex];
+
+    for (int i = bank.size(); --i >= 0;)
+        if (isInside (bank.presets[(size_t) i].name, folderPath))
+            bank.removePreset (i);
+
+    for (int i = bank.folders.size(); --i >= 0;)
+        if (bank.folders[i] == folderPath || isInside (bank.folders[i], folderPath))
+            bank.folders.remove (i);
+
+    return writeBank (bank, error);
+}
+
+bool SharedPresets::moveFolder (int bankIndex, const juce::String& oldPath, const juce::String& newPath, juce::String& error)
+{
+    const Lock sl (lock);
+
+    if (! checkWritable (bankIndex, error))
+        return false;
+
+    if (oldPath.isEmpty() || newPath.isEmpty())
+    {
+        error = "Folder path is empty.";
+        return false;
+    }
+
+    if (oldPath == newPath)
+        return true;
+
+    if (isInside (newPath, oldPath))
+    {
+        error = "Cannot move a folder into itself.";
+        return false;
+    }
+
+    auto& bank = *banks[bankIndex];
+
+    for (int i = 0; i < bank.size(); ++i)
+    {
+        const auto& name = bank.presets[(size_t) i].name;
+
+        if (! isInside (name, oldPath))
+            continue;
+
+        const auto moved = rebase (name, oldPath, newPath);
+        const auto object = bank.readPreset (i);
+        bank.setPreset (i, moved, jsonIsObject (object) ? PresetBank::withName (object, moved) : juce::var());
+    }
+
+    juce::StringArray folders;
+
+    for (const auto& f : bank.folders)
+        folders.addIfNotAlreadyThere (f == oldPath || isInside (f, oldPath) ? rebase (f, oldPath, newPath) : f);
+
+    bank.folders = folders;
+    return writeBank (bank, error);
+}
+
+bool SharedPresets::copyFolder (int sourceBank, const juce::String& sourcePath, int destinationBank,
+                                const juce::String& destinationPath, juce::String& error)
+{
+    const Lock sl (lock);
+
+    if (! isValidBank (sourceBank))
+    {
+        error = "Source bank index out of range.";
+        return false;
+    }
+
+    if (! checkWritable (destinationBank, error))
+        return false;
+
+    if (sourcePath.isEmpty() || destinationPath.isEmpty())
+    {
+        error = "Folder path is empty.";
+        return false;
+    }
+
+    if (sourceBank == destinationBank && (destinationPath == sourcePath || isInside (destinationPath, sourcePath)))
+    {
+        error = "Cannot copy a folder into itself.";
+        return false;
+    }
+
+    auto& source = *banks[sourceBank];
+    std::vector<std::pair<juce::String, juce::var>> copies;
+
+    for (int i = 0; i < source.size(); ++i)
+    {
+        const auto name = source.presets[(size_t) i].name;
+
+        if (! isInside (name, sourcePath))
+            continue;
+
+        const auto object = source.readPreset (i);
+
+        if (! jsonIsObject (object))
+        {
+            error = "Cannot read preset " + quoted (name) + ".";
+            return false;
+        }
+
+        const auto copyName = rebase (name, sourcePath, destinationPath);
+        copies.emplace_back (copyName, makePresetObject (copyName, paramsOf (object)));
+    }
+
+    const auto sourceFolders = source.folders;
+    auto& destination = *banks[destinationBank];
+
+    for (const auto& [name, object] : copies)
+        destination.appendPreset (name, object);
+
+    destination.folders.addIfNotAlreadyThere (destinationPath);
+
+    for (const auto& f : sourceFolders)
+        if (isInside (f, sourcePath))
+            destination.folders.addIfNotAlreadyThere (rebase (f, sourcePath, destinationPath));
+
+    return writeBank (destination, error);
+}
+
+//==============================================================================
+bool SharedPresets::renameBank (int bankIndex, const juce::String& newName, juce::String& error)
+{
+    const Lock sl (lock);
+
+    if (! checkWritable (bankIndex, error))
+        return false;
+
+    if (newName.isEmpty())
+    {
+        error = "Bank name is empty.";
+        return false;
+    }
+
+    auto& bank = *banks[bankIndex];
+
+    if (newName == bank.displayName)
+        return true;
+
+    if (bankNameExists (newName, bankIndex))
+    {
+        error = "A bank named " + quoted (newName) + " already exists.";
+        return false;
+    }
+
+    bank.displayName = newName;
+    return writeBank (bank, error);
+}
+
+bool SharedPresets::deleteBank (int bankIndex, juce::String& error)
+{
+    const Lock sl (lock);
+
+    if (! checkWritable (bankIndex, error))
+        return false;
+
+    const auto file = banks[bankIndex]->getFile();
+
+    if (! moveToRecycleBinOrDelete (file))
+    {
+        error = "Cannot delete " + quoted (file.getFullPathName()) + ".";
+        return false;
+    }
+
+    banks.remove (bankIndex);
+    return true;
+}
+
+int SharedPresets::findBankByPath (const juce::File& file) const
+{
+    for (int b = 0; b < banks.size(); ++b)
+        if (samePath (file, banks[b]->path))
+            return b;
+
+    return -1;
+}
+
+int SharedPresets::findReplacementBank (const juce::File& folder, const juce::String& fileStem) const
+{
+    // The free names juce::File::getNonexistentChildFile makes: the stem, an optional "_"
+    // (after a stem ending in a digit) and a number.
+    for (int b = 0; b < banks.size(); ++b)
+    {
+        const auto file = banks[b]->getFile();
+
+        if (! banks[b]->writable || file.getParentDirectory() != folder)
+            continue;
+
+        const auto stem = file.getFileNameWithoutExtension();
+
+        if (! stem.startsWith (fileStem))
+            continue;
+
+        auto number = stem.substring (fileStem.length());
+
+        if (number.startsWithChar ('_'))
+            number = number.substring (1);
+
+        if (number.isNotEmpty() && number.containsOnly ("0123456789"))
+            return b;
+    }
+
+    return -1;
+}
+
+int SharedPresets::appendCreatedBank (std::unique_ptr<PresetBank> bank, const juce::String& takenName)
+{
+    bank->displayName = makeUniqueBankName (bank->displayName, -1);
+    auto* added = banks.add (bank.release());
+
+    if (added->displayName != takenName)
+    {
+        juce::String ignored;
+        writeBank (*added, ignored);
+    }
+
+    return banks.size() - 1;
+}
+
+int SharedPresets::ensureBank (const juce::String& name, const juce::File& folder, juce::String& error)
+{
+    const Lock sl (lock);
+
+    if (folder == juce::File() || (! folder.isDirectory() && ! folder.createDirectory()))
+    {
+        error = "Cannot create user presets folder: " + folder.getFullPathName();
+        return -1;
+    }
+
+    const auto fileName = PresetBank::fileNameFor (name);
+    auto file = folder.getChildFile (fileName);
+
+    if (const int existing = findBankByPath (file); existing >= 0)
+        return existing;
+
+    const auto createEmpty = [&] (const juce::File& target)
+    {
+        PresetBank empty;
+        empty.displayName = name;
+        empty.path = target.getFullPathName();
+        return empty.write (error);
+    };
+
+    auto bank = std::make_unique<PresetBank>();
+    bank->writable = true;
+    bool created = false;
+
+    if (! file.exists())
+    {
+        if (! createEmpty (file))
+            return -1;
+
+        created = true;
+    }
+
+    bank->path = file.getFullPathName();
+    juce::String openError;
+    juce::var meta;
+    const bool opened = bank->file.open (bank->path, openError);
+
+    if (opened && PresetBank::readMetadata (bank->file, meta))
+    {
+        bank->displayName = meta.getProperty ("display_name", {}).toString();
+
+        if (bank->displayName.isEmpty())
+            bank->displayName = file.getFileNameWithoutExtension();
+
+        readBankLists (meta, *bank);
+        const auto takenName = bank->displayName;
+        return appendCreatedBank (std::move (bank), takenName);
+    }
+
+    if (created)
+    {
+        error = "Failed to load bank: " + openError;
+        return -1;
+    }
+
+    // A file that is there but does not read as a bank may still hold someone's presets: it
+    // is left untouched and the bank is made under a free file name beside it (or the one
+    // made so before is used).
+    const auto stem = juce::File::createFileWithoutCheckingPath (fileName).getFileNameWithoutExtension();
+
+    if (const int earlier = findReplacementBank (folder, stem); earlier >= 0)
+        return earlier;
+
+    file = folder.getNonexistentChildFile (stem, ".orv", false);
+
+    if (! createEmpty (file))
+        return -1;
+
+    bank = std::make_unique<PresetBank>();
+    bank->writable = true;
+    bank->path = file.getFullPathName();
+    bank->displayName = name;
+
+    if (! bank->file.open (bank->path, openError))
+    {
+        error = "Failed to load bank: " + openError;
+        return -1;
+    }
+
+    return appendCreatedBank (std::move (bank), name);
+}
+
+int SharedPresets::importBank (const juce::File& source, juce::String& error)
+{
+    const Lock sl (lock);
+
+    if (userFolder == juce::File() || (! userFolder.isDirectory() && ! userFolder.createDirectory()))
+    {
+        error = "There is no user presets folder to import into.";
+        return -1;
+    }
+
+    const auto sourceName = source.getFileName();
+    PresetBank sourceBank;
+    sourceBank.path = source.getFullPathName();
+    juce::String openError;
+
+    if (! sourceBank.file.open (sourceBank.path, openError))
+    {
+        error = quoted (sourceName) + " is not a preset bank: " + openError;
+        return -1;
+    }
+
+    juce::var meta;
+
+    if (! PresetBank::readMetadata (sourceBank.file, meta))
+    {
+        error = quoted (sourceName) + " is not a preset bank.";
+        return -1;
+    }
+
+    readBankLists (meta, sourceBank);
+
+    auto bank = std::make_unique<PresetBank>();
+    auto displayName = meta.getProperty ("display_name", {}).toString();
+
+    if (displayName.isEmpty())
+        displayName = source.getFileNameWithoutExtension();
+
+    bank->displayName = makeUniqueBankName (displayName, -1);
+    bank->writable = true;
+    bank->folders = sourceBank.folders;
+
+    const auto fileName = PresetBank::fileNameFor (bank->displayName);
+    auto file = userFolder.getChildFile (fileName);
+
+    if (file.exists())
+        file = userFolder.getNonexistentChildFile (juce::File::createFileWithoutCheckingPath (fileName).getFileNameWithoutExtension(),
+                                                   ".orv", false);
+
+    bank->path = file.getFullPathName();
+
+    for (int i = 0; i < sourceBank.size(); ++i)
+    {
+        const auto object = sourceBank.readPreset (i);
+
+        if (! jsonIsObject (object))
+        {
+            error = "Preset " + quoted (sourceBank.presets[(size_t) i].name) + " in " + quoted (sourceName) + " cannot be read.";
+            return -1;
+        }
+
+        bank->appendPreset (sourceBank.presets[(size_t) i].name, object);
+    }
+
+    if (! writeBank (*bank, error))
+        return -1;
+
+    banks.add (bank.release());
+    return banks.size() - 1;
+}
+
+bool SharedPresets::exportPresets (int bankIndex, const juce::Array<int>& presetIndices, const juce::String& prefixToRemove,
+                                   const juce::String& displayName, const juce::File& target, juce::String& error)
+{
+    const Lock sl (lock);
+
+    if (! isValidBank (bankIndex))
+    {
+        error = "Bank index out of range.";
+        return false;
+    }
+
+    if (presetIndices.isEmpty())
+    {
+        error = "There are no presets to export.";
+        return false;
+    }
+
+    // Replacing the file of a bank the store holds would destroy that bank's presets and
+    // leave the store reading a directory that no longer fits the file.
+    if (const int held = findBankByPath (target); held >= 0)
+    {
+        error = "Cannot export into " + quoted (target.getFullPathName()) + ": it is the file of the bank "
+                + quoted (banks[held]->displayName) + ".";
+        return false;
+    }
+
+    PresetBank exported;
+    exported.displayName = displayName;
+    exported.path = target.getFullPathName();
+
+    for (const int index : presetIndices)
+    {
+        const auto name = getPresetName (bankIndex, index);
+        const auto object = readPreset (bankIndex, index);
+
+        if (! jsonIsObject (object))
+        {
+            error = "Cannot read preset " + quoted (name) + ".";
+            return false;
+        }
+
+        const auto exportedName = prefixToRemove.isNotEmpty() && name.startsWith (prefixToRemove)
+                                      ? name.substring (prefixToRemove.length())
+                                      : name;
+        exported.appendPreset (exportedName, PresetBank::withName (object, exportedName));
+    }
+
+    return writeBank (exported, error);
 }

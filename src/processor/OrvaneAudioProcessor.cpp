@@ -16,7 +16,7 @@ OrvaneAudioProcessor::OrvaneAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Modulator", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      presetStore (SharedPresets::acquire()),
+      presetStore (acquireSharedPresets()),
       parameters (*this, nullptr, "PARAMS", createParameterLayout())
 {
     analyzer = std::make_unique<ModulatorAnalyzer>();
@@ -33,8 +33,8 @@ OrvaneAudioProcessor::OrvaneAudioProcessor()
 
     kernelSet = std::make_unique<VoiceKernels>();
 
-    selection.store = presetStore.get();
     rescanLibraries();
+    initialisePresetStore();
     selectDefaultAnalyzer();
 
     addListener (this);
@@ -589,7 +589,20 @@ juce::String OrvaneAudioProcessor::getFxChainString() const
 //==============================================================================
 bool OrvaneAudioProcessor::loadPreset (int, int) { return false; }
 int OrvaneAudioProcessor::ensureDefaultUserBank (juce::String& error) { return ensureUserBank ("My Presets", error); }
-int OrvaneAudioProcessor::ensureUserBank (const juce::String&, juce::String&) { return -1; }
+
+int OrvaneAudioProcessor::ensureUserBank (const juce::String& name, juce::String& error)
+{
+    return presetStore->ensureBank (name, SharedPresets::getUserPresetsFolder(), error);
+}
+
+void OrvaneAudioProcessor::initialisePresetStore()
+{
+    selection.store = presetStore.get();
+
+    // A second instance made meanwhile waits here until the first has filled the store, so its
+    // program list sees every bank.
+    presetStore->initialiseOnce (SharedPresets::getFactoryPresetsFolder(), SharedPresets::getUserPresetsFolder(), "My Presets");
+}
 
 void OrvaneAudioProcessor::markCurrentPreset (int bankIndex, int presetIndex)
 {
@@ -625,13 +638,15 @@ void OrvaneAudioProcessor::captureExtraState (juce::StringPairArray& pairs) cons
 }
 
 //==============================================================================
-bool OrvaneAudioProcessor::loadSequence (const juce::String&) { return false; }
 void OrvaneAudioProcessor::rescanLibraries()
 {
     // The audio thread waits while the banks' metadata is read; the current analyzer, voice
     // and sequence stay as they are until selected again.
     const juce::ScopedLock lock (getCallbackLock());
-    voiceLibrary.rescan (getFactoryResourcesDir(), getUserDataDir ("Orvane"));
+    const auto factoryRoot = getFactoryResourcesDir();
+    const auto userRoot = getUserDataDir ("Orvane");
+    voiceLibrary.rescan (factoryRoot, userRoot);
+    sequenceLibrary.rescan (factoryRoot, userRoot);
 }
 
 void OrvaneAudioProcessor::selectDefaultAnalyzer()

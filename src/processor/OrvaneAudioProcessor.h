@@ -4,7 +4,9 @@
 #include "ParameterCache.h"
 #include "data/PresetHost.h"
 #include "data/PresetSelection.h"
+#include "data/Sequence.h"
 #include "data/ProgramList.h"
+#include "data/SequenceLibrary.h"
 #include "data/SharedPresets.h"
 #include "data/VoiceLibrary.h"
 #include "fx/FxRackHost.h"
@@ -101,12 +103,60 @@ public:
     bool loadAnalyzer (const juce::String& name);
     bool loadVoice (const juce::String& name);
     void rescanLibraries();
-    bool loadSequence (const juce::String& name);
+    SequenceLibrary& getSequenceLibrary() noexcept { return sequenceLibrary; }
     juce::String getCurrentAnalyzerName() const { return currentAnalyzerName; }
     juce::String getCurrentVoiceName() const { return currentVoiceName; }
     const VoiceLibrary& getVoiceLibrary() const noexcept { return voiceLibrary; }
     const VoiceKernels* getVoiceKernels() const noexcept { return kernelSet.get(); }
+
+    //==============================================================================
+    // Sequences, on the message thread. Sequences are built and files read and written
+    // outside the callback lock; only the swaps the audio thread sees happen under it.
+
+    // Loads a library sequence as the played one; false (changing nothing) when it is not
+    // listed or cannot be read.
+    bool loadSequence (const juce::String& name);
+
+    // Plays an edited copy. Edit after edit of one shape keeps the play position; the first
+    // hand-over after a load, or a change of frames, bins or bin spacing, restarts it. An
+    // invalid sequence is ignored. The current name stays.
+    void setSequence (const Sequence& sequence);
+
+    // Takes only the timing, trim, loop and flags of an edited copy of the played shape, the
+    // levels and position staying; anything else goes through setSequence.
+    void updateSequencePlaySettings (const Sequence& sequence);
+
+    // Binds the player to the current sequence again (from its start), or to none.
+    void refreshSequencePlayback();
+
+    // User sequences. Failures return false (or an empty name) with a message in `error`;
+    // names passed by reference receive the name actually used.
+
+    // Replaces a user sequence's contents, keeping its name; the played sequence follows
+    // when it is the one edited.
+    bool editSequenceInPlace (const juce::String& name, const Sequence& sequence, juce::String& error);
+    bool duplicateSequence (const juce::String& sourceName, juce::String& newName, juce::String& error);
+
+    // A deleted played sequence gives way to a factory one of the same name, or to none.
+    bool deleteSequence (const juce::String& name, juce::String& error);
+    bool renameSequence (const juce::String& oldName, juce::String& newName, juce::String& error);
+
+    // Saves a step sequence of the first frames of the named sequences, one per step (an
+    // empty name is a rest), `stepsPerBeat` steps to a beat. Not loaded.
+    bool buildSequenceFromSnapshots (const juce::StringArray& stepNames, int stepsPerBeat, juce::String& name,
+                                     juce::String& error);
+
+    // Saves the current spectrum as a one-frame sequence under "Snapshots/"; not loaded.
+    juce::String saveSnapshot (juce::String& error);
+
+    // Starts recording the live input, up to a minute; saveRecording stops it, saves what was
+    // recorded under "Recorded/" and plays it.
+    void startRecording();
+    juce::String saveRecording (juce::String& error);
+
     juce::String getCurrentSequenceName() const { return currentSequenceName; }
+    const Sequence& getCurrentSequence() const noexcept { return currentSequence; }
+    bool isSequenceEdited() const noexcept { return sequenceEdited; }
 
     //==============================================================================
     bool isPresetModified() const noexcept { return modified.load(); }
@@ -126,6 +176,9 @@ public:
     int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
 
 private:
+    // Points the selection at the store and initialises the store when it is new.
+    void initialisePresetStore();
+
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override;
     void audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) override {}
 
@@ -156,6 +209,7 @@ private:
     std::unique_ptr<orv::MpeInput> mpeInput;
     std::unique_ptr<SynthEngine> engine;
     std::unique_ptr<EchoLink> echoLink;
+    SequenceLibrary sequenceLibrary;
 
     // Held by whoever changes or reads the chain's structure outside the audio thread (the
     // editor, preset loads, state restores); the callback lock is taken only for the swap.
@@ -163,6 +217,12 @@ private:
 
     juce::String currentAnalyzerName, currentVoiceName, currentSequenceName;
     juce::String lastVoiceTechnique { "Precise" };
+
+    // The played sequence (the analyser refers to it while bound), and whether it is a copy
+    // handed over by setSequence rather than loaded from the library.
+    Sequence currentSequence;
+    bool sequenceEdited = false;
+    bool canKeepPlayPosition (const Sequence& replacement) const noexcept;
 
     VoiceLibrary voiceLibrary;
     std::unique_ptr<VoiceKernels> kernelSet;          // the current voice's; empty without one

@@ -237,6 +237,16 @@ TEST (HostileContainer, EveryDamageGivesACleanFailureOrTheSpecifiedResult)
         add ("metadata with a zero byte", metaOf (withZero), Expect::dataReadable, {}, false);
         add ("oversized metadata", metaOf (text (validMeta().toString() + juce::String::repeatedString (" ", (int) maxJsonBytes))),
              Expect::dataReadable, {}, false);
+        add ("a 19-digit number", metaOf (text ("{\"kind\":\"orvane_voice_bank\",\"format_version\":1,\"voices\":[],"
+                                                 "\"x\":1000000000000000000}")),
+             Expect::dataReadable, {}, false);
+        add ("a 5-digit exponent", metaOf (text ("{\"kind\":\"orvane_voice_bank\",\"format_version\":1,\"voices\":[],"
+                                                 "\"x\":1e40024}")),
+             Expect::dataReadable, {}, false);
+        add ("an 18-digit number, a 4-digit exponent and long digits in a string",
+             metaOf (text ("{\"kind\":\"orvane_voice_bank\",\"format_version\":1,\"voices\":[],"
+                           "\"x\":100000000000000000,\"z\":-1.5E-0300,\"y\":\"12345678901234567890123\"}")),
+             Expect::dataReadable, {}, true);
         add ("metadata a JSON array", metaOf (text ("[1,2,3]")), Expect::dataReadable, {}, false);
         add ("metadata numbers out of range", metaOf (text ("{\"kind\":\"orvane_voice_bank\",\"format_version\":1,\"voices\":"
                                                            "[{\"bands\":1e300,\"kernel_len\":-1e300,\"centre_sample\":1e999}]}")),

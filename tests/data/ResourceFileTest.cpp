@@ -409,3 +409,29 @@ TEST (GzipBlock, RoundTripsAndRefusesDamage)
     }
     EXPECT_FALSE (gzipDecompressBlock (zlibPacked.getData(), zlibPacked.getSize(), unpacked, 1 << 20));
 }
+
+TEST (ResourceFile, BytesThatAreNotUtf8AreNeverDecodedAsText)
+{
+    TempFolder temp;
+    const auto file = temp / "bytes.orv";
+    const auto path = file.getFullPathName();
+
+    // A signature ending inside a multi-byte sequence, and an entry whose name is not UTF-8.
+    writeContainerOrFail (file, { makeTextItem ("data", "content"),
+                                  makeItem ("__SIG__", juce::MemoryBlock ("abc\xe2\x82", 5)),
+                                  makeTextItem ("xx", "second") });
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    const size_t secondName = 16 + 2 * 96;
+    bytes[secondName] = (char) 0xff;
+    bytes[secondName + 1] = (char) 0xc3;
+    file.replaceWithData (bytes.getData(), bytes.getSize());
+
+    ResourceFile rf;
+    juce::String error;
+    ASSERT_TRUE (rf.open (path, error));
+    EXPECT_EQ (rf.getEntries()[2].getName().length(), 2);
+    EXPECT_EQ (rf.getEntries()[2].getName()[0], (juce::juce_wchar) 0xff);
+    EXPECT_FALSE (rf.verifySignature (keys().publicKey.toString(), error, false));
+    EXPECT_EQ (error, "RSA signature verification FAILED for: " + path);
+}

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the bank metadata parser as an analyzer or voice bank's
 // "__META__" entry; whatever records it accepts must lie within their limits.
+#include "FuzzEntryPoint.h"
 #include "data/VoiceLibrary.h"
 
 #include <cstdlib>

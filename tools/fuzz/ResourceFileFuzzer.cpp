@@ -1,4 +1,5 @@
 // Feeds arbitrary bytes to the container reader: open, read every entry, check a signature.
+#include "FuzzEntryPoint.h"
 #include "FuzzTempFile.h"
 
 #include "data/ResourceFile.h"

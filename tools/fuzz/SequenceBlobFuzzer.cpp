@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the sequence blob reader; whatever it accepts must write back to
 // the same sequence and survive the editing operations.
+#include "FuzzEntryPoint.h"
 #include "data/Sequence.h"
 
 #include <cstdlib>

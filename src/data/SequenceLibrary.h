@@ -1,0 +1,89 @@
+#pragma once
+
+#include "Sequence.h"
+#include "SequenceEntry.h"
+
+#include <unordered_map>
+#include <vector>
+
+// The sequences found in the sequence banks ("Sequences" under the factory root, then under
+// the user root), read by name, and the user's own sequences, which live in one bank,
+// "My Sequences.orv", saved, duplicated, renamed and deleted through this class.
+//
+// The user bank is rewritten from its own catalogue, read at the time of the change under a
+// process-wide lock, so sequences another instance saved, and sequences hidden behind a
+// same-named one in a later bank, are kept.
+class SequenceLibrary
+{
+public:
+    struct Bank
+    {
+        juce::String name; // file name without extension
+        juce::String path;
+        bool factory = false;
+    };
+
+    static constexpr const char* bankKind = "orvane_sequence_bank";
+    static constexpr int formatVersion = 2;
+
+    // Forgets everything and scans the factory root's "Sequences" folder, then the user's.
+    void rescan (const juce::File& factoryRoot, const juce::File& userRoot);
+
+    int indexOf (const juce::String& name) const;
+
+    // Reads the sequence of the catalogue record; false, leaving `sequence` unchanged, when it
+    // cannot be read or is not valid.
+    bool readSequence (int index, Sequence& sequence) const;
+
+    // The name itself when it is free, else the first free of name + " 2", " 3", ...
+    juce::String makeUniqueName (const juce::String& name) const;
+
+    // Changes of the user bank; the library is rescanned after each successful rewrite. Names
+    // passed by reference receive the name actually used.
+    bool saveUserSequence (juce::String& name, const juce::String& description, const Sequence& sequence, juce::String& error);
+    bool duplicateSequence (const juce::String& sourceName, juce::String& newName, juce::String& error);
+    bool deleteUserSequence (const juce::String& name, juce::String& error);
+    bool renameUserSequence (const juce::String& oldName, juce::String& newName, juce::String& error);
+
+    // Gives a user sequence new contents in one rewrite of the user bank, keeping its name,
+    // description and place; a failure leaves the bank as it was.
+    bool replaceUserSequence (const juce::String& name, const Sequence& sequence, juce::String& error);
+
+    const std::vector<SequenceInfo>& getInfos() const noexcept { return infos; }
+    int size() const noexcept { return (int) infos.size(); }
+    const SequenceInfo* getInfo (int index) const noexcept;
+    const std::vector<Bank>& getBanks() const noexcept { return banks; }
+    int getBankIndexOf (int infoIndex) const noexcept;
+
+    // The user bank file: the user root, "Sequences", "My Sequences.orv"; no file when there
+    // is no user root.
+    juce::File getUserBankFile() const;
+    juce::File getFactoryRoot() const { return factoryRoot; }
+    juce::File getUserRoot() const { return userRoot; }
+
+    // "sequences/" and up to 50 characters made of the position, a space and the name,
+    // lower-cased, every character but an ASCII letter or digit turned into "_".
+    static juce::String sequenceEntryName (int position, const juce::String& name);
+
+    // The catalogue record of a sequence, keys in stored order.
+    static juce::var sequenceMetaRecord (const SequenceInfo& info);
+
+private:
+    void scanFolder (const juce::File& folder, bool factory);
+    bool loadBankFile (const juce::File& file, bool factory);
+
+    // Reads every record and blob of the user bank file's own catalogue. True with an empty
+    // list when there is no user bank file; false when any part of it cannot be read.
+    bool readUserEntries (std::vector<SequenceEntry>& entries) const;
+    bool writeUserBank (std::vector<SequenceEntry>& entries, juce::String& error);
+
+    // makeUniqueName, also avoiding the names of `entries`.
+    juce::String makeUniqueName (const juce::String& name, const std::vector<SequenceEntry>& entries) const;
+    bool saveLocked (juce::String& name, const juce::String& description, const Sequence& sequence, juce::String& error);
+
+    juce::File factoryRoot, userRoot;
+    std::vector<Bank> banks;
+    std::vector<SequenceInfo> infos;
+    std::vector<int> bankIndices; // per info, into banks
+    std::unordered_map<juce::String, int> nameIndex;
+};

@@ -1,0 +1,246 @@
+// The processor's sequence operations: the played sequence, its hand-over from the sequence
+// editor, recording and the user sequences of the library.
+
+#include "OrvaneAudioProcessor.h"
+
+#include "data/StepSequence.h"
+#include "engine/ModulatorAnalyzer.h"
+#include "engine/RecordingTake.h"
+
+#include <utility>
+
+namespace
+{
+// A name in `folder` made of the local date and time, to the second.
+juce::String timestampedName (const char* folder)
+{
+    return juce::String (folder) + juce::Time::getCurrentTime().formatted ("%Y-%m-%d %H-%M-%S");
+}
+} // namespace
+
+bool OrvaneAudioProcessor::loadSequence (const juce::String& name)
+{
+    const int index = sequenceLibrary.indexOf (name);
+    Sequence loaded;
+
+    if (index < 0 || ! sequenceLibrary.readSequence (index, loaded) || ! loaded.isValid())
+        return false;
+
+    {
+        const juce::ScopedLock lock (getCallbackLock());
+        std::swap (currentSequence, loaded);
+        analyzer->setSequence (&currentSequence);
+    }
+
+    currentSequenceName = name;
+    sequenceEdited = false;
+
+    if (! loading.load())
+        modified.exchange (true);
+
+    return true; // `loaded` now holds the replaced sequence, freed here outside the lock
+}
+
+bool OrvaneAudioProcessor::canKeepPlayPosition (const Sequence& replacement) const noexcept
+{
+    // Only an edit of the sequence already handed over, of the same shape, can go on playing
+    // where it is: the bin map and the frame positions still fit it.
+    return sequenceEdited
+        && analyzer->getSequence() == &currentSequence
+        && replacement.frames == currentSequence.frames
+        && replacement.bins == currentSequence.bins
+        && replacement.binSpacing == currentSequence.binSpacing;
+}
+
+void OrvaneAudioProcessor::setSequence (const Sequence& sequence)
+{
+    if (! sequence.isValid())
+        return;
+
+    Sequence copy (sequence);
+    {
+        const juce::ScopedLock lock (getCallbackLock());
+        const bool keep = canKeepPlayPosition (copy);
+        std::swap (currentSequence, copy);
+
+        if (! keep)
+            analyzer->setSequence (&currentSequence);
+
+        sequenceEdited = true;
+    }
+    // `copy` now holds the replaced sequence, freed here outside the lock.
+}
+
+void OrvaneAudioProcessor::updateSequencePlaySettings (const Sequence& sequence)
+{
+    if (! sequence.isValid() || ! canKeepPlayPosition (sequence))
+    {
+        setSequence (sequence);
+        return;
+    }
+
+    const juce::ScopedLock lock (getCallbackLock());
+    currentSequence.trimStart = sequence.trimStart;
+    currentSequence.trimEnd = sequence.trimEnd;
+    currentSequence.loopStart = sequence.loopStart;
+    currentSequence.loopEnd = sequence.loopEnd;
+    currentSequence.loopMode = sequence.loopMode;
+    currentSequence.flags = sequence.flags;
+    currentSequence.beats = sequence.beats;
+    currentSequence.framePeriod = sequence.framePeriod;
+}
+
+void OrvaneAudioProcessor::refreshSequencePlayback()
+{
+    const juce::ScopedLock lock (getCallbackLock());
+    analyzer->setSequence (currentSequence.isValid() ? &currentSequence : nullptr);
+}
+
+void OrvaneAudioProcessor::startRecording()
+{
+    const int hops = analyzer->hopsForSeconds (60.0);
+    std::vector<uint8_t> buffer ((size_t) hops * (size_t) analyzer->getRecordedFrameBins());
+    {
+        const juce::ScopedLock lock (getCallbackLock());
+        analyzer->startRecording (buffer, hops);
+    }
+    // `buffer` now holds the previous recording's storage, freed here outside the lock.
+}
+
+juce::String OrvaneAudioProcessor::saveRecording (juce::String& error)
+{
+    RecordingTake take;
+    {
+        const juce::ScopedLock lock (getCallbackLock());
+        take = analyzer->takeRecording();
+    }
+
+    const auto recorded = buildRecordedSequence (take);
+    take = {};
+
+    if (! recorded.isValid())
+    {
+        error = "nothing was recorded";
+        return {};
+    }
+
+    auto name = timestampedName ("Recorded/");
+
+    if (! sequenceLibrary.saveUserSequence (name, "Recorded from the live input.", recorded, error))
+        return {};
+
+    loadSequence (name);
+    return name;
+}
+
+juce::String OrvaneAudioProcessor::saveSnapshot (juce::String& error)
+{
+    Sequence snapshot;
+    {
+        const juce::ScopedLock lock (getCallbackLock());
+        snapshot = analyzer->captureSnapshot();
+    }
+
+    if (! snapshot.isValid())
+    {
+        error = "nothing to save";
+        return {};
+    }
+
+    auto name = timestampedName ("Snapshots/");
+    return sequenceLibrary.saveUserSequence (name, "A frozen spectrum.", snapshot, error) ? name : juce::String();
+}
+
+bool OrvaneAudioProcessor::buildSequenceFromSnapshots (const juce::StringArray& stepNames, int stepsPerBeat,
+                                                       juce::String& name, juce::String& error)
+{
+    std::vector<Sequence> read ((size_t) stepNames.size());
+    std::vector<const Sequence*> steps ((size_t) stepNames.size(), nullptr);
+    bool anyStep = false;
+
+    for (int j = 0; j < stepNames.size(); ++j)
+    {
+        const auto& stepName = stepNames[j];
+
+        if (stepName.isEmpty())
+            continue; // a rest
+
+        const int index = sequenceLibrary.indexOf (stepName);
+
+        if (index < 0 || ! sequenceLibrary.readSequence (index, read[(size_t) j]))
+        {
+            error = "cannot read '" + stepName + "'";
+            return false;
+        }
+
+        steps[(size_t) j] = &read[(size_t) j];
+        anyStep = true;
+    }
+
+    if (! anyStep)
+    {
+        error = "every step is a rest";
+        return false;
+    }
+
+    const auto built = buildStepSequence (steps, stepsPerBeat);
+    return sequenceLibrary.saveUserSequence (name, "Built from snapshots, one per step.", built, error);
+}
+
+bool OrvaneAudioProcessor::editSequenceInPlace (const juce::String& name, const Sequence& sequence, juce::String& error)
+{
+    const auto* info = sequenceLibrary.getInfo (sequenceLibrary.indexOf (name));
+
+    if (info == nullptr || info->factory)
+    {
+        error = "only a user sequence can be edited in place -- duplicate it first";
+        return false;
+    }
+
+    // One rewrite of the bank: a failed write leaves the old version in place, and the name
+    // cannot drift to "name 2" behind a factory sequence of the same name.
+    if (! sequenceLibrary.replaceUserSequence (name, sequence, error))
+        return false;
+
+    if (currentSequenceName == name)
+        loadSequence (name);
+
+    return true;
+}
+
+bool OrvaneAudioProcessor::duplicateSequence (const juce::String& sourceName, juce::String& newName, juce::String& error)
+{
+    return sequenceLibrary.duplicateSequence (sourceName, newName, error);
+}
+
+bool OrvaneAudioProcessor::deleteSequence (const juce::String& name, juce::String& error)
+{
+    if (! sequenceLibrary.deleteUserSequence (name, error))
+        return false;
+
+    // A factory sequence of the same name, hidden until now, takes the deleted one's place.
+    if (currentSequenceName != name || loadSequence (name))
+        return true;
+
+    Sequence emptied;
+    {
+        const juce::ScopedLock lock (getCallbackLock());
+        analyzer->setSequence (nullptr);
+        std::swap (currentSequence, emptied);
+    }
+
+    currentSequenceName.clear();
+    return true; // `emptied` now holds the deleted sequence, freed here outside the lock
+}
+
+bool OrvaneAudioProcessor::renameSequence (const juce::String& oldName, juce::String& newName, juce::String& error)
+{
+    if (! sequenceLibrary.renameUserSequence (oldName, newName, error))
+        return false;
+
+    if (currentSequenceName == oldName)
+        currentSequenceName = newName;
+
+    refreshSequencePlayback();
+    return true;
+}
