@@ -341,7 +341,8 @@ void ModulatorAnalyzer::processBlock (const float* left, const float* right, int
 
 void ModulatorAnalyzer::liveHop() noexcept
 {
-    std::fill (fftBuffer.begin(), fftBuffer.end(), 0.0f);
+    // Only the window's samples are written here: the zero padding after them stays as it
+    // was allocated.
 
     // Oldest sample first: the write position is where the oldest one sits.
     const int tail = windowLength - writePosition;

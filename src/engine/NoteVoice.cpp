@@ -18,14 +18,6 @@ double noteToHz (double pitch) noexcept
 }
 
 #if ORVANE_FLOAT_LANES
-// The points of two tables at four indices, blended lane by lane.
-inline v4f blendedPoint (const float* a, const float* b, v4i k, v4f mix) noexcept
-{
-    const v4f pa { a[k[0]], a[k[1]], a[k[2]], a[k[3]] };
-    const v4f pb { b[k[0]], b[k[1]], b[k[2]], b[k[3]] };
-    return pa + mix * (pb - pa);
-}
-
 // catmullRom, lane by lane, with the same operations in the same order.
 inline v4f catmullRom4 (v4f t, v4f y0, v4f y1, v4f y2, v4f y3) noexcept
 {
@@ -100,7 +92,7 @@ inline float readTable (const float* table, int mask, float position) noexcept
 NoteVoice::NoteVoice()
 {
     for (auto& table : tables)
-        table.assign ((size_t) maxTableLength, 0.0f);
+        table.assign ((size_t) (tableGuardBefore + maxTableLength + tableGuardAfter), 0.0f);
 
     scratch.assign ((size_t) maxTableLength, 0.0f);
 
@@ -256,15 +248,18 @@ void NoteVoice::buildPeriodTable (int k, const CarrierSource::GrainSlot& slot, c
             length *= 2;
     }
 
-    float* table = tables[(size_t) k].data();
-    std::fill_n (table, length, 0.0f); // readers never look past the length
+    float* table = tableStart (k);
+    std::fill_n (table, length, 0.0f); // readers never look past the length and its guards
     tableLength[(size_t) k] = length;
     tableEmpty[(size_t) k] = true;
 
     // A pitch at or above Nyquist (or not a number) makes a silent table: it could not be
     // played anyway, and placing grains at such a step would take unbounded work.
     if (! slot.valid || ! (f0 > 0.0) || f0 >= 0.5 * sampleRate)
+    {
+        wrapGuards (table, length);
         return;
+    }
 
     const double step = length * f0 / carrier.getLevelBaseRate();
     const auto amplitude = (float) std::min (16.0, std::sqrt (220.0 / f0));
@@ -288,6 +283,16 @@ void NoteVoice::buildPeriodTable (int k, const CarrierSource::GrainSlot& slot, c
 
     if (placed)
         applyTone (table, length, carrier.getToneIntegration(), carrier.getToneDirectMix());
+
+    wrapGuards (table, length);
+}
+
+void NoteVoice::wrapGuards (float* table, int length) noexcept
+{
+    table[-1] = table[length - 1];
+
+    for (int i = 0; i < tableGuardAfter; ++i)
+        table[length + i] = table[i];
 }
 
 bool NoteVoice::placeGrain (float* table, int length, const CarrierSource::Grain& grain, int position,
@@ -331,8 +336,12 @@ bool NoteVoice::placeGrain (float* table, int length, const CarrierSource::Grain
             const v2i ja = __builtin_convertvector (xa, v2i), jb = __builtin_convertvector (xb, v2i);
             const v2d ta = xa - __builtin_convertvector (ja, v2d), tb = xb - __builtin_convertvector (jb, v2d);
             const v4f t { (float) ta[0], (float) ta[1], (float) tb[0], (float) tb[1] };
-            const v4f a { before[ja[0]], before[ja[1]], before[jb[0]], before[jb[1]] };
-            const v4f b { before[ja[0] + 1], before[ja[1] + 1], before[jb[0] + 1], before[jb[1] + 1] };
+
+            // The two neighbours of each lane in one piece, then sorted into a and b.
+            const v4f pairs01 = __builtin_shufflevector (load2 (before + ja[0]), load2 (before + ja[1]), 0, 1, 2, 3);
+            const v4f pairs23 = __builtin_shufflevector (load2 (before + jb[0]), load2 (before + jb[1]), 0, 1, 2, 3);
+            const v4f a = __builtin_shufflevector (pairs01, pairs23, 0, 2, 4, 6);
+            const v4f b = __builtin_shufflevector (pairs01, pairs23, 1, 3, 5, 7);
             store4 (out + k, load4 (out + k) + scale * (a + t * (b - a)));
         }
 #endif
@@ -563,8 +572,8 @@ void NoteVoice::renderOscillator (int start, int end, const CarrierSource& carri
 
     const int n = carrier.getUnisonCount();
     const float* pitch = pitchBuffer.getChannel (0);
-    const float* previous = tables[(size_t) (currentTable ^ 1)].data();
-    const float* current = tables[(size_t) currentTable].data();
+    const float* previous = tableStart (currentTable ^ 1);
+    const float* current = tableStart (currentTable);
     const int previousLength = tableLength[(size_t) (currentTable ^ 1)];
     const int currentLength = tableLength[(size_t) currentTable];
     const float clockStep = carrier.getClockStep();
@@ -638,12 +647,24 @@ void NoteVoice::renderOscillator (int start, int end, const CarrierSource& carri
                 const v4f position = length * load4 (phaseOf + i);
                 const v4i k = __builtin_convertvector (position, v4i); // phases >= 0: truncation is floor
                 const v4f t = position - __builtin_convertvector (k, v4f);
-                const v4i k0 = (k - 1) & mask, k1 = k & mask, k2 = (k + 1) & mask, k3 = (k + 2) & mask;
                 const v4f mix = load4 (mixes + i);
-                const v4f y0 = blendedPoint (previous, current, k0, mix);
-                const v4f y1 = blendedPoint (previous, current, k1, mix);
-                const v4f y2 = blendedPoint (previous, current, k2, mix);
-                const v4f y3 = blendedPoint (previous, current, k3, mix);
+
+                // The four points of each sample, k - 1 to k + 2, in one piece from each table
+                // (the guards stand in for the wrap), blended, then turned into one vector per
+                // point.
+                auto points = [previous, current, &k, &mix] (int lane)
+                {
+                    const v4f a = load4 (previous + k[lane] - 1), b = load4 (current + k[lane] - 1);
+                    return a + mix[lane] * (b - a);
+                };
+
+                const v4f p0 = points (0), p1 = points (1), p2 = points (2), p3 = points (3);
+                const v4f low01 = __builtin_shufflevector (p0, p1, 0, 4, 1, 5), high01 = __builtin_shufflevector (p0, p1, 2, 6, 3, 7);
+                const v4f low23 = __builtin_shufflevector (p2, p3, 0, 4, 1, 5), high23 = __builtin_shufflevector (p2, p3, 2, 6, 3, 7);
+                const v4f y0 = __builtin_shufflevector (low01, low23, 0, 1, 4, 5);
+                const v4f y1 = __builtin_shufflevector (low01, low23, 2, 3, 6, 7);
+                const v4f y2 = __builtin_shufflevector (high01, high23, 0, 1, 4, 5);
+                const v4f y3 = __builtin_shufflevector (high01, high23, 2, 3, 6, 7);
                 const v4f x = catmullRom4 (t, y0, y1, y2, y3);
 
                 store4 (left + i, load4 (left + i) + load4 (gainLeft + i) * x);
