@@ -10,9 +10,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -58,7 +60,7 @@ void pluginSecondOfAudio (benchmark::State& state)
 
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
-        // The last eight-note chord is C major over two octaves; one note plays A3.
+        // One note plays A3; the chord spans C3 to C5.
         const int chord[] = { 48, 52, 55, 57, 60, 64, 67, 72 };
 
         // Member channel 2: a plain note whether MPE is on (the default) or off.
@@ -67,6 +69,9 @@ void pluginSecondOfAudio (benchmark::State& state)
 
         // Each block is timed twice: by the wall clock, which on a shared machine also counts
         // the time other processes held the core, and by this thread's own CPU time.
+        std::vector<double> blockCpu;
+        blockCpu.reserve (1 << 16);
+
         auto runSecond = [&] (double& worstWall, double& worstCpu)
         {
             for (int b = 0; b < blocksPerSecond; ++b)
@@ -78,7 +83,11 @@ void pluginSecondOfAudio (benchmark::State& state)
                 const auto start = std::chrono::steady_clock::now();
                 processor.processBlock (buffer, midi);
                 const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-                worstCpu = std::max (worstCpu, threadCpuSeconds() - cpuStart);
+                const double cpu = threadCpuSeconds() - cpuStart;
+                worstCpu = std::max (worstCpu, cpu);
+
+                if (blockCpu.size() < blockCpu.capacity())
+                    blockCpu.push_back (cpu);
                 worstWall = std::max (worstWall, took.count());
                 midi.clear();
             }
@@ -87,6 +96,7 @@ void pluginSecondOfAudio (benchmark::State& state)
         // A second of warm-up: the notes reach their sustain and first-use work is done.
         double warmUpWall = 0.0, warmUpCpu = 0.0;
         runSecond (warmUpWall, warmUpCpu);
+        blockCpu.clear();
 
         double worstWall = 0.0, worstCpu = 0.0;
         const auto cpuBefore = std::clock();
@@ -100,6 +110,15 @@ void pluginSecondOfAudio (benchmark::State& state)
         state.counters["cpu_ms_per_audio_s"] = 1000.0 * cpuSeconds / (audioSeconds * (double) state.iterations());
         state.counters["worst_block_%"] = 100.0 * worstWall / (blockSize / rate);
         state.counters["worst_block_cpu_%"] = 100.0 * worstCpu / (blockSize / rate);
+
+        // A virtual machine's stolen time counts as the thread's too: the 99.9th percentile
+        // shows the plug-in's own worst blocks when a few were disturbed.
+        if (! blockCpu.empty())
+        {
+            auto at = blockCpu.begin() + (std::ptrdiff_t) ((double) (blockCpu.size() - 1) * 0.999);
+            std::nth_element (blockCpu.begin(), at, blockCpu.end());
+            state.counters["block_cpu_p99.9_%"] = 100.0 * *at / (blockSize / rate);
+        }
         state.counters["output_peak"] = buffer.getMagnitude (0, blockSize);
     }
 
