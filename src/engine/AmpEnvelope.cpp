@@ -186,6 +186,22 @@ void AmpEnvelope::render (ChannelBuffer& buffer, int start, int end) noexcept
 
     for (int i = start; i < end; ++i)
     {
+        // A held note with no sustain fade and a settled aftertouch term repeats one level:
+        // write it for the rest of the span at once.
+        if (state == stateSustain && sustainFadeCoefficient == 1.0f && smoothedSustain == sustainTarget)
+        {
+            level = sustainMultiplier * peak * sustainLevel();
+
+            if (level <= silenceFloor)
+            {
+                state = stateOff;
+                level = 0.0f;
+            }
+
+            std::fill (out + i, out + end, level);
+            return;
+        }
+
         if (smoothedSustain != sustainTarget)
         {
             smoothedSustain += (sustainTarget - smoothedSustain) * smoothingCoefficient;

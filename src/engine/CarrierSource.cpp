@@ -1,6 +1,7 @@
 #include "CarrierSource.h"
 
 #include "DspMath.h"
+#include "FloatLanes.h"
 #include "StaticDspTables.h"
 
 #include <algorithm>
@@ -12,6 +13,77 @@ float limitUnit (float x) noexcept
 {
     return std::fmin (std::fmax (x, 0.0f), 1.0f); // also maps NaN to 0
 }
+
+// Wavetable::read for the phases the unison curves use, which lie in [0, 1]: there the floor
+// is a truncation, and the range test can go. Anything else takes the general read.
+inline float readUnit (const Wavetable& table, float phase) noexcept
+{
+    if (! (phase >= 0.0f && phase <= 1.0f))
+        return table.read (phase);
+
+    const float* samples = table.getSamples();
+    const float position = phase * (float) Wavetable::tableMask;
+    const auto i = (uint32_t) position;
+    const float a = samples[i & Wavetable::tableMask];
+    const float b = samples[(i + 1) & Wavetable::tableMask];
+    return a + (b - a) * (position - (float) i);
+}
+
+// One grain sample: the kernel level (blended towards the next one) at kernel position b,
+// 0 outside (-1, kernelEnd). Two zeros lie before each level and two after.
+inline float grainSample (const float* level0, const float* level1, double b, double kernelEnd, bool blendUp,
+                          float upWeight) noexcept
+{
+    if (! (b > -1.0 && b < kernelEnd))
+        return 0.0f;
+
+    const int i = b >= 0.0 ? (int) b : -1;
+    const auto t = (float) (b - (double) i);
+    float v = catmullRom (t, level0[i - 1], level0[i], level0[i + 1], level0[i + 2]);
+
+    if (blendUp)
+        v += upWeight * (catmullRom (t, level1[i - 1], level1[i], level1[i + 1], level1[i + 2]) - v);
+
+    return v;
+}
+
+#if ORVANE_FLOAT_LANES
+// catmullRom, lane by lane, with the same operations in the same order.
+inline v4f catmullRom4 (v4f t, v4f y0, v4f y1, v4f y2, v4f y3) noexcept
+{
+    return y1 + t * ((y2 - y0) * 0.5f
+                     + t * ((2.0f * y2 + y0 - (5.0f * y1 + y3) * 0.5f)
+                            + t * ((3.0f * (y1 - y2) - y0 + y3) * 0.5f)));
+}
+#endif
+
+// A phase below 2 brought below 1.
+inline double wrapOnce (double x) noexcept { return x < 1.0 ? x : x - 1.0; }
+
+#if ORVANE_FLOAT_LANES
+// The phases of four samples from `offset` on: start + k * step, wrapped once, as floats.
+inline v4f unitPhases (double start, int offset, double step) noexcept
+{
+    const double at = offset;
+    v2d a = start + v2d { at, at + 1.0 } * step;
+    v2d b = start + v2d { at + 2.0, at + 3.0 } * step;
+    a = a < 1.0 ? a : a - 1.0;
+    b = b < 1.0 ? b : b - 1.0;
+    return v4f { (float) a[0], (float) a[1], (float) b[0], (float) b[1] };
+}
+
+// readUnit for four phases in [0, 1].
+inline v4f readUnit4 (const Wavetable& table, v4f phase) noexcept
+{
+    const float* samples = table.getSamples();
+    const v4f position = phase * (float) Wavetable::tableMask;
+    const v4i i = __builtin_convertvector (position, v4i);
+    const v4i j = i & (int) Wavetable::tableMask, k = (i + 1) & (int) Wavetable::tableMask;
+    const v4f a { samples[j[0]], samples[j[1]], samples[j[2]], samples[j[3]] };
+    const v4f b { samples[k[0]], samples[k[1]], samples[k[2]], samples[k[3]] };
+    return a + (b - a) * (position - __builtin_convertvector (i, v4f));
+}
+#endif
 
 // In [0, 1): a value that rounds up to 1 wraps to 0.
 double fractionOf (double x) noexcept
@@ -246,24 +318,48 @@ void CarrierSource::buildGrain (Grain& grain, float semitones) noexcept
     const float* level1 = levels[(size_t) j1].data() + levelGuard;
     float* out = grain.buffer.data() + Grain::guard;
 
-    for (int64_t k = 0; k < length; ++k)
+    // Grain sample k reads the kernel at B = (r + k + 1) sigma + centre, when -1 < B < L. Two
+    // zeros lie before each level and two after, so B in (-1, 0) reads zeros at i - 1 and i
+    // with i = -1.
+    const auto kernelEnd = (double) kernelLength;
+    int64_t k = 0;
+
+#if ORVANE_FLOAT_LANES
+    // Four samples at a time; the first and last few, where B leaves the kernel, go the plain
+    // way below.
+    const auto firstInside = std::max<int64_t> (0, (int64_t) std::ceil (-centre / sigma) - r - 1);
+    const auto pastInside = std::min<int64_t> (length, (int64_t) std::floor ((kernelEnd - 1.0 - centre) / sigma) - r);
+
+    for (; k < firstInside; ++k)
+        out[k] = grainSample (level0, level1, (double) (r + k + 1) * sigma + centre, kernelEnd, blendUp, upWeight);
+
+    for (; k + 4 <= pastInside; k += 4)
     {
-        const double b = (double) (r + k + 1) * sigma + centre;
-        float v = 0.0f;
+        // 0 <= B <= L - 1 here: truncation is the floor.
+        const double at = (double) (r + k + 1);
+        const v2d ba = v2d { at, at + 1.0 } * sigma + centre;
+        const v2d bb = v2d { at + 2.0, at + 3.0 } * sigma + centre;
+        const v2i ia = __builtin_convertvector (ba, v2i), ib = __builtin_convertvector (bb, v2i);
+        const v2d ta = ba - __builtin_convertvector (ia, v2d), tb = bb - __builtin_convertvector (ib, v2d);
+        const v4f t { (float) ta[0], (float) ta[1], (float) tb[0], (float) tb[1] };
+        const int idx[4] = { ia[0], ia[1], ib[0], ib[1] };
 
-        if (b > -1.0 && b < (double) kernelLength)
+        auto points = [&idx] (const float* level, int offset)
         {
-            const double floored = std::floor (b);
-            const auto i = (int) floored;
-            const auto t = (float) (b - floored);
-            v = catmullRom (t, level0[i - 1], level0[i], level0[i + 1], level0[i + 2]);
+            return v4f { level[idx[0] + offset], level[idx[1] + offset], level[idx[2] + offset], level[idx[3] + offset] };
+        };
 
-            if (blendUp)
-                v += upWeight * (catmullRom (t, level1[i - 1], level1[i], level1[i + 1], level1[i + 2]) - v);
-        }
+        v4f v = catmullRom4 (t, points (level0, -1), points (level0, 0), points (level0, 1), points (level0, 2));
 
-        out[k] = v;
+        if (blendUp)
+            v += upWeight * (catmullRom4 (t, points (level1, -1), points (level1, 0), points (level1, 1), points (level1, 2)) - v);
+
+        store4 (out + k, v);
     }
+#endif
+
+    for (; k < length; ++k)
+        out[k] = grainSample (level0, level1, (double) (r + k + 1) * sigma + centre, kernelEnd, blendUp, upWeight);
 
     grain.length = (int) length;
     grain.centreOffset = (int) (-r - 1);
@@ -274,10 +370,18 @@ void CarrierSource::trimGrain (Grain& grain, int64_t writtenLength) noexcept
 {
     float* out = grain.buffer.data() + Grain::guard;
     const int length = grain.length;
-    double energy = 0.0;
+    // Four interleaved running sums, so that the additions do not wait on each other.
+    double partial[4] {};
+    int i = 0;
 
-    for (int i = 0; i < length; ++i)
-        energy += (double) out[i] * out[i];
+    for (; i + 4 <= length; i += 4)
+        for (int lane = 0; lane < 4; ++lane)
+            partial[lane] += (double) out[i + lane] * out[i + lane];
+
+    for (; i < length; ++i)
+        partial[0] += (double) out[i] * out[i];
+
+    const double energy = (partial[0] + partial[1]) + (partial[2] + partial[3]);
 
     if (! (energy > 0.0) || ! std::isfinite (energy))
     {
@@ -375,6 +479,12 @@ void CarrierSource::renderUnison (int start, int end) noexcept
     const double panStep = 0.7 / sampleRate;
     const float norm = 1.0f / std::sqrt ((float) n);
 
+    // Phases of the span's first sample; within the span they only move on by the samples
+    // since (a span is at most a block, far less than a cycle of these slow curves, so one
+    // wrap suffices).
+    const double driftAtStart = (double) unisonSamples * driftStep;
+    const double panAtStart = (double) unisonSamples * panStep;
+
     for (int i = 0; i < n; ++i)
     {
         const double offset = offsets != nullptr ? offsets[i] : 0.0;
@@ -382,30 +492,58 @@ void CarrierSource::renderUnison (int start, int end) noexcept
         float* left = curve (i, 1);
         float* right = curve (i, 2);
 
-        for (int t = start; t < end; ++t)
+        if (drift)
         {
-            const auto elapsed = (double) (unisonSamples + (t - start));
+            const double u0 = fractionOf (driftAtStart + offset);
+            int t = start;
 
-            if (drift)
-            {
-                const auto u = (float) fractionOf (elapsed * driftStep + offset);
-                detune[t] = detuneCurve->read (0.5f + sine->read (u) * unisonDetune * 0.5f);
-            }
-            else
-            {
-                detune[t] = staticDetune[(size_t) i];
-            }
+#if ORVANE_FLOAT_LANES
+            if (unisonDetune >= 0.0f && unisonDetune <= 1.0f) // every read inside [0, 1]
+                for (; t + 4 <= end; t += 4)
+                {
+                    const v4f u = unitPhases (u0, t - start, driftStep);
+                    store4 (detune + t, readUnit4 (*detuneCurve, 0.5f + readUnit4 (*sine, u) * unisonDetune * 0.5f));
+                }
+#endif
 
-            if (pan)
+            for (; t < end; ++t)
             {
-                const float q = triangle->read ((float) fractionOf (elapsed * panStep + offset));
-                left[t] = quarterSine->read (0.5f - unisonPan * q * 0.5f) * norm;
-                right[t] = quarterSine->read (0.5f + unisonPan * q * 0.5f) * norm;
+                const double u = wrapOnce (u0 + (double) (t - start) * driftStep);
+                detune[t] = readUnit (*detuneCurve, 0.5f + readUnit (*sine, (float) u) * unisonDetune * 0.5f);
             }
-            else
+        }
+        else
+        {
+            std::fill (detune + start, detune + end, staticDetune[(size_t) i]);
+        }
+
+        if (pan)
+        {
+            const double v0 = fractionOf (panAtStart + offset);
+            int t = start;
+
+#if ORVANE_FLOAT_LANES
+            if (unisonPan <= 1.0f) // every read inside [0, 1]
+                for (; t + 4 <= end; t += 4)
+                {
+                    const v4f q = readUnit4 (*triangle, unitPhases (v0, t - start, panStep));
+                    store4 (left + t, readUnit4 (*quarterSine, 0.5f - unisonPan * q * 0.5f) * norm);
+                    store4 (right + t, readUnit4 (*quarterSine, 0.5f + unisonPan * q * 0.5f) * norm);
+                }
+#endif
+
+            for (; t < end; ++t)
             {
-                left[t] = right[t] = 0.70710677f * norm;
+                const auto v = (float) wrapOnce (v0 + (double) (t - start) * panStep);
+                const float q = readUnit (*triangle, v);
+                left[t] = readUnit (*quarterSine, 0.5f - unisonPan * q * 0.5f) * norm;
+                right[t] = readUnit (*quarterSine, 0.5f + unisonPan * q * 0.5f) * norm;
             }
+        }
+        else
+        {
+            std::fill (left + start, left + end, 0.70710677f * norm);
+            std::fill (right + start, right + end, 0.70710677f * norm);
         }
     }
 

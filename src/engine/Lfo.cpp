@@ -30,6 +30,30 @@ inline float fractionalPart (double x) noexcept
     return f < 1.0f ? f : 0.0f; // a tiny negative x rounds up to exactly 1
 }
 
+// fractionalPart (phase + increment), the usual case first. Two floats add exactly in a
+// double, so a float sum below 1 is the same correctly rounded value; a sum that reaches 1
+// wraps in double.
+inline float stepPhase (float phase, float increment) noexcept
+{
+    const float sum = phase + increment;
+
+    if (sum >= 0.0f && sum < 1.0f)
+        return sum;
+
+    double x = (double) phase + increment;
+
+    if (x >= 1.0)
+        x -= 1.0;
+
+    if (x >= 0.0 && x < 1.0)
+    {
+        const auto f = (float) x;
+        return f < 1.0f ? f : 0.0f;
+    }
+
+    return fractionalPart ((double) phase + increment);
+}
+
 // Pulse with an exponential rise and fall of steepness s.
 inline float pulse (float p, float s) noexcept
 {
@@ -136,6 +160,31 @@ void Lfo::render (int start, int end, double bpm, double blockPpq, bool transpor
     if (start >= end || sampleRate <= 0.0)
         return;
 
+    run<true> (start, end, bpm, blockPpq, transportRunning);
+
+    // Depth and polarity as a separate pass over the span.
+    if (unipolar)
+        for (int i = start; i < end; ++i)
+            values[(size_t) i] *= depth;
+    else
+        for (int i = start; i < end; ++i)
+            values[(size_t) i] = (2.0f * values[(size_t) i] - 1.0f) * depth;
+}
+
+void Lfo::advance (int start, int end, double bpm, double blockPpq, bool transportRunning) noexcept
+{
+    start = std::max (0, start);
+    end = std::min (end, blockSize);
+
+    if (start >= end || sampleRate <= 0.0)
+        return;
+
+    run<false> (start, end, bpm, blockPpq, transportRunning);
+}
+
+template <bool writeValues>
+void Lfo::run (int start, int end, double bpm, double blockPpq, bool transportRunning) noexcept
+{
     // While the host plays, a synchronised phase is worked out from the host position of
     // every sample rather than accumulated, so that where spans are cut never moves it.
     bool followHost = false;
@@ -158,33 +207,38 @@ void Lfo::render (int start, int end, double bpm, double blockPpq, bool transpor
 
     const bool isRandom = wave == 5 || wave == 6;
 
-    for (int i = start; i < end; ++i)
+    if (followHost && ! writeValues && ! isRandom)
     {
-        const float p = shapedPhase (phase);
-
-        // A new quarter draws its target before its first value, so the smooth random wave
-        // starts the quarter where the last one ended instead of dropping back for a sample.
-        if (isRandom)
-        {
-            const int k = std::clamp ((int) std::floor (4.0f * p), 0, 3);
-
-            if (k != randomSegment)
-            {
-                randomSegment = k;
-                nextRandomTarget();
-            }
-        }
-
-        values[(size_t) i] = waveValue (p);
-        phase = followHost ? fractionalPart (cyclesAtBlockStart + (double) (i + 1) * cyclesPerSample)
-                           : fractionalPart ((double) phase + increment);
+        // Nothing to draw on the way: only where the span ends matters.
+        phase = fractionalPart (cyclesAtBlockStart + (double) end * cyclesPerSample);
+        return;
     }
 
-    // Depth and polarity as a separate pass over the span.
-    if (unipolar)
-        for (int i = start; i < end; ++i)
-            values[(size_t) i] *= depth;
-    else
-        for (int i = start; i < end; ++i)
-            values[(size_t) i] = (2.0f * values[(size_t) i] - 1.0f) * depth;
+    for (int i = start; i < end; ++i)
+    {
+        if (writeValues || isRandom)
+        {
+            const float p = shapedPhase (phase);
+
+            // A new quarter draws its target before its first value, so the smooth random
+            // wave starts the quarter where the last one ended instead of dropping back for a
+            // sample.
+            if (isRandom)
+            {
+                const int k = std::clamp ((int) std::floor (4.0f * p), 0, 3);
+
+                if (k != randomSegment)
+                {
+                    randomSegment = k;
+                    nextRandomTarget();
+                }
+            }
+
+            if (writeValues)
+                values[(size_t) i] = waveValue (p);
+        }
+
+        phase = followHost ? fractionalPart (cyclesAtBlockStart + (double) (i + 1) * cyclesPerSample)
+                           : stepPhase (phase, increment);
+    }
 }

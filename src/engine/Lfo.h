@@ -37,6 +37,10 @@ public:
     // is used when it is not positive) and `transportRunning` whether the host plays.
     void render (int start, int end, double bpm, double blockPpq, bool transportRunning) noexcept;
 
+    // Moves the oscillator over [start, end) exactly as render() would (phase and random
+    // draws) without working out its values, for an owner that has no use for them now.
+    void advance (int start, int end, double bpm, double blockPpq, bool transportRunning) noexcept;
+
     // One step of the random walk between the targets of waves 5 and 6.
     void nextRandomTarget() noexcept;
 
@@ -68,6 +72,9 @@ public:
     bool tempoSync = true;
 
 private:
+    template <bool writeValues>
+    void run (int start, int end, double bpm, double blockPpq, bool transportRunning) noexcept;
+
     double sampleRate = 0.0;
     int blockSize = 0;
     std::vector<float> values;

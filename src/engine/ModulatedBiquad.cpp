@@ -98,7 +98,7 @@ void ModulatedBiquad::processSpan (float* left, float* right, const float* cutof
     float l1 = state[0][0], l2 = state[0][1];
     float r1 = state[1][0], r2 = state[1][1];
 
-    auto tick = [k] (float in, float& s1, float& s2, float a1, float a2, float a3) noexcept
+    auto tick = [=] (float in, float& s1, float& s2, float a1, float a2, float a3) noexcept
     {
         const float v3 = in - s2;
         const float v1 = a1 * s1 + a2 * v3;

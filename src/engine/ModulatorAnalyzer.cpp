@@ -34,7 +34,7 @@ struct PlayRanges
 ModulatorAnalyzer::ModulatorAnalyzer()
 {
     levelPowers = levelBytePowers();
-    fft = std::make_unique<juce::dsp::FFT> (fftOrder);
+    fft = std::make_unique<juce::dsp::FFT> (fftOrder - 1);
     allocateForGeometry();
     updateEnvelopeCoefficients();
 }
@@ -47,6 +47,15 @@ void ModulatorAnalyzer::allocateForGeometry()
     ring.assign ((size_t) windowLength, 0.0f);
     window.assign ((size_t) windowLength, 0.0f);
     fftBuffer.assign ((size_t) fftSize * 2, 0.0f);
+    packedIn.assign ((size_t) fftSize / 2, {});
+    packedOut.assign ((size_t) fftSize / 2, {});
+    twiddles.resize ((size_t) fftSize / 2);
+
+    for (int k = 0; k < fftSize / 2; ++k)
+    {
+        const double angle = -2.0 * juce::MathConstants<double>::pi * k / fftSize;
+        twiddles[(size_t) k] = { (float) std::cos (angle), (float) std::sin (angle) };
+    }
     power.assign ((size_t) numBins, 0.0f);
     emphasised.assign ((size_t) numBins, 0.0f);
     emphasisWeights.assign ((size_t) numBins, 1.0f);
@@ -68,8 +77,8 @@ void ModulatorAnalyzer::prepare (double newSampleRate, int)
     hopLength = geometry.hopLength;
     numBins = geometry.numFftBins();
 
-    if (fft == nullptr || fft->getSize() != fftSize)
-        fft = std::make_unique<juce::dsp::FFT> (fftOrder);
+    if (fft == nullptr || fft->getSize() != fftSize / 2)
+        fft = std::make_unique<juce::dsp::FFT> (fftOrder - 1);
 
     if (matrix.numBands > 0 && matrix.numBins != numBins)
         matrix.clear();
@@ -332,7 +341,8 @@ void ModulatorAnalyzer::processBlock (const float* left, const float* right, int
 
 void ModulatorAnalyzer::liveHop() noexcept
 {
-    std::fill (fftBuffer.begin(), fftBuffer.end(), 0.0f);
+    // Only the window's samples are written here: the zero padding after them stays as it
+    // was allocated.
 
     // Oldest sample first: the write position is where the oldest one sits.
     const int tail = windowLength - writePosition;
@@ -344,11 +354,26 @@ void ModulatorAnalyzer::liveHop() noexcept
     for (int j = tail; j < windowLength; ++j)
         out[j] = ring[(size_t) (j - tail)] * window[(size_t) j];
 
-    fft->performRealOnlyForwardTransform (out, true);
+    const int half = fftSize / 2;
 
+    for (int n = 0; n < half; ++n)
+        packedIn[(size_t) n] = { out[2 * n], out[2 * n + 1] };
+
+    fft->perform (packedIn.data(), packedOut.data(), false);
+
+    // X[k] = E + w^k O with E = (Z[k] + conj Z[h - k]) / 2 and O = -i (Z[k] - conj Z[h - k]) / 2,
+    // h = N / 2 and w = exp (-2 pi i / N); written out (a complex product would call a
+    // library routine for its NaN rules).
     for (int k = 0; k < numBins; ++k)
     {
-        const float re = out[2 * k], im = out[2 * k + 1];
+        const auto z = packedOut[(size_t) (k % half)];
+        const auto m = packedOut[(size_t) ((half - k) % half)];
+        const float evenRe = 0.5f * (z.real() + m.real()), evenIm = 0.5f * (z.imag() - m.imag());
+        const float oddRe = 0.5f * (z.imag() + m.imag()), oddIm = -0.5f * (z.real() - m.real());
+        const float wRe = k < half ? twiddles[(size_t) k].real() : -1.0f;
+        const float wIm = k < half ? twiddles[(size_t) k].imag() : 0.0f;
+        const float re = evenRe + wRe * oddRe - wIm * oddIm;
+        const float im = evenIm + wRe * oddIm + wIm * oddRe;
         power[(size_t) k] = re * re + im * im;
     }
 }

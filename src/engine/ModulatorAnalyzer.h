@@ -166,7 +166,11 @@ private:
     // Geometry.
     double sampleRate = 44100.0;
     int fftOrder = 10, fftSize = 1024, windowLength = 512, hopLength = 128, numBins = 513;
+    // The real transform of fftSize points as a complex one of half the size: the even
+    // samples as real parts, the odd ones as imaginary parts, then one pass that separates
+    // the two spectra.
     std::unique_ptr<juce::dsp::FFT> fft;
+    std::vector<juce::dsp::Complex<float>> packedIn, packedOut, twiddles;
     bool prepared = false;
 
     BandMatrix matrix;

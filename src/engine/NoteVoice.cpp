@@ -1,10 +1,12 @@
 #include "NoteVoice.h"
 
 #include "DspMath.h"
+#include "FloatLanes.h"
 #include "RandomGenerator.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -15,52 +17,66 @@ double noteToHz (double pitch) noexcept
     return 440.0 * std::exp2 ((pitch - 69.0) / 12.0);
 }
 
-double energyOf (const float* table, int length) noexcept
+#if ORVANE_FLOAT_LANES
+// catmullRom, lane by lane, with the same operations in the same order.
+inline v4f catmullRom4 (v4f t, v4f y0, v4f y1, v4f y2, v4f y3) noexcept
 {
-    double sum = 0.0;
+    return y1 + t * ((y2 - y0) * 0.5f
+                     + t * ((2.0f * y2 + y0 - (5.0f * y1 + y3) * 0.5f)
+                            + t * ((3.0f * (y1 - y2) - y0 + y3) * 0.5f)));
+}
+#endif
 
-    for (int i = 0; i < length; ++i)
-        sum += (double) table[i] * table[i];
+// A running oscillator phase after its step, back inside [0, 1). Below 1 almost always; a
+// huge step or a NaN takes the slow way.
+inline float advance (float phase) noexcept
+{
+    if (phase < 1.0f)
+        return phase;
 
-    return sum;
+    phase -= std::floor (phase);
+    return phase >= 0.0f && phase < 1.0f ? phase : 0.0f;
 }
 
-void normaliseTo (float* table, int length, double targetEnergy) noexcept
+// The sum and the sum of squares of a table, in four interleaved running sums so that the
+// additions do not wait on each other.
+void sumAndEnergy (const float* x, int length, double& sum, double& energy) noexcept
 {
-    const double energy = energyOf (table, length);
+    int i = 0;
 
-    if (energy > 1e-30)
+#if ORVANE_FLOAT_LANES
+    v2d s0 {}, s1 {}, e0 {}, e1 {};
+
+    for (; i + 4 <= length; i += 4)
     {
-        const auto gain = (float) std::min (64.0, std::sqrt (targetEnergy / energy));
-
-        for (int i = 0; i < length; ++i)
-            table[i] *= gain;
-    }
-}
-
-// A leaky integral whose gain is 1 at the fundamental, mixed with `directMix` of the input.
-void integrate (float* table, int length, float directMix) noexcept
-{
-    double mean = 0.0;
-    for (int i = 0; i < length; ++i)
-        mean += table[i];
-    mean /= length;
-
-    const double step = twoPi / length;
-    double running = 0.0, newMean = 0.0;
-
-    for (int i = 0; i < length; ++i)
-    {
-        const double centred = table[i] - mean;
-        running += centred * step;
-        table[i] = (float) (centred * directMix + running);
-        newMean += table[i];
+        const v2d a { x[i], x[i + 1] }, b { x[i + 2], x[i + 3] };
+        s0 += a;
+        s1 += b;
+        e0 += a * a;
+        e1 += b * b;
     }
 
-    newMean /= length;
+    double s[4] { s0[0], s0[1], s1[0], s1[1] }, e[4] { e0[0], e0[1], e1[0], e1[1] };
+#else
+    double s[4] {}, e[4] {};
 
-    for (int i = 0; i < length; ++i)
-        table[i] -= (float) newMean;
+    for (; i + 4 <= length; i += 4)
+        for (int k = 0; k < 4; ++k)
+        {
+            const double v = x[i + k];
+            s[k] += v;
+            e[k] += v * v;
+        }
+#endif
+
+    for (; i < length; ++i)
+    {
+        s[0] += x[i];
+        e[0] += (double) x[i] * x[i];
+    }
+
+    sum = (s[0] + s[1]) + (s[2] + s[3]);
+    energy = (e[0] + e[1]) + (e[2] + e[3]);
 }
 
 // Four-point read with wrap-around of a power-of-two table.
@@ -76,7 +92,7 @@ inline float readTable (const float* table, int mask, float position) noexcept
 NoteVoice::NoteVoice()
 {
     for (auto& table : tables)
-        table.assign ((size_t) maxTableLength, 0.0f);
+        table.assign ((size_t) (tableGuardBefore + maxTableLength + tableGuardAfter), 0.0f);
 
     scratch.assign ((size_t) maxTableLength, 0.0f);
 
@@ -122,6 +138,9 @@ void NoteVoice::prepare (double newSampleRate, int newBlockSize)
 
     oscLeft.assign ((size_t) blockSize, 0.0f);
     oscRight.assign ((size_t) blockSize, 0.0f);
+    mixBuffer.assign ((size_t) blockSize, 0.0f);
+    incrementBuffer.assign ((size_t) blockSize, 0.0f);
+    phaseBuffer.assign ((size_t) (CarrierSource::maxUnison * blockSize), 0.0f);
 
     reset();
 }
@@ -229,15 +248,18 @@ void NoteVoice::buildPeriodTable (int k, const CarrierSource::GrainSlot& slot, c
             length *= 2;
     }
 
-    float* table = tables[(size_t) k].data();
-    std::fill_n (table, maxTableLength, 0.0f);
+    float* table = tableStart (k);
+    std::fill_n (table, length, 0.0f); // readers never look past the length and its guards
     tableLength[(size_t) k] = length;
     tableEmpty[(size_t) k] = true;
 
     // A pitch at or above Nyquist (or not a number) makes a silent table: it could not be
     // played anyway, and placing grains at such a step would take unbounded work.
     if (! slot.valid || ! (f0 > 0.0) || f0 >= 0.5 * sampleRate)
+    {
+        wrapGuards (table, length);
         return;
+    }
 
     const double step = length * f0 / carrier.getLevelBaseRate();
     const auto amplitude = (float) std::min (16.0, std::sqrt (220.0 / f0));
@@ -261,6 +283,16 @@ void NoteVoice::buildPeriodTable (int k, const CarrierSource::GrainSlot& slot, c
 
     if (placed)
         applyTone (table, length, carrier.getToneIntegration(), carrier.getToneDirectMix());
+
+    wrapGuards (table, length);
+}
+
+void NoteVoice::wrapGuards (float* table, int length) noexcept
+{
+    table[-1] = table[length - 1];
+
+    for (int i = 0; i < tableGuardAfter; ++i)
+        table[length + i] = table[i];
 }
 
 bool NoteVoice::placeGrain (float* table, int length, const CarrierSource::Grain& grain, int position,
@@ -278,20 +310,51 @@ bool NoteVoice::placeGrain (float* table, int length, const CarrierSource::Grain
     const auto first = (int64_t) std::ceil ((-1.0 - centre) * step + position);
     const auto last = (int64_t) std::floor (((double) grain.length - centre) * step + position);
 
-    for (int64_t i = first; i <= last; ++i)
+    // Table index i reads the grain at x = (i - position) / step + centre, which lies in
+    // [-1, length] over [first, last]. Read one sample further on, at x + 1 >= 0, from one
+    // sample earlier, so that truncation is the floor; the zeros around the grain make both
+    // ends read 0. Each x is worked out afresh, so no error builds up along the grain.
+    const float* before = samples - 1;
+    const double origin = (double) (first - position) * inverseStep + centre + 1.0;
+
+    // The indices in runs that do not wrap around the table.
+    for (int64_t i = first; i <= last;)
     {
-        const double x = (double) (i - position) * inverseStep + centre;
+        const int64_t runEnd = std::min (last, i | (int64_t) mask);
+        float* out = table + (i & mask);
+        const auto count = (int) (runEnd - i + 1);
+        const auto offset = (double) (i - first);
 
-        if (x <= -1.0 || x >= (double) grain.length)
-            continue;
+        int k = 0;
 
-        const double floored = std::floor (x);
-        const auto j = (int) floored;
-        const auto t = (float) (x - floored);
-        const float v = samples[j] + t * (samples[j + 1] - samples[j]);
+#if ORVANE_FLOAT_LANES
+        for (; k + 4 <= count; k += 4)
+        {
+            const double at = offset + k;
+            const v2d xa = origin + v2d { at, at + 1.0 } * inverseStep;
+            const v2d xb = origin + v2d { at + 2.0, at + 3.0 } * inverseStep;
+            const v2i ja = __builtin_convertvector (xa, v2i), jb = __builtin_convertvector (xb, v2i);
+            const v2d ta = xa - __builtin_convertvector (ja, v2d), tb = xb - __builtin_convertvector (jb, v2d);
+            const v4f t { (float) ta[0], (float) ta[1], (float) tb[0], (float) tb[1] };
 
-        // The mask is the mathematical modulo for negative indices too.
-        table[(size_t) (i & mask)] += scale * v;
+            // The two neighbours of each lane in one piece, then sorted into a and b.
+            const v4f pairs01 = __builtin_shufflevector (load2 (before + ja[0]), load2 (before + ja[1]), 0, 1, 2, 3);
+            const v4f pairs23 = __builtin_shufflevector (load2 (before + jb[0]), load2 (before + jb[1]), 0, 1, 2, 3);
+            const v4f a = __builtin_shufflevector (pairs01, pairs23, 0, 2, 4, 6);
+            const v4f b = __builtin_shufflevector (pairs01, pairs23, 1, 3, 5, 7);
+            store4 (out + k, load4 (out + k) + scale * (a + t * (b - a)));
+        }
+#endif
+
+        for (; k < count; ++k)
+        {
+            const double x = origin + (offset + k) * inverseStep;
+            const int j = (int) x; // x > -1e-9: truncation is the floor, or 0 for a rounding below 0
+            const auto t = (float) (x - (double) j);
+            out[k] += scale * (before[j] + t * (before[j + 1] - before[j]));
+        }
+
+        i = runEnd + 1;
     }
 
     return true;
@@ -304,39 +367,95 @@ void NoteVoice::applyTone (float* table, int length, float integration, float di
     if (! (count > 0.0f))
         return;
 
-    const double e0 = energyOf (table, length);
+    // The same steps as integrating, normalising and blending one after the other, fused so
+    // that each pass over the table does as much as it can: a table is rebuilt 80 times a
+    // second for every sounding voice.
+    const auto n = (double) length;
     float* copy = scratch.data();
+    double sum = 0.0, e0 = 0.0;
+    sumAndEnergy (table, length, sum, e0);
+
+    // Integrates with the given input mean; returns the sum and energy of what it wrote.
+    auto integrateWith = [table, length, directMix] (double mean, double& outSum, double& outEnergy)
+    {
+        const double step = twoPi / length;
+        double running = 0.0;
+
+        for (int i = 0; i < length; ++i)
+        {
+            const double centred = table[i] - mean;
+            running += centred * step;
+            table[i] = (float) (centred * directMix + running);
+        }
+
+        sumAndEnergy (table, length, outSum, outEnergy);
+    };
+
+    // The gain that brings a table of this sum and energy, once its mean is removed, to e0.
+    auto gainTo = [n] (double target, double s, double e)
+    {
+        const double energy = e - s * s / n;
+        return energy > 1e-30 ? (float) std::min (64.0, std::sqrt (target / energy)) : 1.0f;
+    };
+
+    auto scaleTo = [table, length] (double target, double energy)
+    {
+        if (energy > 1e-30)
+        {
+            const auto gain = (float) std::min (64.0, std::sqrt (target / energy));
+
+            for (int i = 0; i < length; ++i)
+                table[i] *= gain;
+        }
+    };
+
+    double ySum = 0.0, yEnergy = 0.0;
 
     if (count < 1.0f)
     {
         std::copy_n (table, length, copy);
-        integrate (table, length, directMix);
-        normaliseTo (table, length, e0);
+        integrateWith (sum / n, ySum, yEnergy);
+
+        const float mean = (float) (ySum / n), gain = gainTo (e0, ySum, yEnergy);
 
         for (int i = 0; i < length; ++i)
-            table[i] = (1.0f - count) * copy[i] + count * table[i];
+            table[i] = (1.0f - count) * copy[i] + count * ((table[i] - mean) * gain);
+
+        double unused = 0.0, energy = 0.0;
+        sumAndEnergy (table, length, unused, energy);
+        scaleTo (e0, energy);
+        return;
     }
-    else
+
+    integrateWith (sum / n, ySum, yEnergy);
+    float mean = (float) (ySum / n), gain = gainTo (e0, ySum, yEnergy);
+
+    if (count > 1.0f)
     {
-        integrate (table, length, directMix);
+        for (int i = 0; i < length; ++i)
+            table[i] = copy[i] = (table[i] - mean) * gain;
 
-        if (count > 1.0f)
+        double centredSum = 0.0, unused = 0.0;
+        sumAndEnergy (table, length, centredSum, unused);
+
+        integrateWith (centredSum / n, ySum, yEnergy);
+        mean = (float) (ySum / n);
+        gain = gainTo (e0, ySum, yEnergy);
+
+        if (count < 2.0f)
         {
-            normaliseTo (table, length, e0);
-            std::copy_n (table, length, copy);
-            integrate (table, length, directMix);
+            for (int i = 0; i < length; ++i)
+                table[i] = (2.0f - count) * copy[i] + (count - 1.0f) * ((table[i] - mean) * gain);
 
-            if (count < 2.0f)
-            {
-                normaliseTo (table, length, e0);
-
-                for (int i = 0; i < length; ++i)
-                    table[i] = (2.0f - count) * copy[i] + (count - 1.0f) * table[i];
-            }
+            double unused = 0.0, energy = 0.0;
+            sumAndEnergy (table, length, unused, energy);
+            scaleTo (e0, energy);
+            return;
         }
     }
 
-    normaliseTo (table, length, e0);
+    for (int i = 0; i < length; ++i)
+        table[i] = (table[i] - mean) * gain;
 }
 
 //==============================================================================
@@ -355,6 +474,37 @@ void NoteVoice::computePitch (int start, int end, const float* vibrato, float mo
 
     if (! pressureVibrato)
         smoothedPressure = pressure;
+
+    // Once glide, bend and pressure have settled, their updates change nothing: the same sums
+    // in the same order, without the per-sample smoothing (and without the vibrato when
+    // nothing asks for any).
+    if (glidedNote == targetNote && smoothedBend == bendTarget && smoothedPressure == pressure)
+    {
+        const float held = glidedNote + tuning + fineTuning + wheelBend + smoothedBend;
+        float depth = 0.0f;
+
+        if (vibrato != nullptr)
+            depth = pressureVibrato ? std::min (smoothedPressure * aftertouchToVibrato + modWheel, 1.0f) * modWheelVibratoDepth
+                                    : modWheel * modWheelVibratoDepth;
+
+        if (vibrato != nullptr && (vibratoDepth != 0.0f || depth != 0.0f))
+        {
+            for (int i = start; i < end; ++i)
+                pitch[i] = held + ramp[i] * pitchEnvDepth + (fade[i] * vibratoDepth + depth) * vibrato[i];
+        }
+        else if (pitchEnvDepth != 0.0f)
+        {
+            for (int i = start; i < end; ++i)
+                pitch[i] = held + ramp[i] * pitchEnvDepth;
+        }
+        else
+        {
+            std::fill (pitch + start, pitch + end, held);
+        }
+
+        lastPitch = pitch[end - 1];
+        return;
+    }
 
     for (int i = start; i < end; ++i)
     {
@@ -390,6 +540,26 @@ void NoteVoice::computePitch (int start, int end, const float* vibrato, float mo
     lastPitch = pitch[end - 1];
 }
 
+template <int count>
+void NoteVoice::runPhases (int start, int end, const float* const* detune) noexcept
+{
+    const float* increments = incrementBuffer.data();
+    float phase[count];
+
+    for (int j = 0; j < count; ++j)
+        phase[j] = phases[(size_t) j];
+
+    for (int i = start; i < end; ++i)
+        for (int j = 0; j < count; ++j)
+        {
+            phase[j] = advance (phase[j] + increments[i] * detune[j][i]);
+            phaseBuffer[(size_t) (j * blockSize + i)] = phase[j];
+        }
+
+    for (int j = 0; j < count; ++j)
+        phases[(size_t) j] = phase[j];
+}
+
 void NoteVoice::renderOscillator (int start, int end, const CarrierSource& carrier) noexcept
 {
     float* left = oscLeft.data();
@@ -402,8 +572,8 @@ void NoteVoice::renderOscillator (int start, int end, const CarrierSource& carri
 
     const int n = carrier.getUnisonCount();
     const float* pitch = pitchBuffer.getChannel (0);
-    const float* previous = tables[(size_t) (currentTable ^ 1)].data();
-    const float* current = tables[(size_t) currentTable].data();
+    const float* previous = tableStart (currentTable ^ 1);
+    const float* current = tableStart (currentTable);
     const int previousLength = tableLength[(size_t) (currentTable ^ 1)];
     const int currentLength = tableLength[(size_t) currentTable];
     const float clockStep = carrier.getClockStep();
@@ -421,22 +591,122 @@ void NoteVoice::renderOscillator (int start, int end, const CarrierSource& carri
         rightGain[j] = carrier.getUnisonRightGain (j);
     }
 
+    // The pitch rarely changes from one sample to the next: the exponential is taken only
+    // when it does.
+    float cachedPitch = std::numeric_limits<float>::quiet_NaN();
+    float increment = 0.0f;
+
+    if (previousLength == currentLength)
+    {
+        // First the phases of every oscillator and the cross-fade weight of every sample, in
+        // the same running sums as a sample-by-sample loop; then the table reads, four samples
+        // at a time. Catmull-Rom is linear in its four points, so the cross-fade blends the
+        // points of both tables and interpolates once.
+        float* mixes = mixBuffer.data();
+        float* increments = incrementBuffer.data();
+
+        for (int i = start; i < end; ++i)
+        {
+            if (pitch[i] != cachedPitch)
+            {
+                cachedPitch = pitch[i];
+                increment = 440.0f * std::exp2 ((cachedPitch - 69.0f) * (1.0f / 12.0f)) * inverseRate;
+            }
+
+            increments[i] = increment;
+            mixes[i] = std::min (1.0f, clock);
+            clock += clockStep;
+        }
+
+        // A fixed oscillator count keeps every running phase in a register.
+        switch (n)
+        {
+            case 1:  runPhases<1> (start, end, detune); break;
+            case 2:  runPhases<2> (start, end, detune); break;
+            case 3:  runPhases<3> (start, end, detune); break;
+            case 4:  runPhases<4> (start, end, detune); break;
+            case 5:  runPhases<5> (start, end, detune); break;
+            case 6:  runPhases<6> (start, end, detune); break;
+            case 7:  runPhases<7> (start, end, detune); break;
+            default: runPhases<8> (start, end, detune); break;
+        }
+
+        const int mask = currentLength - 1;
+        const auto length = (float) currentLength;
+
+        for (int j = 0; j < n; ++j)
+        {
+            const float* phaseOf = phaseBuffer.data() + (size_t) (j * blockSize);
+            const float* gainLeft = leftGain[j];
+            const float* gainRight = rightGain[j];
+            int i = start;
+
+#if ORVANE_FLOAT_LANES
+            for (; i + 4 <= end; i += 4)
+            {
+                const v4f position = length * load4 (phaseOf + i);
+                const v4i k = __builtin_convertvector (position, v4i); // phases >= 0: truncation is floor
+                const v4f t = position - __builtin_convertvector (k, v4f);
+                const v4f mix = load4 (mixes + i);
+
+                // The four points of each sample, k - 1 to k + 2, in one piece from each table
+                // (the guards stand in for the wrap), blended, then turned into one vector per
+                // point.
+                auto points = [previous, current, &k, &mix] (int lane)
+                {
+                    const v4f a = load4 (previous + k[lane] - 1), b = load4 (current + k[lane] - 1);
+                    return a + mix[lane] * (b - a);
+                };
+
+                const v4f p0 = points (0), p1 = points (1), p2 = points (2), p3 = points (3);
+                const v4f low01 = __builtin_shufflevector (p0, p1, 0, 4, 1, 5), high01 = __builtin_shufflevector (p0, p1, 2, 6, 3, 7);
+                const v4f low23 = __builtin_shufflevector (p2, p3, 0, 4, 1, 5), high23 = __builtin_shufflevector (p2, p3, 2, 6, 3, 7);
+                const v4f y0 = __builtin_shufflevector (low01, low23, 0, 1, 4, 5);
+                const v4f y1 = __builtin_shufflevector (low01, low23, 2, 3, 6, 7);
+                const v4f y2 = __builtin_shufflevector (high01, high23, 0, 1, 4, 5);
+                const v4f y3 = __builtin_shufflevector (high01, high23, 2, 3, 6, 7);
+                const v4f x = catmullRom4 (t, y0, y1, y2, y3);
+
+                store4 (left + i, load4 (left + i) + load4 (gainLeft + i) * x);
+                store4 (right + i, load4 (right + i) + load4 (gainRight + i) * x);
+            }
+#endif
+
+            for (; i < end; ++i)
+            {
+                const float position = length * phaseOf[i];
+                const auto k = (int) position;
+                const float t = position - (float) k;
+                const int k0 = (k - 1) & mask, k1 = k & mask, k2 = (k + 1) & mask, k3 = (k + 2) & mask;
+                const float mix = mixes[i];
+                const float y0 = previous[k0] + mix * (current[k0] - previous[k0]);
+                const float y1 = previous[k1] + mix * (current[k1] - previous[k1]);
+                const float y2 = previous[k2] + mix * (current[k2] - previous[k2]);
+                const float y3 = previous[k3] + mix * (current[k3] - previous[k3]);
+                const float x = catmullRom (t, y0, y1, y2, y3);
+
+                left[i] += gainLeft[i] * x;
+                right[i] += gainRight[i] * x;
+            }
+        }
+
+        return;
+    }
+
     for (int i = start; i < end; ++i)
     {
-        const auto increment = (float) noteToHz (pitch[i]) * inverseRate;
+        if (pitch[i] != cachedPitch)
+        {
+            cachedPitch = pitch[i];
+            increment = 440.0f * std::exp2 ((cachedPitch - 69.0f) * (1.0f / 12.0f)) * inverseRate;
+        }
+
         const float mix = std::min (1.0f, clock);
         float sumLeft = 0.0f, sumRight = 0.0f;
 
         for (int j = 0; j < n; ++j)
         {
-            float phase = phases[(size_t) j] + increment * detune[j][i];
-
-            // Wrap fully: one subtraction is not enough once the increment reaches a cycle.
-            if (phase >= 1.0f)
-                phase -= std::floor (phase);
-            if (! (phase >= 0.0f && phase < 1.0f))
-                phase = 0.0f;
-
+            const float phase = advance (phases[(size_t) j] + increment * detune[j][i]);
             phases[(size_t) j] = phase;
 
             const float a = readTable (previous, previousLength - 1, (float) previousLength * phase);

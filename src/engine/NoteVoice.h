@@ -56,7 +56,7 @@ public:
 
     int getCurrentTable() const noexcept { return currentTable; }
     void flipTable() noexcept { currentTable ^= 1; }
-    const float* getTable (int k) const noexcept { return tables[(size_t) (k & 1)].data(); }
+    const float* getTable (int k) const noexcept { return tables[(size_t) (k & 1)].data() + tableGuardBefore; }
     int getTableLength (int k) const noexcept { return tableLength[(size_t) (k & 1)]; }
     bool isTableEmpty (int k) const noexcept { return tableEmpty[(size_t) (k & 1)]; }
     float getUnisonPhase (int oscillator) const noexcept { return phases[(size_t) oscillator]; }
@@ -89,11 +89,19 @@ public:
 private:
     void computePitch (int start, int end, const float* vibrato, float modWheel) noexcept;
     void renderOscillator (int start, int end, const CarrierSource& carrier) noexcept;
+    template <int count>
+    void runPhases (int start, int end, const float* const* detune) noexcept;
     // Adds a grain whose centre lands on `position`; false when nothing was placed.
     bool placeGrain (float* table, int length, const CarrierSource::Grain& grain, int position,
                      float gain, double step, float amplitude) noexcept;
     void applyTone (float* table, int length, float integration, float directMix) noexcept;
     float startPitch() const noexcept;
+
+    // Each table is stored with a copy of its last sample before it and of its first three
+    // after it, so that the four points around any index can be read in one piece.
+    static constexpr int tableGuardBefore = 1, tableGuardAfter = 3;
+    float* tableStart (int k) noexcept { return tables[(size_t) (k & 1)].data() + tableGuardBefore; }
+    static void wrapGuards (float* table, int length) noexcept;
 
     std::array<std::vector<float>, 2> tables;
     std::vector<float> scratch;
@@ -107,6 +115,9 @@ private:
     RampEnvelope pitchRamp, vibratoFade;
     ChannelBuffer ampBuffer, pitchEnvBuffer, vibratoFadeBuffer, pitchBuffer;
     std::vector<float> oscLeft, oscRight;
+    // Per-sample cross-fade weights, phase steps and oscillator phases of the chunk being
+    // rendered.
+    std::vector<float> mixBuffer, incrementBuffer, phaseBuffer;
     NoteAccumulator* pitchAccumulator = nullptr;
 
     bool sounding = false, fading = false;

@@ -122,7 +122,16 @@ void RampEnvelope::render (ChannelBuffer& buffer, int start, int end) noexcept
 
             for (; i < end; ++i)
             {
-                v = v * coefficient + pull;
+                const float next = v * coefficient + pull;
+
+                // Settled: every further sample is the same value.
+                if (next == v)
+                {
+                    std::fill (out + i, out + end, v);
+                    break;
+                }
+
+                v = next;
                 out[i] = v;
             }
         }

@@ -100,6 +100,7 @@ void SynthEngine::prepare (double newSampleRate, int newBlockSize)
     mixRight.assign ((size_t) blockSize, 0.0f);
     vibratoBuffer.assign ((size_t) blockSize, 0.0f);
     vibratoState1 = vibratoState2 = 0.0f;
+    vibratoIdle = true;
     vibratoCoefficient = (float) (1.0 - std::exp (-1.0 / (0.003 * sampleRate)));
 
     // The smallest whole number of samples over which the carrier's step reaches 1.
@@ -213,15 +214,54 @@ void SynthEngine::renderPiece (int hostOffset, int numSamples, float* left, floa
 
 void SynthEngine::updateModulation (int start, int end, double ppqAtStart)
 {
-    filterLfo.render (start, end, tempo, ppqAtStart, transportRunning);
-    vibratoLfo.render (start, end, tempo, ppqAtStart, transportRunning);
+    // An oscillator whose values nobody would hear only moves on; its values are worked out
+    // again as soon as they count.
     filterLfoFade.render (fadeBuffer, start, end);
 
-    const float* lfo = filterLfo.getValues();
+    if (filterBypass)
+    {
+        filterLfo.advance (start, end, tempo, ppqAtStart, transportRunning);
+    }
+    else
+    {
+        float* cutoffs = cutoffBuffer.getChannel (0);
+        const float* fade = fadeBuffer.getChannel (0);
+
+        if (filterLfo.depth != 0.0f)
+        {
+            filterLfo.render (start, end, tempo, ppqAtStart, transportRunning);
+            const float* lfo = filterLfo.getValues();
+
+            for (int i = start; i < end; ++i)
+                cutoffs[i] = clampUnit (lfo[i] * fade[i] + cutoff);
+        }
+        else
+        {
+            filterLfo.advance (start, end, tempo, ppqAtStart, transportRunning);
+            std::fill (cutoffs + start, cutoffs + end, clampUnit (cutoff));
+        }
+    }
+
+    const bool vibratoHeard = vibratoAmount != 0.0f || (modWheelVibratoAmount != 0.0f && (modWheel != 0.0f || aftertouchVibrato > 0.0f));
+
+    if (! vibratoHeard)
+    {
+        vibratoLfo.advance (start, end, tempo, ppqAtStart, transportRunning);
+        vibratoIdle = true;
+        return;
+    }
+
+    vibratoLfo.render (start, end, tempo, ppqAtStart, transportRunning);
     const float* vibrato = vibratoLfo.getValues();
-    const float* fade = fadeBuffer.getChannel (0);
-    float* cutoffs = cutoffBuffer.getChannel (0);
     float* smoothed = vibratoBuffer.data();
+
+    // Back from silence the smoothing starts where the oscillator is, not where it was.
+    if (vibratoIdle)
+    {
+        vibratoState1 = vibratoState2 = vibrato[start];
+        vibratoIdle = false;
+    }
+
     const float a = vibratoCoefficient;
     float s1 = vibratoState1, s2 = vibratoState2;
 
@@ -230,7 +270,6 @@ void SynthEngine::updateModulation (int start, int end, double ppqAtStart)
         s1 += (vibrato[i] - s1) * a;
         s2 += (s1 - s2) * a;
         smoothed[i] = s2;
-        cutoffs[i] = clampUnit (lfo[i] * fade[i] + cutoff);
     }
 
     vibratoState1 = s1;
@@ -293,7 +332,7 @@ void SynthEngine::renderVoices (int start, int end, double ppqAtStart)
 
     const float f = clampOr (formantShift, -36.0f, 36.0f, 0.0f);
     const float m = clampOr (formantModulation, 0.0f, 36.0f, 0.0f);
-    const float* vibrato = vibratoBuffer.data();
+    const float* vibrato = vibratoIdle ? nullptr : vibratoBuffer.data();
 
     for (int chunkStart = start; chunkStart < end;)
     {
@@ -615,6 +654,7 @@ void SynthEngine::applyParameter (int index, float v)
         case 41: filterLfo.symmetry = v; break;
 
         case 42:
+            vibratoAmount = v;
             vibratoLfo.depth = 1.0f;
             for (auto& voice : voices)
                 voice.vibratoDepth = v;
@@ -635,7 +675,12 @@ void SynthEngine::applyParameter (int index, float v)
 
         case 48: vibratoLfo.phaseOffset = v / 360.0f; break;
         case 49: vibratoLfo.symmetry = v; break;
-        case 50: for (auto& voice : voices) voice.modWheelVibratoDepth = v; break;
+        case 50:
+            modWheelVibratoAmount = v;
+            for (auto& voice : voices)
+                voice.modWheelVibratoDepth = v;
+            break;
+
 
         case 51: carrier.setUnisonCount (wholeValue (v, 1, CarrierSource::maxUnison)); break;
         case 52: carrier.setUnisonDetune (v); break;
@@ -669,7 +714,11 @@ void SynthEngine::applyParameter (int index, float v)
             break;
 
         case 140: for (auto& voice : voices) voice.aftertouchToSustain = v; break;
-        case 141: for (auto& voice : voices) voice.aftertouchToVibrato = v; break;
+        case 141:
+            aftertouchVibrato = v;
+            for (auto& voice : voices)
+                voice.aftertouchToVibrato = v;
+            break;
 
         default: break; // the modulator settings, the MPE switch and unknown indices
     }

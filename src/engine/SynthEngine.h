@@ -145,6 +145,10 @@ private:
 
     std::vector<float> vibratoBuffer;
     float vibratoState1 = 0.0f, vibratoState2 = 0.0f, vibratoCoefficient = 1.0f;
+    bool vibratoIdle = true; // no voice would hear the vibrato, so it was not worked out
+    // The voices' vibrato depths in semitones (the vibrato amount, the mod wheel's) and the
+    // aftertouch share, kept here to know whether any vibrato can be heard.
+    float vibratoAmount = 0.0f, modWheelVibratoAmount = 3.0f, aftertouchVibrato = 0.0f;
 
     NoteAccumulator ampAccumulator, pitchAccumulator;
     int64_t sampleClock = 0;

@@ -80,7 +80,19 @@ void ChorusCore::process (float* left, float* right, int startSample, int endSam
 
     const Wavetable* const* slots = sharedWavetables();
     const Wavetable* shape = slots != nullptr ? slots[raisedCosineWavetable] : nullptr;
-    auto control = [shape] (float x) { return shape != nullptr ? shape->read (x) : raisedCosine (x); };
+    // The phases stay in [0, 1), where the table read's floor is a truncation.
+    const float* curve = shape != nullptr ? shape->getSamples() : nullptr;
+    auto control = [curve] (float x)
+    {
+        if (curve == nullptr)
+            return raisedCosine (x);
+
+        const float position = x * (float) Wavetable::tableMask;
+        const auto i = (uint32_t) position;
+        const float a = curve[i & Wavetable::tableMask];
+        const float b = curve[(i + 1) & Wavetable::tableMask];
+        return a + (b - a) * (position - (float) i);
+    };
 
     const float rate = (float) sampleRate;
     // The four reads span k .. k + 3 of the line.

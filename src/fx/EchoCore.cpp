@@ -22,8 +22,10 @@ EchoCore::EchoCore()
     setFeedback (0.3f);
     setSyncChoice (0, 5);
     setSyncChoice (1, 5);
-    targetLeft = delayLeft = (float) syncedSeconds (syncLeft, 120.0);
-    targetRight = delayRight = (float) syncedSeconds (syncRight, 120.0);
+    targetLeft = (float) syncedSeconds (syncLeft, 120.0);
+    targetRight = (float) syncedSeconds (syncRight, 120.0);
+    delayLeft = targetLeft;
+    delayRight = targetRight;
 }
 
 double EchoCore::usableTempo (double bpm) noexcept

@@ -22,7 +22,8 @@ class ProcessingMatrix : public testing::TestWithParam<MatrixCase> {};
 // only, and the lock check runs with automation from the audio thread alone.
 TEST_P (ProcessingMatrix, FiniteBoundedAllocationFreeAndLockFree)
 {
-    const auto [rate, fixedBlock] = GetParam();
+    const double rate = GetParam().rate;
+    const int fixedBlock = GetParam().block;
     const int maxBlock = fixedBlock > 0 ? fixedBlock : 1024;
 
     ValidationFolders folders;

@@ -3,6 +3,8 @@
 #include "data/ContainerWriter.h"
 #include "data/Sequence.h"
 #include "data/VoiceLibrary.h"
+#include "fx/FxRack.h"
+#include "processor/OrvaneAudioProcessor.h"
 
 #include <iostream>
 
@@ -66,8 +68,9 @@ int main (int argc, char** argv)
     const auto containers = root.getChildFile ("resource_file");
     const auto blobs = root.getChildFile ("sequence_blob");
     const auto metas = root.getChildFile ("bank_metadata");
+    const auto states = root.getChildFile ("plugin_state");
 
-    for (auto& folder : { containers, blobs, metas })
+    for (auto& folder : { containers, blobs, metas, states })
         if (! folder.createDirectory())
             return 1;
 
@@ -85,6 +88,20 @@ int main (int argc, char** argv)
     blobs.getChildFile ("v1").replaceWithData (v1.getData(), v1.getSize());
     metas.getChildFile ("voices.json").replaceWithText (voiceMeta);
     metas.getChildFile ("analyzers.json").replaceWithText (analyzerMeta);
+
+    {
+        // A fresh instance's state, and one with another chain and a current preset.
+        juce::ScopedJuceInitialiser_GUI juce;
+        OrvaneAudioProcessor processor;
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        states.getChildFile ("fresh").replaceWithData (state.getData(), state.getSize());
+
+        processor.getRack().setChainFromNames ({ "EQ", "Vowel" });
+        processor.setCurrentPresetByName ("My Presets", "Pads/Glass");
+        processor.getStateInformation (state);
+        states.getChildFile ("edited").replaceWithData (state.getData(), state.getSize());
+    }
 
     juce::String error;
     juce::Array<ResourceItem> bank { item ("__META__", text (voiceMeta), 2),

@@ -1,0 +1,129 @@
+// The whole plug-in as a host runs it: 48 kHz, blocks of 256 samples, the factory analyzer
+// "Modern/Bark 24" with its default voice, every parameter and the chain at their defaults,
+// white noise on the modulator input, and one held note or an eight-note chord.
+//
+// "cpu_ms_per_audio_s" is the CPU time per second of audio; "worst_block_%" the longest
+// single block measured in any iteration as a share of the block's period (256 / 48000 s =
+// 5.33 ms) by the wall clock, "worst_block_cpu_%" the same by the thread's CPU time.
+#include "data/ResourceRoots.h"
+#include "processor/OrvaneAudioProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <random>
+#include <vector>
+
+namespace
+{
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+}
+
+constexpr double rate = 48000.0;
+constexpr int blockSize = 256;
+constexpr int blocksPerSecond = (int) (rate / blockSize); // 187: just under a second
+
+void pluginSecondOfAudio (benchmark::State& state)
+{
+    const auto notes = (int) state.range (0);
+    juce::ScopedJuceInitialiser_GUI juceInit;
+
+    const auto user = juce::File::createTempFile ("orvane-benchmark");
+    const ScopedResourceRoots roots (juce::File (ORVANE_TEST_BUNDLE).getChildFile ("Contents/Resources"), user);
+
+    juce::AudioBuffer<float> noise (2, blocksPerSecond * blockSize);
+    {
+        std::mt19937 random (7);
+        std::uniform_real_distribution<float> uniform (-0.3f, 0.3f);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < noise.getNumSamples(); ++i)
+                noise.setSample (c, i, uniform (random));
+    }
+
+    {
+        OrvaneAudioProcessor processor;
+
+        if (processor.getCurrentAnalyzerName() != "Modern/Bark 24" || processor.getCurrentVoiceName().isEmpty())
+        {
+            state.SkipWithError ("the factory analyzer or its voice is missing from the bundle");
+            return;
+        }
+
+        processor.prepareToPlay (rate, blockSize);
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        // One note plays A3; the chord spans C3 to C5.
+        const int chord[] = { 48, 52, 55, 57, 60, 64, 67, 72 };
+
+        // Member channel 2: a plain note whether MPE is on (the default) or off.
+        for (int k = 0; k < notes; ++k)
+            midi.addEvent (juce::MidiMessage::noteOn (2, notes == 1 ? 57 : chord[k], (juce::uint8) 100), 0);
+
+        // Each block is timed twice: by the wall clock, which on a shared machine also counts
+        // the time other processes held the core, and by this thread's own CPU time.
+        std::vector<double> blockCpu;
+        blockCpu.reserve (1 << 16);
+
+        auto runSecond = [&] (double& worstWall, double& worstCpu)
+        {
+            for (int b = 0; b < blocksPerSecond; ++b)
+            {
+                for (int c = 0; c < 2; ++c)
+                    buffer.copyFrom (c, 0, noise, c, b * blockSize, blockSize);
+
+                const double cpuStart = threadCpuSeconds();
+                const auto start = std::chrono::steady_clock::now();
+                processor.processBlock (buffer, midi);
+                const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+                const double cpu = threadCpuSeconds() - cpuStart;
+                worstCpu = std::max (worstCpu, cpu);
+
+                if (blockCpu.size() < blockCpu.capacity())
+                    blockCpu.push_back (cpu);
+                worstWall = std::max (worstWall, took.count());
+                midi.clear();
+            }
+        };
+
+        // A second of warm-up: the notes reach their sustain and first-use work is done.
+        double warmUpWall = 0.0, warmUpCpu = 0.0;
+        runSecond (warmUpWall, warmUpCpu);
+        blockCpu.clear();
+
+        double worstWall = 0.0, worstCpu = 0.0;
+        const auto cpuBefore = std::clock();
+
+        for (auto _ : state)
+            runSecond (worstWall, worstCpu);
+
+        const double cpuSeconds = (double) (std::clock() - cpuBefore) / CLOCKS_PER_SEC;
+
+        const double audioSeconds = blocksPerSecond * blockSize / rate;
+        state.counters["cpu_ms_per_audio_s"] = 1000.0 * cpuSeconds / (audioSeconds * (double) state.iterations());
+        state.counters["worst_block_%"] = 100.0 * worstWall / (blockSize / rate);
+        state.counters["worst_block_cpu_%"] = 100.0 * worstCpu / (blockSize / rate);
+
+        // A virtual machine's stolen time counts as the thread's too: the 99.9th percentile
+        // shows the plug-in's own worst blocks when a few were disturbed.
+        if (! blockCpu.empty())
+        {
+            auto at = blockCpu.begin() + (std::ptrdiff_t) ((double) (blockCpu.size() - 1) * 0.999);
+            std::nth_element (blockCpu.begin(), at, blockCpu.end());
+            state.counters["block_cpu_p99.9_%"] = 100.0 * *at / (blockSize / rate);
+        }
+        state.counters["output_peak"] = buffer.getMagnitude (0, blockSize);
+    }
+
+    user.deleteRecursively();
+}
+} // namespace
+
+BENCHMARK (pluginSecondOfAudio)->Arg (1)->Arg (8)->ArgName ("notes")->Unit (benchmark::kMillisecond)->MinTime (3.0);

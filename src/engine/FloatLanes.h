@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstring>
+
+// Four float (or int) lanes for the few per-sample loops that read tables at computed
+// positions: GCC and Clang vector extensions, which become SSE2 on x86-64 and NEON on ARM.
+// Other compilers take the plain loops that stand beside every use.
+#if defined(__GNUC__)
+ #define ORVANE_FLOAT_LANES 1
+
+typedef float v4f __attribute__ ((vector_size (16)));
+typedef float v2f __attribute__ ((vector_size (8)));
+typedef int v4i __attribute__ ((vector_size (16)));
+typedef double v2d __attribute__ ((vector_size (16)));
+typedef int v2i __attribute__ ((vector_size (8)));
+
+inline v4f load4 (const float* p) noexcept
+{
+    v4f v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+inline void store4 (float* p, v4f v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+
+inline v2f load2 (const float* p) noexcept
+{
+    v2f v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+#else
+ #define ORVANE_FLOAT_LANES 0
+#endif
