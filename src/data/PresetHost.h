@@ -11,6 +11,9 @@ namespace orv
 class PresetHost
 {
 public:
+    // The preset format this plug-in writes as "__FORMAT_VERSION__".
+    static constexpr int formatVersion = 1;
+
     virtual ~PresetHost() = default;
 
     virtual const SharedPresets& getPresetStore() const = 0;
@@ -29,7 +32,14 @@ public:
     virtual void captureExtraState (juce::StringPairArray& pairs) const = 0;
     virtual juce::String getFxChainString() const = 0;
 
-    // Loads the next (+1) or previous (-1) preset of the store, wrapping around.
+    // Loads the next (+1) or previous (-1) preset of the store, wrapping around; with no
+    // current preset, the first (+1) or the last (-1). False when the store has no preset or
+    // the load fails.
     bool stepPreset (int delta);
+
+    // What saving a preset stores as its "params": every parameter's real value as text under
+    // its ID ("MpeEnable" included), the current analyzer, voice and sequence names, the chain
+    // string and the format version.
+    juce::StringPairArray capturePresetValues() const;
 };
 } // namespace orv

@@ -10,6 +10,9 @@ void PresetSelection::resolve()
         return;
     }
 
+    // The store must not change between the reads (another thread may edit it).
+    const juce::ScopedLock storeLock (store->getLock());
+
     if (bankIndex >= 0 && presetIndex >= 0 && bankIndex < store->getNumBanks()
         && store->getBankName (bankIndex) == bankName
         && store->getPresetName (bankIndex, presetIndex) == presetName)
@@ -32,16 +35,23 @@ void PresetSelection::setByIndices (int bank, int preset)
 
     if (store != nullptr)
     {
+        const juce::ScopedLock storeLock (store->getLock());
         b = store->getBankName (bank);
         p = store->getPresetName (bank, preset);
     }
 
-    if (b.isNotEmpty() && p.isNotEmpty())
+    setLoaded (bank, preset, b, p);
+}
+
+void PresetSelection::setLoaded (int bank, int preset, const juce::String& loadedBankName, const juce::String& loadedPresetName)
+{
+    if (loadedBankName.isNotEmpty() && loadedPresetName.isNotEmpty())
     {
-        bankName = b;
-        presetName = p;
+        bankName = loadedBankName;
+        presetName = loadedPresetName;
         bankIndex = bank;
         presetIndex = preset;
+        resolve();
     }
     else
     {

@@ -55,6 +55,11 @@ public:
     //==============================================================================
     // Banks and presets.
     int getNumBanks() const;
+
+    // Held across several calls that must see one state of the store (a preset load reads a
+    // preset's names and values together); re-entrant, like every operation's own use of it.
+    const juce::CriticalSection& getLock() const noexcept { return lock; }
+
     juce::String getBankName (int bankIndex) const;
     juce::String getBankPath (int bankIndex) const;
     bool isBankWritable (int bankIndex) const;

@@ -4,6 +4,7 @@
 #include "engine/StaticDspTables.h"
 #include "engine/SynthEngine.h"
 #include "engine/VoiceKernels.h"
+#include "data/PresetParameters.h"
 #include "data/ResourceRoots.h"
 #include "fx/CompressorModule.h"
 #include "fx/EchoLink.h"
@@ -361,6 +362,7 @@ int OrvaneAudioProcessor::getNumPrograms()
 
 int OrvaneAudioProcessor::getCurrentProgram()
 {
+    const juce::ScopedLock sl (selectionLock);
     return programs.getCurrentIndex (*presetStore, selection);
 }
 
@@ -377,12 +379,17 @@ void OrvaneAudioProcessor::setCurrentProgram (int index)
     if (bank < 0 || preset < 0)
         return;
 
-    selection.resolve();
+    {
+        const juce::ScopedLock sl (selectionLock);
+        selection.resolve();
 
-    if (selection.bankIndex == bank && selection.presetIndex == preset)
-        return;
+        if (selection.bankIndex == bank && selection.presetIndex == preset)
+            return;
+    }
 
-    loadPreset (bank, preset);
+    // Found again by its names while the store is held, should the message thread have moved
+    // presets in the meantime.
+    loadPresetAt (bank, preset, entry);
 }
 
 const juce::String OrvaneAudioProcessor::getProgramName (int index)
@@ -400,10 +407,13 @@ void OrvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     state.setProperty ("sequence", currentSequenceName, nullptr);
     state.setProperty ("fxChain", getFxChainString(), nullptr);
 
-    if (selection.bankName.isNotEmpty() && selection.presetName.isNotEmpty())
+    const auto bankName = getCurrentBankName();
+    const auto presetName = getCurrentPresetName();
+
+    if (bankName.isNotEmpty() && presetName.isNotEmpty())
     {
-        state.setProperty ("presetBank", selection.bankName, nullptr);
-        state.setProperty ("presetName", selection.presetName, nullptr);
+        state.setProperty ("presetBank", bankName, nullptr);
+        state.setProperty ("presetName", presetName, nullptr);
         state.setProperty ("presetDirty", modified.load(), nullptr);
     }
 
@@ -423,6 +433,8 @@ void OrvaneAudioProcessor::setStateInformation (const void* data, int sizeInByte
     if (! tree.isValid())
         return;
 
+    // A preset load running on another thread ends first; one starting now is refused.
+    const juce::ScopedLock oneAtATime (presetLoadLock);
     const ScopedLoading scopedLoading (loading);
     parameters.replaceState (tree);
 
@@ -447,7 +459,7 @@ void OrvaneAudioProcessor::setStateInformation (const void* data, int sizeInByte
         parameterCache.pushAllParameters (engine.get());
     }
 
-    selection.setByNames (tree["presetBank"].toString(), tree["presetName"].toString());
+    setCurrentPresetByName (tree["presetBank"].toString(), tree["presetName"].toString());
     modified.exchange ((bool) tree.getProperty ("presetDirty", false));
 }
 
@@ -587,8 +599,115 @@ juce::String OrvaneAudioProcessor::getFxChainString() const
 }
 
 //==============================================================================
-bool OrvaneAudioProcessor::loadPreset (int, int) { return false; }
-int OrvaneAudioProcessor::ensureDefaultUserBank (juce::String& error) { return ensureUserBank ("My Presets", error); }
+namespace
+{
+// Clears the loading flag when a load ends, also through an exception.
+struct LoadingFlagReset
+{
+    explicit LoadingFlagReset (std::atomic<bool>& f) noexcept : flag (f) {}
+    ~LoadingFlagReset() { flag.exchange (false); }
+    std::atomic<bool>& flag;
+};
+} // namespace
+
+bool OrvaneAudioProcessor::loadPreset (int bankIndex, int presetIndex)
+{
+    return loadPresetAt (bankIndex, presetIndex, nullptr);
+}
+
+bool OrvaneAudioProcessor::loadPresetAt (int bankIndex, int presetIndex, const ProgramList::ProgramEntry* byName)
+{
+    {
+        // A load or restore on another thread holds the lock; a load coming back in on this
+        // thread (a listener reacting to one of its changes) finds the flag set. The flag is
+        // tested and set in one step.
+        const juce::ScopedTryLock oneAtATime (presetLoadLock);
+        bool wasLoading = false;
+
+        if (! oneAtATime.isLocked() || ! loading.compare_exchange_strong (wasLoading, true))
+            return false;
+
+        const LoadingFlagReset reset (loading);
+
+        if (byName == nullptr && (bankIndex < 0 || presetIndex < 0))
+        {
+            {
+                const juce::ScopedLock sl (selectionLock);
+                selection.setByIndices (-1, -1);
+            }
+            modified.exchange (false);
+            return true;
+        }
+
+        juce::var params;
+        juce::String bankName, presetName;
+        {
+            // The preset's names and values from one state of the store.
+            auto& store = *presetStore;
+            const juce::ScopedLock storeLock (store.getLock());
+
+            if (byName != nullptr)
+                std::tie (bankIndex, presetIndex) = store.locatePreset (byName->bankName, byName->presetName);
+
+            if (bankIndex < 0 || bankIndex >= store.getNumBanks() || presetIndex < 0
+                || presetIndex >= store.getPresetCount (bankIndex))
+                return false;
+
+            params = store.getPresetParams (bankIndex, presetIndex);
+
+            if (! params.isObject())
+                return false;
+
+            bankName = store.getBankName (bankIndex);
+            presetName = store.getPresetName (bankIndex, presetIndex);
+        }
+
+        applyPresetValues (params);
+
+        {
+            const juce::ScopedLock sl (selectionLock);
+            selection.setLoaded (bankIndex, presetIndex, bankName, presetName);
+        }
+        modified.exchange (false);
+    }
+
+    // Told after the flag and the lock are released: the host may ask back at once.
+    updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
+    return true;
+}
+
+void OrvaneAudioProcessor::applyPresetValues (const juce::var& params)
+{
+    // A preset without a chain leaves none.
+    rebuildChain (FxRack::splitChainString (params.getProperty ("__FX_CHAIN__", {}).toString()));
+
+    applyPresetParameters (params, getParameters(), isExcludedFromPreset);
+
+    // A name that cannot be loaded leaves the current one; the load goes on.
+    const auto text = [&params] (const char* key) { return params.getProperty (key, {}).toString(); };
+
+    if (const auto name = text ("__ANALYZER__"); name.isNotEmpty())
+        loadAnalyzer (name);
+
+    if (const auto name = text ("__VOICE__"); name.isNotEmpty())
+        loadVoice (name);
+
+    if (const auto name = text ("__SEQUENCE__"); name.isNotEmpty())
+        loadSequence (name);
+
+    const juce::ScopedLock lock (getCallbackLock());
+    parameterCache.pushAllParameters (engine.get());
+}
+
+bool OrvaneAudioProcessor::isExcludedFromPreset (const juce::String& parameterId)
+{
+    return parameterId == parameterTable()[(size_t) ParamIndex::mpeEnable].id;
+}
+
+int OrvaneAudioProcessor::ensureDefaultUserBank (juce::String& error)
+{
+    return ensureUserBank ("My Presets", error);
+}
 
 int OrvaneAudioProcessor::ensureUserBank (const juce::String& name, juce::String& error)
 {
@@ -609,25 +728,43 @@ void OrvaneAudioProcessor::markCurrentPreset (int bankIndex, int presetIndex)
     if (bankIndex < 0 || presetIndex < 0)
         return;
 
-    selection.setByIndices (bankIndex, presetIndex);
+    {
+        const juce::ScopedLock sl (selectionLock);
+        selection.setByIndices (bankIndex, presetIndex);
+    }
     modified.exchange (false);
 }
 
 void OrvaneAudioProcessor::setCurrentPresetByName (const juce::String& bankName, const juce::String& presetName)
 {
+    const juce::ScopedLock sl (selectionLock);
     selection.setByNames (bankName, presetName);
 }
 
 int OrvaneAudioProcessor::getCurrentBankIndex()
 {
+    const juce::ScopedLock sl (selectionLock);
     selection.resolve();
     return selection.bankIndex;
 }
 
 int OrvaneAudioProcessor::getCurrentPresetIndex()
 {
+    const juce::ScopedLock sl (selectionLock);
     selection.resolve();
     return selection.presetIndex;
+}
+
+juce::String OrvaneAudioProcessor::getCurrentBankName() const
+{
+    const juce::ScopedLock sl (selectionLock);
+    return selection.bankName;
+}
+
+juce::String OrvaneAudioProcessor::getCurrentPresetName() const
+{
+    const juce::ScopedLock sl (selectionLock);
+    return selection.presetName;
 }
 
 void OrvaneAudioProcessor::captureExtraState (juce::StringPairArray& pairs) const

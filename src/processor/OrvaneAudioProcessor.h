@@ -85,18 +85,27 @@ public:
     const SharedPresets& getPresetStore() const override { return *presetStore; }
     SharedPresets& getPresetStore() override { return *presetStore; }
     const juce::Array<juce::AudioProcessorParameter*>& getParameters() const override { return juce::AudioProcessor::getParameters(); }
+
+    // Applies a preset: its chain, every parameter but the MPE switch (its value, else the
+    // default), its analyzer, voice and sequence; it becomes current, unmodified, and the host
+    // hears that the program changed. Negative indices clear the current preset. False, with
+    // nothing changed, for a preset out of range or unreadable, and while another load or a
+    // state restore runs.
     bool loadPreset (int bankIndex, int presetIndex) override;
     int ensureDefaultUserBank (juce::String& error) override;
     int ensureUserBank (const juce::String& name, juce::String& error) override;
-    int getPresetFormatVersion() const override { return 1; }
+    int getPresetFormatVersion() const override { return formatVersion; }
     void markCurrentPreset (int bankIndex, int presetIndex) override;
     void setCurrentPresetByName (const juce::String& bankName, const juce::String& presetName) override;
     int getCurrentBankIndex() override;
     int getCurrentPresetIndex() override;
-    juce::String getCurrentBankName() const override { return selection.bankName; }
-    juce::String getCurrentPresetName() const override { return selection.presetName; }
+    juce::String getCurrentBankName() const override;
+    juce::String getCurrentPresetName() const override;
     void captureExtraState (juce::StringPairArray& pairs) const override;
     juce::String getFxChainString() const override;
+
+    // Parameters a preset never changes: the MPE switch belongs to the player's controller.
+    static bool isExcludedFromPreset (const juce::String& parameterId);
 
     //==============================================================================
     // Analyzers and voices.
@@ -179,6 +188,10 @@ private:
     // Points the selection at the store and initialises the store when it is new.
     void initialisePresetStore();
 
+    // loadPreset, or with `byName` the preset of that program wherever the store now holds it.
+    bool loadPresetAt (int bankIndex, int presetIndex, const ProgramList::ProgramEntry* byName);
+    void applyPresetValues (const juce::var& params);
+
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override;
     void audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) override {}
 
@@ -201,6 +214,15 @@ private:
     PresetSelection selection;
     ProgramList programs;
     std::atomic<bool> modified { false }, loading { false };
+
+    // Held for a whole preset load or state restore, so that neither runs into another: a load
+    // that finds it taken is refused, a restore waits for it.
+    juce::CriticalSection presetLoadLock;
+
+    // Guards the selection and the program list's current index: the editor, the preset
+    // browser and the host's program and state calls may come from different threads. Taken
+    // before the store's lock, never while holding it.
+    mutable juce::CriticalSection selectionLock;
 
     juce::AudioProcessorValueTreeState parameters;
     ParameterCache parameterCache;

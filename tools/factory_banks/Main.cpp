@@ -1,13 +1,25 @@
-// Builds the factory analyzer and voice banks into a plug-in bundle's Resources folder:
-//   orvane_factory_banks <Resources folder>
-// The output depends on nothing but this program, so every build writes the same bytes. The
-// program fails (and so fails the build) when any analyzer or voice misses its measured limits.
+// Builds the factory analyzer, voice, preset and sequence banks into a plug-in bundle's
+// Resources folder:
+//   orvane_factory_banks <Resources folder> <private key file>
+// The output depends on nothing but this program and the build folder's key, so every build
+// of one folder writes the same bytes. The program fails (and so fails the build) when any
+// analyzer or voice misses its measured limits, when a preset names something that is not
+// shipped or a value its parameter cannot take, or when a bank does not read back as written
+// (the preset bank's signature checked with the public key the plug-in is built with).
 
 #include "BankChecks.h"
+#include "BankSigner.h"
+#include "FactoryPresets.h"
+#include "FactorySequences.h"
 
+#include "data/BankPublicKey.h"
 #include "data/ContainerWriter.h"
+#include "data/SequenceLibrary.h"
+#include "data/SharedPresets.h"
 #include "data/VoiceLibrary.h"
+#include "fx/FxModuleFactory.h"
 
+#include <algorithm>
 #include <iostream>
 #include <map>
 
@@ -136,27 +148,202 @@ bool writeBank (const juce::File& file, const juce::String& kind, const char* li
 
     return true;
 }
+
+bool fail (const juce::String& message)
+{
+    std::cerr << "orvane_factory_banks: " << message << std::endl;
+    return false;
+}
+
+bool writeItems (const juce::File& file, const juce::Array<ResourceItem>& items)
+{
+    juce::String error;
+    return writeContainerFile (file, items, error) || fail (error);
+}
+
+//==============================================================================
+// The sequence bank: the catalogue, then one blob per sequence.
+bool writeSequenceBank (const juce::File& file, const std::vector<FactorySequence>& sequences)
+{
+    juce::Array<juce::var> records;
+    juce::Array<ResourceItem> items;
+
+    for (size_t i = 0; i < sequences.size(); ++i)
+    {
+        const auto& [name, description, sequence] = sequences[i];
+
+        if (! sequence.isValid())
+            return fail ("the sequence " + name + " is not valid");
+
+        SequenceInfo info;
+        info.name = name;
+        info.description = description;
+        info.entryName = SequenceLibrary::sequenceEntryName ((int) i, name);
+        info.frames = sequence.frames;
+        info.bins = sequence.bins;
+        info.binSpacing = sequence.binSpacing;
+        info.framePeriod = sequence.framePeriod;
+        info.beats = sequence.beats;
+        info.step = sequence.isStepped();
+        info.loopMode = sequence.loopMode;
+        records.add (SequenceLibrary::sequenceMetaRecord (info));
+        items.add (item (info.entryName, sequence.writeBlob(), ResourceItem::sequenceTag));
+    }
+
+    auto* meta = new juce::DynamicObject();
+    meta->setProperty ("kind", SequenceLibrary::bankKind);
+    meta->setProperty ("format_version", SequenceLibrary::formatVersion);
+    meta->setProperty ("sequences", records);
+    const auto text = juce::JSON::toString (juce::var (meta), false, 15);
+    items.insert (0, item ("__META__", juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()), ResourceItem::metadataTag));
+    return writeItems (file, items);
+}
+
+// Every sequence reads back from the bank as it was made.
+bool checkSequenceBank (const juce::File& resources, const std::vector<FactorySequence>& sequences)
+{
+    SequenceLibrary library;
+    library.rescan (resources, juce::File());
+
+    if (library.size() != (int) sequences.size())
+        return fail ("the sequence bank lists " + juce::String (library.size()) + " sequences");
+
+    for (const auto& s : sequences)
+    {
+        Sequence read;
+
+        if (! library.readSequence (library.indexOf (s.name), read) || read != s.sequence)
+            return fail ("the sequence " + s.name + " does not read back");
+    }
+
+    return true;
+}
+
+//==============================================================================
+// Everything a preset names must ship: its analyzer, its voice (built for that analyzer), its
+// sequence and its effect modules.
+bool checkPresetNames (const FactoryPreset& preset, const juce::StringArray& voices,
+                       const std::vector<FactorySequence>& sequences)
+{
+    if (! voices.contains (preset.voice) || ! preset.voice.startsWith (preset.analyzer + "/"))
+        return fail (preset.name + ": no voice " + preset.voice + " for the analyzer " + preset.analyzer);
+
+    const bool sequenceShips = preset.sequence.isEmpty()
+        || std::any_of (sequences.begin(), sequences.end(), [&] (auto& s) { return s.name == preset.sequence; });
+
+    if (! sequenceShips)
+        return fail (preset.name + ": no sequence " + preset.sequence);
+
+    for (const auto& module : juce::StringArray::fromTokens (preset.chain, ",", {}))
+        if (createFxModule (module) == nullptr)
+            return fail (preset.name + ": no effect module " + module);
+
+    return true;
+}
+
+// The preset bank: its metadata, one entry per preset, signed.
+bool writePresetBank (const juce::File& file, const std::vector<FactoryPreset>& presets, const juce::StringArray& voices,
+                      const std::vector<FactorySequence>& sequences, const BankSigner& signer)
+{
+    juce::StringArray names;
+    juce::Array<ResourceItem> items;
+
+    for (size_t i = 0; i < presets.size(); ++i)
+    {
+        const auto& preset = presets[i];
+        juce::var params;
+        juce::String error;
+
+        if (names.contains (preset.name))
+            return fail ("two presets named " + preset.name);
+
+        if (! checkPresetNames (preset, voices, sequences))
+            return false;
+
+        if (! makePresetParams (preset, params, error))
+            return fail (error);
+
+        names.add (preset.name);
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("name", preset.name);
+        object->setProperty ("params", params);
+        const auto text = juce::JSON::toString (juce::var (object), true, 15);
+        items.add (item (SharedPresets::presetEntryName ((int) i),
+                         juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()), ResourceItem::presetTag));
+    }
+
+    juce::Array<juce::var> nameList;
+
+    for (const auto& n : names)
+        nameList.add (n);
+
+    auto* meta = new juce::DynamicObject();
+    meta->setProperty ("display_name", "Factory");
+    meta->setProperty ("version", 1);
+    meta->setProperty ("preset_names", nameList);
+    const auto text = juce::JSON::toString (juce::var (meta), true, 15);
+    items.insert (0, item ("__PRESET_META__", juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()),
+                           ResourceItem::metadataTag));
+
+    return writeItems (file, signer.sign (items));
+}
+
+// The bank verifies with the key the plug-in is built with, and the store lists every preset.
+bool checkPresetBank (const juce::File& folder, const juce::File& file, int presetCount)
+{
+    ResourceFile container;
+    juce::String error;
+
+    if (! container.open (file.getFullPathName(), error) || ! container.verifySignature (getBankPublicKey(), error, true))
+        return fail (error);
+
+    SharedPresets store;
+    store.setBankKey (getBankPublicKey());
+    store.scanFolder (folder, false);
+
+    if (store.getNumBanks() != 1 || store.getPresetCount (0) != presetCount)
+        return fail ("the preset bank does not read back");
+
+    for (int i = 0; i < presetCount; ++i)
+        if (! store.getPresetParams (0, i).isObject())
+            return fail ("the preset " + store.getPresetName (0, i) + " does not read back");
+
+    return true;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc != 3)
     {
-        std::cerr << "usage: orvane_factory_banks <Resources folder>" << std::endl;
+        std::cerr << "usage: orvane_factory_banks <Resources folder> <private key file>" << std::endl;
         return 2;
     }
 
-    const auto resources = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1]));
+    const auto workingFolder = juce::File::getCurrentWorkingDirectory();
+    BankSigner signer;
+
+    if (juce::String error; ! signer.loadPrivateKey (workingFolder.getChildFile (juce::String::fromUTF8 (argv[2])), error))
+    {
+        fail (error);
+        return 1;
+    }
+
+    const auto resources = workingFolder.getChildFile (juce::String::fromUTF8 (argv[1]));
     const auto analyzerFolder = resources.getChildFile ("Analyzers");
     const auto voiceFolder = resources.getChildFile ("Voices");
+    const auto presetFolder = resources.getChildFile ("Presets");
+    const auto sequenceFolder = resources.getChildFile ("Sequences");
 
-    if (! analyzerFolder.createDirectory() || ! voiceFolder.createDirectory())
+    if (! analyzerFolder.createDirectory() || ! voiceFolder.createDirectory() || ! presetFolder.createDirectory()
+        || ! sequenceFolder.createDirectory())
     {
         std::cerr << "orvane_factory_banks: cannot create folders in " << resources.getFullPathName() << std::endl;
         return 1;
     }
 
     std::map<juce::String, Family> families; // by the part of the name before "/"
+    juce::StringArray voiceNames;
     bool allPass = true;
 
     for (const auto& layout : makeFactoryLayouts())
@@ -203,6 +390,8 @@ int main (int argc, char** argv)
                   "Linear-phase kernels: every band lines up on one centre, clean and exact");
         addVoice (family, layout, minimum, "Punch", "ifft_min",
                   "Minimum-phase kernels: each band starts at once, tight attacks");
+        voiceNames.add (name + "/Precise");
+        voiceNames.add (name + "/Punch");
     }
 
     if (! allPass)
@@ -217,5 +406,16 @@ int main (int argc, char** argv)
             return 1;
     }
 
+    const auto sequences = makeFactorySequences();
+    const auto presets = makeFactoryPresets();
+    const auto presetBank = presetFolder.getChildFile ("Factory.orv");
+
+    if (! writeSequenceBank (sequenceFolder.getChildFile ("Factory.orv"), sequences)
+        || ! checkSequenceBank (resources, sequences)
+        || ! writePresetBank (presetBank, presets, voiceNames, sequences, signer)
+        || ! checkPresetBank (presetFolder, presetBank, (int) presets.size()))
+        return 1;
+
+    std::cout << sequences.size() << " factory sequences, " << presets.size() << " factory presets (signed)" << std::endl;
     return 0;
 }

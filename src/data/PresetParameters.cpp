@@ -1,0 +1,69 @@
+#include "PresetParameters.h"
+
+#include <cmath>
+#include <limits>
+
+juce::StringPairArray capturePresetParameters (const juce::Array<juce::AudioProcessorParameter*>& parameters)
+{
+    juce::StringPairArray values;
+
+    for (auto* p : parameters)
+    {
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+        {
+            const auto& range = ranged->getNormalisableRange();
+            const auto real = range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, ranged->getValue())));
+            values.set (ranged->getParameterID(), juce::String (real));
+        }
+    }
+
+    return values;
+}
+
+std::optional<float> presetNumber (const juce::var& value)
+{
+    // var reads a text with String::getDoubleValue, which gives 0 for a text that is no
+    // number, but NaN for "nan" and infinity for "inf".
+    const auto number = (double) value;
+
+    if (! std::isfinite (number))
+        return std::nullopt;
+
+    // A finite number beyond single precision is the range's end, not infinity.
+    constexpr auto largest = (double) std::numeric_limits<float>::max();
+    return (float) juce::jlimit (-largest, largest, number);
+}
+
+void applyPresetParameters (const juce::var& params, const juce::Array<juce::AudioProcessorParameter*>& parameters,
+                            const std::function<bool (const juce::String&)>& isExcluded)
+{
+    auto* object = params.getDynamicObject();
+
+    for (auto* p : parameters)
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+
+        if (ranged == nullptr)
+            continue;
+
+        const auto id = ranged->getParameterID();
+
+        if (isExcluded != nullptr && isExcluded (id))
+            continue;
+
+        std::optional<float> stored;
+
+        if (object != nullptr && object->hasProperty (id))
+            stored = presetNumber (object->getProperty (id));
+
+        if (stored.has_value())
+        {
+            const auto& range = ranged->getNormalisableRange();
+            ranged->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (*stored)));
+        }
+        else
+        {
+            ranged->setValueNotifyingHost (ranged->getDefaultValue());
+        }
+    }
+}
