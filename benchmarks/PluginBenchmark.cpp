@@ -5,6 +5,7 @@
 // "cpu_ms_per_audio_s" is the CPU time per second of audio; "worst_block_%" the longest
 // single block measured in any iteration as a share of the block's period (256 / 48000 s =
 // 5.33 ms) by the wall clock, "worst_block_cpu_%" the same by the thread's CPU time.
+#include "ThreadCpuClock.h"
 #include "data/ResourceRoots.h"
 #include "processor/OrvaneAudioProcessor.h"
 
@@ -12,19 +13,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <random>
 #include <vector>
 
 namespace
 {
-double threadCpuSeconds()
-{
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
-}
-
 constexpr double rate = 48000.0;
 constexpr int blockSize = 256;
 constexpr int blocksPerSecond = (int) (rate / blockSize); // 187: just under a second

@@ -5,23 +5,16 @@
 // note, "silence_after_us" the same after a chord was played, released and 12 s of tails
 // passed, and "after_over_before" their ratio (the goal: at most about 1.15). The analyser
 // and the enabled modules run on every block by design, so idle is not free.
+#include "ThreadCpuClock.h"
 #include "data/ResourceRoots.h"
 #include "processor/OrvaneAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <random>
 
 namespace
 {
-double threadCpuSeconds()
-{
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
-}
-
 constexpr double rate = 48000.0;
 constexpr int blockSize = 256;
 

@@ -1,5 +1,5 @@
 #include "engine/CarrierFilter.h"
-#include "SignalMeasure.h"
+#include "support/SignalMeasure.h"
 
 #include <gtest/gtest.h>
 

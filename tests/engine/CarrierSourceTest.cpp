@@ -1,6 +1,6 @@
 #include "engine/CarrierSource.h"
 #include "engine/StaticDspTables.h"
-#include "SignalMeasure.h"
+#include "support/SignalMeasure.h"
 #include "TestVoice.h"
 
 #include <gtest/gtest.h>

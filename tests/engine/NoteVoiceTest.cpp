@@ -1,5 +1,5 @@
 #include "engine/NoteVoice.h"
-#include "SignalMeasure.h"
+#include "support/SignalMeasure.h"
 #include "TestVoice.h"
 
 #include <juce_dsp/juce_dsp.h>

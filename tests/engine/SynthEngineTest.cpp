@@ -1,4 +1,4 @@
-#include "SignalMeasure.h"
+#include "support/SignalMeasure.h"
 #include "TestVoice.h"
 #include "engine/SynthEngine.h"
 #include "processor/ParameterTable.h"

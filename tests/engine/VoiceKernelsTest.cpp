@@ -1,6 +1,6 @@
 #include "data/VoiceEntry.h"
 #include "engine/VoiceKernels.h"
-#include "SignalMeasure.h"
+#include "support/SignalMeasure.h"
 
 #include <gtest/gtest.h>
 

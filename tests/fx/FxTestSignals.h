@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fx/IFxModule.h"
+#include "support/SignalMeasure.h"
 
 #include <cmath>
 #include <algorithm>
@@ -10,7 +11,6 @@
 // Signals and measurements shared by the effect module tests.
 namespace fxtest
 {
-constexpr double twoPi = 6.283185307179586;
 
 struct Stereo
 {
@@ -21,11 +21,8 @@ struct Stereo
 
 inline Stereo sine (int n, double hz, double sampleRate, float amplitude)
 {
-    Stereo s (n);
-
-    for (int i = 0; i < n; ++i)
-        s.left[(size_t) i] = s.right[(size_t) i] = amplitude * (float) std::sin (twoPi * hz * i / sampleRate);
-
+    Stereo s;
+    s.left = s.right = signal_measure::sine (hz, sampleRate, n, amplitude);
     return s;
 }
 
@@ -40,16 +37,12 @@ inline Stereo impulse (int n, float amplitude, int at = 0)
 inline Stereo noise (int n, float amplitude, uint32_t seed = 12345)
 {
     Stereo s (n);
-    auto next = [&seed]
-    {
-        seed = seed * 1664525u + 1013904223u;
-        return (float) (seed >> 8) / 8388608.0f - 1.0f;
-    };
+    signal_measure::Noise random { seed };
 
     for (int i = 0; i < n; ++i)
     {
-        s.left[(size_t) i] = amplitude * next();
-        s.right[(size_t) i] = amplitude * next();
+        s.left[(size_t) i] = amplitude * random.next();
+        s.right[(size_t) i] = amplitude * random.next();
     }
 
     return s;
@@ -70,15 +63,10 @@ inline double rms (const std::vector<float>& x, int from = 0, int to = -1)
     if (to < 0)
         to = (int) x.size();
 
-    double sum = 0;
-
-    for (int i = from; i < to; ++i)
-        sum += (double) x[(size_t) i] * x[(size_t) i];
-
-    return to > from ? std::sqrt (sum / (to - from)) : 0.0;
+    return signal_measure::rms (x.data(), from, to);
 }
 
-inline double toDb (double linear) { return 20.0 * std::log10 (std::max (linear, 1.0e-30)); }
+using signal_measure::toDb;
 
 inline float peak (const std::vector<float>& x, int from = 0, int to = -1)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fx/IFxModule.h"
+#include "support/SignalMeasure.h"
 
 #include <cmath>
 #include <complex>
@@ -9,15 +10,8 @@
 // Signal helpers for measuring effect modules with test tones.
 namespace tone
 {
-inline std::vector<float> sine (double freqHz, double sampleRate, int numSamples, float amplitude)
-{
-    std::vector<float> out ((size_t) numSamples);
-
-    for (int i = 0; i < numSamples; ++i)
-        out[(size_t) i] = amplitude * (float) std::sin (2.0 * M_PI * freqHz * i / sampleRate);
-
-    return out;
-}
+using signal_measure::sine;
+using signal_measure::toDb;
 
 // Amplitude of the component at freqHz in samples [from, to), from a Hann-windowed
 // single-bin DFT. Other components leak in only when they lie within a few bins
@@ -37,11 +31,6 @@ inline double amplitudeAt (const std::vector<float>& x, double freqHz, double sa
     }
 
     return 2.0 * std::abs (sum) / windowSum;
-}
-
-inline double toDb (double gain)
-{
-    return 20.0 * std::log10 (std::max (gain, 1.0e-30));
 }
 
 // Runs both channels through a module block by block, as the engine does: each call

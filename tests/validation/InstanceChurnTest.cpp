@@ -11,25 +11,7 @@ TEST (InstanceChurn, HostedInstancesComeAndGoConcurrentWithProcessing)
     ASSERT_NE (playing.instance, nullptr) << playing.error;
     playing.instance->prepareToPlay (48000.0, 256);
 
-    std::atomic<bool> stop { false }, healthy { true };
-    std::thread audio ([&]
-    {
-        ValidationSignals signals (8);
-        std::array<bool, 128> down {};
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-
-        while (! stop)
-        {
-            signals.fillNoise (buffer, 2, 0.3f);
-            midi.clear();
-            signals.addNotes (midi, 256, down, 0.2f);
-            playing.instance->processBlock (buffer, midi);
-
-            if (! (peakOf (buffer) < 1.0e3f))
-                healthy = false;
-        }
-    });
+    BackgroundAudio audio (*playing.instance, 8, false);
 
     for (int round = 0; round < 6; ++round)
     {
@@ -43,9 +25,7 @@ TEST (InstanceChurn, HostedInstancesComeAndGoConcurrentWithProcessing)
         passing.instance->releaseResources();
     }
 
-    stop = true;
-    audio.join();
-    EXPECT_TRUE (healthy);
+    EXPECT_TRUE (audio.finish());
     playing.instance->releaseResources();
 }
 

@@ -55,23 +55,7 @@ TEST (StateValidation, SaveScrambleRestoreConcurrentWithProcessing)
     p.getRack().setChainFromNames ({ "Vowel", "EQ", "Echo", "Limiter" });
     randomiseAll (p, random);
 
-    std::atomic<bool> stop { false };
-    std::thread audio ([&]
-    {
-        ValidationSignals signals (3);
-        std::array<bool, 128> down {};
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-
-        while (! stop)
-        {
-            signals.fillNoise (buffer, 2, 0.3f);
-            midi.clear();
-            signals.addNotes (midi, 256, down, 0.2f);
-            const juce::ScopedLock lock (p.getCallbackLock()); // as a VST3 host's wrapper does
-            p.processBlock (buffer, midi);
-        }
-    });
+    BackgroundAudio audio (p, 3, true);
 
     juce::MemoryBlock saved;
     p.getStateInformation (saved);
@@ -118,6 +102,5 @@ TEST (StateValidation, SaveScrambleRestoreConcurrentWithProcessing)
     for (int i = 0; i < kNumParameters; ++i)
         EXPECT_NEAR (after[(size_t) i], savedValues[(size_t) i], 1.0e-5f) << "index " << i;
 
-    stop = true;
-    audio.join();
+    EXPECT_TRUE (audio.finish());
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 // The built bundle's factory content, and a user folder of our own for the test's lifetime.
 struct ValidationFolders
 {
@@ -69,3 +71,58 @@ inline float peakOf (const juce::AudioBuffer<float>& b)
 
     return peak;
 }
+
+// An audio thread for the test's lifetime: blocks of 256 samples with noise on the modulator
+// and random notes, into any processor (ours, or a hosted instance, which locks on its own),
+// noting whether any output went non-finite or out of bounds.
+class BackgroundAudio
+{
+public:
+    BackgroundAudio (juce::AudioProcessor& processor, int seed, bool takeCallbackLock)
+        : thread ([this, &processor, seed, takeCallbackLock]
+          {
+              ValidationSignals signals (seed);
+              std::array<bool, 128> down {};
+              juce::AudioBuffer<float> buffer (2, 256);
+              juce::MidiBuffer midi;
+
+              while (! stop)
+              {
+                  signals.fillNoise (buffer, 2, 0.3f);
+                  midi.clear();
+                  signals.addNotes (midi, 256, down, 0.2f);
+
+                  if (takeCallbackLock) // as a VST3 host's wrapper does around our processBlock
+                  {
+                      const juce::ScopedLock lock (processor.getCallbackLock());
+                      processor.processBlock (buffer, midi);
+                  }
+                  else
+                  {
+                      processor.processBlock (buffer, midi);
+                  }
+
+                  if (! (peakOf (buffer) < 1.0e3f))
+                      healthy = false;
+              }
+          })
+    {
+    }
+
+    ~BackgroundAudio() { finish(); }
+
+    // Stops the thread; true when every block stayed finite and bounded.
+    bool finish()
+    {
+        stop = true;
+
+        if (thread.joinable())
+            thread.join();
+
+        return healthy;
+    }
+
+private:
+    std::atomic<bool> stop { false }, healthy { true };
+    std::thread thread;
+};

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <complex>
 #include <vector>
 
-// Small measuring tools for the engine's DSP tests.
+// Small measuring tools for the DSP tests: test tones, their measured amplitude, levels.
 namespace signal_measure
 {
 constexpr double twoPi = 6.283185307179586476925286766559;
@@ -68,7 +70,7 @@ inline std::vector<std::complex<double>> dft (const std::vector<double>& x)
 // A repeatable white noise in [-1, 1).
 struct Noise
 {
-    unsigned state = 22222u;
+    std::uint32_t state = 22222u;
     float next() noexcept
     {
         state = state * 1664525u + 1013904223u;
