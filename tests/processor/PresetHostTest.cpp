@@ -399,7 +399,7 @@ TEST_F (PresetHostFixture, SelectingAProgramLoadsItsPresetWhereverTheStoreHoldsI
     EXPECT_EQ (p.getCurrentPresetName(), "Plain");
 }
 
-TEST_F (PresetHostFixture, ALoadRefusesAnotherAndAStateRestoreWaitsForIt)
+TEST_F (PresetHostFixture, ConcurrentLoadIsRefusedAndAStateRestoreWaitsForTheLoad)
 {
     auto& p = *processor;
     juce::MemoryBlock state;
