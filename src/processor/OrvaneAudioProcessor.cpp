@@ -1,4 +1,5 @@
 #include "OrvaneAudioProcessor.h"
+#include "StateBlob.h"
 
 #include "engine/ModulatorAnalyzer.h"
 #include "engine/StaticDspTables.h"
@@ -423,7 +424,7 @@ void OrvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void OrvaneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto xml = getXmlFromBinary (data, sizeInBytes);
+    auto xml = readStateXml (data, sizeInBytes);
 
     if (xml == nullptr)
         return;

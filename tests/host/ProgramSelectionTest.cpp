@@ -5,22 +5,6 @@
 
 namespace
 {
-// The plug-in's own state inside what JUCE's VST3 host keeps: the component's state.
-juce::ValueTree pluginState (juce::AudioPluginInstance& instance)
-{
-    juce::MemoryBlock block;
-    instance.getStateInformation (block);
-    const auto host = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
-
-    if (host == nullptr || host->getChildByName ("IComponent") == nullptr)
-        return {};
-
-    juce::MemoryBlock component;
-    component.fromBase64Encoding (host->getChildByName ("IComponent")->getAllSubText());
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
-    return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
-}
-
 // A parameter's real value as the state stores it.
 float storedValue (const juce::ValueTree& state, const juce::String& id)
 {
@@ -73,7 +57,7 @@ TEST (HostLevel, SelectingAProgramLoadsItsPreset)
     plugin.setCurrentProgram (bright);
     EXPECT_EQ (plugin.getCurrentProgram(), bright);
 
-    auto state = pluginState (plugin);
+    auto state = hostedPluginState (plugin);
     EXPECT_EQ (state["presetBank"].toString(), "Host Test");
     EXPECT_EQ (state["presetName"].toString(), "Bright");
     EXPECT_FALSE ((bool) state["presetDirty"]);
@@ -83,7 +67,7 @@ TEST (HostLevel, SelectingAProgramLoadsItsPreset)
 
     plugin.setCurrentProgram (quiet);
     EXPECT_EQ (plugin.getCurrentProgram(), quiet);
-    state = pluginState (plugin);
+    state = hostedPluginState (plugin);
     EXPECT_EQ (state["presetName"].toString(), "Quiet");
     EXPECT_EQ (state["fxChain"].toString(), "Reverb");
     EXPECT_NEAR (storedValue (state, "OutputGain"), 0.25f, 1e-5f);
@@ -91,7 +75,7 @@ TEST (HostLevel, SelectingAProgramLoadsItsPreset)
 
     // A factory program, and the instance still plays.
     plugin.setCurrentProgram (0);
-    EXPECT_EQ (pluginState (plugin)["presetName"].toString(), "Init");
+    EXPECT_EQ (hostedPluginState (plugin)["presetName"].toString(), "Init");
 
     plugin.prepareToPlay (48000.0, 512);
     juce::AudioBuffer<float> buffer (2, 512);

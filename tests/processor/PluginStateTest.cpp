@@ -157,6 +157,31 @@ TEST (PluginState, GarbageAndTruncatedStatesChangeNothing)
         bad.push_back (notXml);
     }
 
+    {
+        // Found by fuzzing: JUCE's XML reader ran past the end of text that is not UTF-8.
+        juce::MemoryBlock badUtf8;
+        juce::MemoryOutputStream out (badUtf8, false);
+        const char prefix[] = "<?xml version=\"1.0\" encoding=";
+        out.writeInt (0x21324356);
+        out.writeInt (0x1748);
+        out.write (prefix, sizeof (prefix) - 1);
+        for (int i = 0; i < 120; ++i)
+            out.writeByte ((char) 0xff);
+        bad.push_back (badUtf8);
+    }
+    {
+        // Elements nested deeper than any state: refused before JUCE's reader recurses into them.
+        juce::String deep;
+        for (int i = 0; i < 5000; ++i)
+            deep << "<a>";
+        juce::MemoryBlock nested;
+        juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("PARAMS"), nested);
+        nested.setSize (8);
+        nested.append (deep.toRawUTF8(), deep.getNumBytesAsUTF8());
+        static_cast<juce::uint32*> (nested.getData())[1] = (juce::uint32) deep.getNumBytesAsUTF8();
+        bad.push_back (nested);
+    }
+
     for (auto& blob : bad)
     {
         p.setStateInformation (blob.getData(), (int) blob.getSize());

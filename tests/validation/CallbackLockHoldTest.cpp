@@ -1,9 +1,10 @@
 #include "ValidationHarness.h"
 
-// The message and host threads take the callback lock only to swap finished work in: chain
-// edits and state restores keep it well under a millisecond, so the audio thread never
-// misses a block for them. (Rescanning the banks holds it throughout, by design.)
-TEST (CallbackLockHold, ChainEditsAndStateRestoresAreShort)
+// The message and host threads take the callback lock only to swap finished work in:
+// program changes, chain edits and state restores keep it well under a millisecond, so the
+// audio thread never misses a block for them. (Rescanning the banks holds it throughout, by
+// design.)
+TEST (CallbackLockHold, ProgramChangesChainEditsAndStateRestoresAreShort)
 {
     if (! AudioThreadWatch::isActive())
         GTEST_SKIP() << "no interposers in this build";
@@ -37,6 +38,14 @@ TEST (CallbackLockHold, ChainEditsAndStateRestoresAreShort)
     measure ("move a module", [&] { p.moveModule (0, 2); });
     measure ("load a voice", [&] { p.loadVoice (p.getCurrentVoiceName()); });
     measure ("load an analyzer", [&] { p.loadAnalyzer ("Classic/Studio 16"); });
+
+    for (int program = 0; program < p.getNumPrograms(); ++program)
+        measure (p.getProgramName (program).toRawUTF8(), [&]
+        {
+            p.setCurrentProgram (program);
+            p.markCurrentPreset (-1, -1);
+            p.loadPreset (-1, -1); // no current preset: the next round loads it again
+        });
 
     AudioThreadWatch::watchMutex (nullptr);
     std::printf ("longest callback-lock hold: %.3f ms\n", longest * 1000.0);

@@ -69,8 +69,9 @@ int main (int argc, char** argv)
     const auto blobs = root.getChildFile ("sequence_blob");
     const auto metas = root.getChildFile ("bank_metadata");
     const auto states = root.getChildFile ("plugin_state");
+    const auto presets = root.getChildFile ("preset_json");
 
-    for (auto& folder : { containers, blobs, metas, states })
+    for (auto& folder : { containers, blobs, metas, states, presets })
         if (! folder.createDirectory())
             return 1;
 
@@ -101,6 +102,18 @@ int main (int argc, char** argv)
         processor.setCurrentPresetByName ("My Presets", "Pads/Glass");
         processor.getStateInformation (state);
         states.getChildFile ("edited").replaceWithData (state.getData(), state.getSize());
+
+        // A preset as the preset host saves one, and a short one with texts and odd numbers.
+        auto* params = new juce::DynamicObject();
+        const auto values = processor.capturePresetValues();
+        for (auto& key : values.getAllKeys())
+            params->setProperty (key, values[key]);
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("name", "Seed");
+        object->setProperty ("params", juce::var (params));
+        presets.getChildFile ("saved.json").replaceWithText (juce::JSON::toString (juce::var (object)));
+        presets.getChildFile ("odd.json").replaceWithText (
+            R"({"params":{"VocAtt":"12.5","OutputGain":"abc","FilterCut":"nan","NumVoices":1e300,"EchoFreeL":-3}})");
     }
 
     juce::String error;
