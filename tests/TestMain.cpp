@@ -6,22 +6,24 @@
 namespace
 {
 // The plug-in writes into the user's data folder (the preset store makes its default bank
-// there), so the tests point that folder at a temporary one instead of the real home.
-struct TemporaryUserData
+// there), so every test points that folder at a fresh temporary one instead of the real home,
+// and no test sees what another left behind, whether each runs in its own process or not.
+class TemporaryUserData : public ::testing::EmptyTestEventListener
 {
-    TemporaryUserData()
+    void OnTestStart (const ::testing::TestInfo&) override
     {
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getChildFile ("orvane_test_user_data_" + juce::String::toHexString (juce::Random().nextInt64()));
+
        #if JUCE_LINUX || JUCE_BSD
         if (folder.createDirectory())
             setenv ("XDG_DATA_HOME", folder.getFullPathName().toRawUTF8(), 1);
        #endif
     }
 
-    ~TemporaryUserData() { folder.deleteRecursively(); }
+    void OnTestEnd (const ::testing::TestInfo&) override { folder.deleteRecursively(); }
 
-    // Tests run in parallel processes: each gets a folder of its own.
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getChildFile ("orvane_test_user_data_" + juce::String::toHexString (juce::Random().nextInt64()));
+    juce::File folder;
 };
 } // namespace
 
@@ -30,7 +32,7 @@ struct TemporaryUserData
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
-    const TemporaryUserData userData;
+    ::testing::UnitTest::GetInstance()->listeners().Append (new TemporaryUserData());
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
 }

@@ -128,7 +128,7 @@ struct Case
 };
 } // namespace
 
-TEST (HostileContainer, EveryDamageGivesACleanFailureOrTheSpecifiedResult)
+TEST (HostileContainer, EveryDamageGivesACleanFailureOrItsDocumentedResult)
 {
     // The reference file: "data" (gzip), then "__META__" (gzip).
     const auto good = rawContainer ({ { "data", 1, gzipOf (dataContent()) }, { "__META__", 1, gzipOf (validMeta()) } });

@@ -49,3 +49,20 @@ TEST (ParameterCache, LookupByIndex)
     EXPECT_EQ (cache.getParameter (139)->getParameterID(), "MpeEnable");
     EXPECT_EQ (processor.getParameters().size(), kNumParameters);
 }
+
+TEST (ParameterCache, PrepareSendsEveryValueAsItIsNow)
+{
+    OrvaneAudioProcessor p;
+    auto& cache = p.getParameterCache();
+
+    // Values changed behind the cache's back (as a host may before preparing) all go out.
+    for (int i : { 0, 20, 55, 65, 141 })
+        cache.getParameter (i)->setValue (0.25f);
+
+    p.prepareToPlay (48000.0, 256);
+
+    for (int i = 0; i < kNumParameters; ++i)
+        EXPECT_EQ (cache.getLastSent (i), cache.getParameter (i)->getValue()) << i;
+
+    EXPECT_EQ (cache.getLastSent (20), 0.25f);
+}
