@@ -1,8 +1,15 @@
-// The cost of the carrier: grain rebuilds and note voices at 48 kHz with a 24-band Bark voice.
-#include "../tests/engine/TestVoice.h"
+// The cost of the carrier: grain rebuilds and note voices at 48 kHz with the factory voice of
+// "Modern/Bark 24".
+#include "FactoryBark24.h"
+#include "engine/CarrierSource.h"
+#include "engine/NoteVoice.h"
+#include "engine/StaticDspTables.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <memory>
 
 namespace
@@ -14,17 +21,18 @@ struct Carrier
 {
     Carrier()
     {
-        test_voice::buildBarkVoice (kernels);
-        for (int b = 0; b < 24; ++b)
+        const int bands = bark.kernels.numBands;
+
+        for (int b = 0; b < bands; ++b)
             levels[(size_t) b] = 0.05f + 0.01f * (float) b;
 
         source.prepare (rate, blockSize);
-        source.setKernels (&kernels);
-        source.setBandLevels (levels.data(), 24);
+        source.setKernels (&bark.kernels);
+        source.setBandLevels (levels.data(), bands);
     }
 
     ScopedStaticDspTables tables;
-    VoiceKernels kernels;
+    FactoryBark24 bark;
     std::array<float, 64> levels {};
     CarrierSource source;
 };
@@ -32,6 +40,13 @@ struct Carrier
 void grainRebuild (benchmark::State& state)
 {
     Carrier carrier;
+
+    if (! carrier.bark.loaded)
+    {
+        state.SkipWithError (FactoryBark24::missing);
+        return;
+    }
+
     const auto modulation = (float) state.range (0);
     int slot = 0;
 
@@ -47,6 +62,13 @@ void grainRebuild (benchmark::State& state)
 void voiceRender (benchmark::State& state)
 {
     Carrier carrier;
+
+    if (! carrier.bark.loaded)
+    {
+        state.SkipWithError (FactoryBark24::missing);
+        return;
+    }
+
     const auto numVoices = (int) state.range (0);
     carrier.source.setUnisonCount ((int) state.range (1));
     carrier.source.setUnisonDetune (0.3f);

@@ -1,5 +1,5 @@
+#include "FactoryBark24.h"
 #include "engine/ModulatorAnalyzer.h"
-#include "../tests/support/BarkAnalyzer.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -12,15 +12,22 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 
-// One second of 48 kHz stereo input through the analyser with "Modern/Bark 24" loaded,
-// live analysis (arg 0) or sequence playback (arg 1).
+// One second of 48 kHz stereo input through the analyser with the factory's "Modern/Bark 24"
+// loaded, live analysis (arg 0) or sequence playback (arg 1).
 void analyserSecondOfStereo (benchmark::State& state)
 {
     const bool playSequence = state.range (0) != 0;
-    const BarkAnalyzer bark;
+    const FactoryBark24 bark;
+
+    if (! bark.loaded)
+    {
+        state.SkipWithError (FactoryBark24::missing);
+        return;
+    }
+
     ModulatorAnalyzer analyzer;
     analyzer.prepare (rate, blockSize);
-    analyzer.setAnalyzer (bark.entry, bark.responses);
+    analyzer.setAnalyzer (bark.analyzer, bark.responses);
 
     std::mt19937 random (1);
     std::uniform_real_distribution<float> noise (-0.5f, 0.5f);

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -27,11 +29,16 @@ inline v4f catmullRom4 (v4f t, v4f y0, v4f y1, v4f y2, v4f y3) noexcept
 }
 #endif
 
-// A running oscillator phase after its step, back inside [0, 1). Below 1 almost always; a
-// huge step or a NaN takes the slow way.
+// A running oscillator phase after its step, back inside [0, 1), which the table reads rely
+// on. Inside already almost always; a negative or huge step or a NaN takes the slow way.
 inline float advance (float phase) noexcept
 {
-    if (phase < 1.0f)
+    // [+0, 1) holds exactly the bit patterns below that of 1 (a sign bit makes them larger):
+    // one comparison.
+    std::uint32_t bits;
+    std::memcpy (&bits, &phase, sizeof (bits));
+
+    if (bits < 0x3f800000u)
         return phase;
 
     phase -= std::floor (phase);
@@ -243,7 +250,11 @@ void NoteVoice::buildPeriodTable (int k, const CarrierSource::GrainSlot& slot, c
 
     if (f0 > 0.0)
     {
-        const double wanted = 2.0 * sampleRate / f0;
+        // Two periods in whole samples, truncated (a fraction above a power of two must not
+        // double the table); limited first so that a pitch far below hearing cannot overflow
+        // the conversion.
+        const auto wanted = (int) std::min (2.0 * sampleRate / f0, (double) maxTableLength);
+
         while (length < wanted && length < maxTableLength)
             length *= 2;
     }

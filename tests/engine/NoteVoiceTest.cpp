@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace signal_measure;
 using test_voice::VoiceRig;
@@ -63,6 +64,94 @@ TEST (NoteVoice, TableLengthFollowsThePitch)
     EXPECT_EQ (slower.voice.getTableLength (1), 256);
     slower.voice.buildPeriodTable (1, slower.carrier.getCurrentSlot(), slower.carrier, 33.0f);
     EXPECT_EQ (slower.voice.getTableLength (1), 2048);
+}
+
+TEST (NoteVoice, TableLengthComparesWithTwoPeriodsInWholeSamples)
+{
+    // The table doubles while shorter than int (2 x rate / f0): two periods of 256.95 samples
+    // still fit a 256 table, 257.05 do not. Each case gives the two-period length it is built
+    // at; the pitch comes from it, well inside float precision of the boundaries.
+    struct LengthCase { double rate, twoPeriods; int length; };
+    const LengthCase cases[] = {
+        { 48000.0, 255.95, 256 },   { 48000.0, 256.05, 256 },   { 48000.0, 256.5, 256 },
+        { 48000.0, 256.95, 256 },   { 48000.0, 257.05, 512 },   { 48000.0, 512.5, 512 },
+        { 48000.0, 513.05, 1024 },  { 48000.0, 8192.5, 8192 },  { 48000.0, 8193.05, 16384 },
+        { 44100.0, 200.45, 256 },   { 44100.0, 1603.6, 2048 },  { 44100.0, 8166.7, 8192 },
+        { 44100.0, 8242.9, 16384 }, { 96000.0, 1024.9, 1024 },  { 96000.0, 1025.1, 2048 },
+    };
+
+    for (const auto& c : cases)
+    {
+        VoiceRig rig (c.rate);
+        const double f0 = 2.0 * c.rate / c.twoPeriods;
+        const auto pitch = (float) (69.0 + 12.0 * std::log2 (f0 / 440.0));
+        rig.voice.buildPeriodTable (0, rig.carrier.getCurrentSlot(), rig.carrier, pitch);
+        EXPECT_EQ (rig.voice.getTableLength (0), c.length) << c.rate << " Hz, " << f0 << " Hz";
+    }
+}
+
+TEST (NoteVoice, PhasesWrapIntoTheTableWhateverTheirStep)
+{
+    // Steps the carrier never gives (backwards, huge, not finite), forced into its detune
+    // curves under non-empty tables, read both ways: tables of one length (four samples at a
+    // time, then one at a time for the rest) and of two lengths. Every phase must come back
+    // inside [0, 1) and every read stay inside its table.
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::pair<const char*, float> steps[] = { { "backwards", -1.0f },   { "backwards by many periods", -3.0e4f },
+                                                    { "huge", 1.0e30f },      { "huge backwards", -1.0e30f },
+                                                    { "infinite", inf },      { "infinite backwards", -inf },
+                                                    { "not a number", std::nanf ("") } };
+    constexpr int length = 203; // not a multiple of four
+
+    for (bool sameLength : { true, false })
+        for (const auto& [what, factor] : steps)
+        {
+            SCOPED_TRACE (std::string (what) + (sameLength ? ", one length" : ", two lengths"));
+            VoiceRig rig (48000.0);
+            rig.carrier.setUnisonCount (CarrierSource::maxUnison);
+            rig.start (60);
+
+            if (! sameLength)
+                rig.voice.buildPeriodTable (rig.voice.getCurrentTable() ^ 1, rig.carrier.getSlot (rig.carrier.getCurrentSlotIndex() ^ 1),
+                                            rig.carrier, 30.0f);
+
+            ASSERT_FALSE (rig.voice.isTableEmpty (0) || rig.voice.isTableEmpty (1));
+            ASSERT_EQ (rig.voice.getTableLength (0) == rig.voice.getTableLength (1), sameLength);
+
+            float tablePeak = 0.0f;
+            for (int k = 0; k < 2; ++k)
+                for (int i = 0; i < rig.voice.getTableLength (k); ++i)
+                    tablePeak = std::max (tablePeak, std::abs (rig.voice.getTable (k)[i]));
+
+            rig.carrier.setClock (0.5f); // both tables heard
+            rig.carrier.renderUnison (0, length);
+
+            for (int j = 0; j < CarrierSource::maxUnison; ++j)
+            {
+                auto* detune = const_cast<float*> (rig.carrier.getUnisonDetune (j));
+                for (int i = 0; i < length; ++i)
+                    detune[i] = (i + j) % 3 == 0 ? 1.0f : factor; // ordinary steps between, so phases spread
+            }
+
+            std::vector<float> left (512, 0.0f), right (512, 0.0f);
+            rig.voice.render (0, length, rig.carrier, left.data(), right.data(), nullptr, 0.0f);
+
+            for (int j = 0; j < CarrierSource::maxUnison; ++j)
+            {
+                EXPECT_GE (rig.voice.getUnisonPhase (j), 0.0f) << j;
+                EXPECT_LT (rig.voice.getUnisonPhase (j), 1.0f) << j;
+            }
+
+            // Each oscillator adds at most its four-point read (a Catmull-Rom overshoot of at
+            // most a quarter) of the tables at a gain of at most 1, under an envelope below 1.
+            const float bound = (float) CarrierSource::maxUnison * 1.25f * tablePeak;
+
+            for (int i = 0; i < length; ++i)
+            {
+                ASSERT_TRUE (std::isfinite (left[(size_t) i]) && std::isfinite (right[(size_t) i])) << i;
+                ASSERT_LE (std::max (std::abs (left[(size_t) i]), std::abs (right[(size_t) i])), bound) << i;
+            }
+        }
 }
 
 TEST (NoteVoice, ColourCancelsEvenOrOddHarmonics)
