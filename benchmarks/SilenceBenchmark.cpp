@@ -4,13 +4,17 @@
 // "silence_before_us" is the CPU time of one 256-sample block of silence before the first
 // note, "silence_after_us" the same after a chord was played, released and 12 s of tails
 // passed, and "after_over_before" their ratio (the goal: at most about 1.15). The analyser
-// and the enabled modules run on every block by design, so idle is not free.
+// and the enabled modules run on every block by design, so idle is not free. One case plays
+// through the default rack, the other with all eleven modules in the rack and switched on.
 #include "ThreadCpuClock.h"
 #include "data/ResourceRoots.h"
+#include "engine/SynthEngine.h"
+#include "fx/FxModuleFactory.h"
 #include "processor/OrvaneAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
 
 namespace
@@ -18,7 +22,20 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int blockSize = 256;
 
-void silenceAfterTails (benchmark::State& state)
+// Every module type in the rack once, each switched on.
+void enableEveryModule (OrvaneAudioProcessor& processor)
+{
+    for (const auto* name : fxModuleTypeNames)
+    {
+        if (! juce::StringArray::fromTokens (processor.getFxChainString(), ",", {}).contains (name))
+            processor.addModule (name);
+
+        auto* enable = processor.getParameterCache().getParameter (fxModuleEnableParameterIndex (name));
+        enable->setValueNotifyingHost (1.0f);
+    }
+}
+
+void silenceAfterTails (benchmark::State& state, bool everyModule)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
     const auto user = juce::File::createTempFile ("orvane-benchmark");
@@ -27,10 +44,15 @@ void silenceAfterTails (benchmark::State& state)
     OrvaneAudioProcessor processor;
     processor.prepareToPlay (rate, blockSize);
 
+    if (everyModule)
+        enableEveryModule (processor);
+
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
     std::mt19937 random (3);
     std::uniform_real_distribution<float> noise (-0.3f, 0.3f);
+
+    float peak = 0.0f; // of the output while the chord plays: the tails are really there
 
     auto runBlocks = [&] (int count, bool withNoise)
     {
@@ -42,6 +64,9 @@ void silenceAfterTails (benchmark::State& state)
 
             processor.processBlock (buffer, midi);
             midi.clear();
+
+            if (withNoise)
+                peak = std::max (peak, buffer.getMagnitude (0, blockSize));
         }
     };
 
@@ -62,6 +87,13 @@ void silenceAfterTails (benchmark::State& state)
 
     const int blocksPerSecond = (int) (rate / blockSize);
     runBlocks (blocksPerSecond, false);
+
+    auto& rack = processor.getEngine().getRack();
+    int modulesOn = 0;
+
+    for (int m = 0; m < rack.size(); ++m)
+        modulesOn += rack.getModule (m)->isEnabled() ? 1 : 0;
+
     const double before = costOfSilence();
     double after = 0.0;
 
@@ -82,8 +114,11 @@ void silenceAfterTails (benchmark::State& state)
     state.counters["silence_before_us"] = before * 1.0e6;
     state.counters["silence_after_us"] = after * 1.0e6;
     state.counters["after_over_before"] = after / before;
+    state.counters["modules_on"] = modulesOn;
+    state.counters["chord_peak_db"] = juce::Decibels::gainToDecibels (peak);
     user.deleteRecursively();
 }
 } // namespace
 
-BENCHMARK (silenceAfterTails)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (silenceAfterTails, defaultRack, false)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (silenceAfterTails, allElevenModules, true)->Iterations (1)->Unit (benchmark::kMillisecond);

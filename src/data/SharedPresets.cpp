@@ -762,15 +762,19 @@ int SharedPresets::findBankByPath (const juce::File& file) const
     return -1;
 }
 
-int SharedPresets::findReplacementBank (const juce::File& folder, const juce::String& fileStem) const
+int SharedPresets::findReplacementBank (const juce::File& folder, const juce::String& fileStem,
+                                        const juce::String& displayName) const
 {
     // The free names juce::File::getNonexistentChildFile makes: the stem, an optional "_"
-    // (after a stem ending in a digit) and a number.
+    // (after a stem ending in a digit) and a number. The display name must be the one the
+    // replacement was given (made unique against the other banks): an imported "My Presets 2"
+    // sits in My_Presets_2.orv too and is someone else's bank.
     for (int b = 0; b < banks.size(); ++b)
     {
         const auto file = banks[b]->getFile();
 
-        if (! banks[b]->writable || file.getParentDirectory() != folder)
+        if (! banks[b]->writable || file.getParentDirectory() != folder
+            || banks[b]->displayName != makeUniqueBankName (displayName, b))
             continue;
 
         const auto stem = file.getFileNameWithoutExtension();
@@ -868,7 +872,7 @@ int SharedPresets::ensureBank (const juce::String& name, const juce::File& folde
     // made so before is used).
     const auto stem = juce::File::createFileWithoutCheckingPath (fileName).getFileNameWithoutExtension();
 
-    if (const int earlier = findReplacementBank (folder, stem); earlier >= 0)
+    if (const int earlier = findReplacementBank (folder, stem, name); earlier >= 0)
         return earlier;
 
     file = folder.getNonexistentChildFile (stem, ".orv", false);

@@ -120,7 +120,7 @@ public:
 private:
     bool isValidBank (int bankIndex) const noexcept { return bankIndex >= 0 && bankIndex < banks.size(); }
     int findBankByPath (const juce::File& file) const;
-    int findReplacementBank (const juce::File& folder, const juce::String& fileStem) const;
+    int findReplacementBank (const juce::File& folder, const juce::String& fileStem, const juce::String& displayName) const;
     int appendCreatedBank (std::unique_ptr<PresetBank> bank, const juce::String& takenName);
     bool writeBank (PresetBank& bank, juce::String& error);
 

@@ -563,6 +563,11 @@ void SynthEngine::setKernels (const VoiceKernels* kernels)
 //==============================================================================
 void SynthEngine::setParameter (int index, float value)
 {
+    // NaN or infinity from a host leaves the setting as it was: kept, it would poison
+    // smoothed values, envelopes and filters for good.
+    if (! std::isfinite (value))
+        return;
+
     if (rack.setParameter (index, value))
         return;
 

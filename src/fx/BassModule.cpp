@@ -1,5 +1,7 @@
 #include "BassModule.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr unsigned enableIndex = 130;
@@ -29,6 +31,13 @@ bool BassModule::ownsParameter (unsigned index) const
 
 bool BassModule::setParameter (unsigned index, float value)
 {
+    if (! ownsParameter (index))
+        return false;
+
+    // A host may send NaN or infinity; kept, it would poison the smoothed settings for good.
+    if (! std::isfinite (value))
+        return true;
+
     switch (index)
     {
         case 130:

@@ -1,5 +1,7 @@
 #include "ChorusModule.h"
 
+#include <cmath>
+
 void ChorusModule::prepare (double sampleRate, int)
 {
     core.prepare (sampleRate);
@@ -19,6 +21,10 @@ bool ChorusModule::setParameter (unsigned parameterIndex, float value)
 {
     if (! ownsParameter (parameterIndex))
         return false;
+
+    // A non-finite value (a host's NaN) leaves every setting, the switch included, as it was.
+    if (! std::isfinite (value))
+        return true;
 
     switch (parameterIndex)
     {

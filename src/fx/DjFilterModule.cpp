@@ -1,5 +1,7 @@
 #include "DjFilterModule.h"
 
+#include <cmath>
+
 void DjFilterModule::prepare (double sampleRate, int maxBlockSize)
 {
     core.prepare (sampleRate, maxBlockSize);
@@ -23,6 +25,13 @@ bool DjFilterModule::ownsParameter (unsigned index) const
 
 bool DjFilterModule::setParameter (unsigned index, float value)
 {
+    if (! ownsParameter (index))
+        return false;
+
+    // A host may send NaN or infinity; kept, it would poison the smoothed settings for good.
+    if (! std::isfinite (value))
+        return true;
+
     switch (index)
     {
         case 95: enabled = value > 0.5f; return true;

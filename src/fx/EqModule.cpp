@@ -1,5 +1,6 @@
 #include "EqModule.h"
 
+#include <cmath>
 #include <limits>
 
 namespace
@@ -74,6 +75,10 @@ bool EqModule::setParameter (unsigned index, float value)
 {
     if (! ownsParameter (index))
         return false;
+
+    // A host may send NaN or infinity; kept, it would poison the band coefficients for good.
+    if (! std::isfinite (value))
+        return true;
 
     if (index == enableIndex)
     {

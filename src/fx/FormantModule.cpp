@@ -1,5 +1,7 @@
 #include "FormantModule.h"
 
+#include <cmath>
+
 void FormantModule::prepare (double sampleRate, int maxBlockSize)
 {
     filter.prepare (sampleRate, maxBlockSize);
@@ -37,6 +39,13 @@ bool FormantModule::ownsParameter (unsigned index) const
 
 bool FormantModule::setParameter (unsigned index, float value)
 {
+    if (! ownsParameter (index))
+        return false;
+
+    // A host may send NaN or infinity; kept, it would poison the smoothed settings for good.
+    if (! std::isfinite (value))
+        return true;
+
     auto& lfo = filter.getLfo();
 
     switch (index)

@@ -1,5 +1,7 @@
 #include "LimiterModule.h"
 
+#include <cmath>
+
 void LimiterModule::prepare (double sampleRate, int)
 {
     core.prepare (sampleRate);
@@ -23,6 +25,10 @@ bool LimiterModule::setParameter (unsigned parameterIndex, float value)
 {
     if (! ownsParameter (parameterIndex))
         return false;
+
+    // A non-finite value (a host's NaN) leaves every setting, the switch included, as it was.
+    if (! std::isfinite (value))
+        return true;
 
     switch (parameterIndex)
     {

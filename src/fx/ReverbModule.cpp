@@ -29,6 +29,10 @@ bool ReverbModule::setParameter (unsigned parameterIndex, float value)
     if (! ownsParameter (parameterIndex))
         return false;
 
+    // A non-finite value (a host's NaN) leaves every setting, the switch included, as it was.
+    if (! std::isfinite (value))
+        return true;
+
     if (parameterIndex == enableIndex)
     {
         // Every set clears the tail, on or off: a full parameter push (preset, state, new
@@ -37,9 +41,6 @@ bool ReverbModule::setParameter (unsigned parameterIndex, float value)
         reverb.reset();
         return true;
     }
-
-    if (! std::isfinite (value))
-        return true;
 
     switch (parameterIndex)
     {

@@ -1,5 +1,7 @@
 #include "ParameterCache.h"
 
+#include <cmath>
+
 
 void ParameterCache::fill (juce::AudioProcessorValueTreeState& state)
 {
@@ -23,9 +25,19 @@ juce::RangedAudioParameter* ParameterCache::getParameter (int index) const noexc
 
 void ParameterCache::send (ParameterReceiver& engine, int index, float normalised)
 {
+    // A host can set a normalised value to NaN (jlimit lets it through): the engine keeps what
+    // it had, and lastSent stays at that value, so the next good value is sent as a change.
+    if (! std::isfinite (normalised))
+        return;
+
     auto* p = parameters[(size_t) index];
+    const auto value = p->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, normalised));
+
+    if (! std::isfinite (value))
+        return;
+
     lastSent[(size_t) index] = normalised;
-    engine.setParameter (index, p->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, normalised)));
+    engine.setParameter (index, value);
 }
 
 void ParameterCache::pushAllParameters (ParameterReceiver* engine)
@@ -52,7 +64,7 @@ void ParameterCache::pushChangedParameters (ParameterReceiver* engine)
 
         const auto v = p->getValue();
 
-        // A NaN on either side never compares equal, so it is always re-sent.
+        // A NaN never compares equal: it goes to send(), which drops it.
         if (! (v == lastSent[(size_t) i]))
             send (*engine, i, v);
     }

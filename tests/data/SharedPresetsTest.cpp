@@ -358,6 +358,59 @@ TEST_F (StoreFixture, EnsureBankNeverTakesOverADamagedFile)
     EXPECT_EQ (fileBytes (badMeta), badMetaBytes);
 }
 
+TEST_F (StoreFixture, EnsureBankDoesNotAdoptABankThatOnlySharesItsFileName)
+{
+    // An imported "My Presets 2" got the numbered file name a replacement would have.
+    (user / "My_Presets.orv").replaceWithText ("someone's presets, damaged");
+    const auto imported = user / "My_Presets_2.orv";
+    writeBankFile (imported, "My Presets 2", { presetObject ("Theirs", {}) });
+    const auto importedBytes = fileBytes (imported);
+
+    store = reread();
+    int importedIndex = -1;
+
+    for (int b = 0; b < store->getNumBanks(); ++b)
+        if (store->getBankPath (b) == imported.getFullPathName())
+            importedIndex = b;
+
+    ASSERT_GE (importedIndex, 0);
+    ASSERT_TRUE (store->isBankWritable (importedIndex));
+
+    const int made = store->ensureBank ("My Presets", user, error);
+    ASSERT_GE (made, 0) << error;
+    EXPECT_NE (made, importedIndex);
+    EXPECT_EQ (store->getBankPath (made), (user / "My_Presets2.orv").getFullPathName());
+    EXPECT_EQ (store->getBankName (made), "My Presets");
+    EXPECT_EQ (store->getPresetCount (made), 0);
+
+    // The next instance finds that replacement, and the imported bank stays as it was.
+    store = reread();
+    const int again = store->ensureBank ("My Presets", user, error);
+    EXPECT_EQ (store->getBankPath (again), (user / "My_Presets2.orv").getFullPathName());
+    EXPECT_EQ (fileBytes (imported), importedBytes);
+    EXPECT_FALSE ((user / "My_Presets3.orv").exists());
+}
+
+TEST_F (StoreFixture, EnsureBankFindsAReplacementWhoseNameWasMadeUnique)
+{
+    // The factory already shows "My Presets", so the replacement beside a damaged file is
+    // "My Presets 2": the next instance must still find it rather than make another file.
+    writeBankFile (factory / "Mine_Factory.orv", "My Presets", {});
+    (user / "My_Presets.orv").replaceWithText ("someone's presets, damaged");
+
+    store = reread();
+    const int made = store->ensureBank ("My Presets", user, error);
+    ASSERT_GE (made, 0) << error;
+    EXPECT_EQ (store->getBankPath (made), (user / "My_Presets2.orv").getFullPathName());
+    EXPECT_EQ (store->getBankName (made), "My Presets 2");
+
+    store = reread();
+    const int again = store->ensureBank ("My Presets", user, error);
+    ASSERT_GE (again, 0) << error;
+    EXPECT_EQ (store->getBankPath (again), (user / "My_Presets2.orv").getFullPathName());
+    EXPECT_FALSE ((user / "My_Presets3.orv").exists());
+}
+
 TEST_F (StoreFixture, ImportCopiesABankFileIntoTheUserFolder)
 {
     const auto source = temp / "picked.orv";

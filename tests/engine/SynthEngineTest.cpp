@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <complex>
+#include <limits>
 #include <functional>
 #include <thread>
 
@@ -638,6 +639,46 @@ TEST (SynthEngine, ParametersGoToTheFirstOwningModuleElseTheEngine)
     EXPECT_EQ (bare.getOutputGain(), 1.0f);
     EXPECT_EQ (bare.getVoiceLimit(), SynthEngine::defaultVoiceLimit);
     EXPECT_EQ (bare.getCutoff(), 0.8f);
+}
+
+// NaN or infinity for any parameter, engine or chain module, is ignored: the sound is exactly
+// that of a twin engine that never saw those values.
+TEST (SynthEngine, NonFiniteParameterValuesChangeNothing)
+{
+    const float badValues[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                -std::numeric_limits<float>::infinity() };
+    std::vector<float> hostile, clean;
+
+    for (bool poisoned : { true, false })
+    {
+        onFreshThread ([&]
+        {
+            EngineRig rig (true);
+            rig.engine->startNote (48, 1.0f);
+            rig.engine->startNote (60, 0.7f);
+
+            for (int block = 0; block < 40; ++block)
+            {
+                for (int i = 0; poisoned && i < kNumParameters; ++i)
+                    rig.engine->setParameter (i, badValues[(size_t) (block + i) % 3]);
+
+                if (block == 20)
+                    rig.engine->noteOff (48);
+
+                rig.render (rig.blockSize);
+            }
+
+            EXPECT_EQ (rig.engine->getOutputGain(), 1.0f);
+            EXPECT_EQ (rig.engine->getVoiceLimit(), SynthEngine::defaultVoiceLimit);
+            (poisoned ? hostile : clean) = rig.left;
+        });
+    }
+
+    ASSERT_GT (peakOf (clean), 0.01f);
+    ASSERT_EQ (hostile.size(), clean.size());
+
+    for (size_t i = 0; i < clean.size(); ++i)
+        ASSERT_EQ (hostile[i], clean[i]) << i;
 }
 
 TEST (SynthEngine, TempoFactorReachesTheVoicesAndAccumulators)

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <thread>
 
 using namespace fxtest;
 
@@ -78,18 +80,45 @@ std::vector<RobustnessCase> allCases()
     return cases;
 }
 
-// Irregular spans, as the engine splits blocks at MIDI events.
-void runInSpans (IFxModule& module, Stereo& s)
+// Irregular spans, as the engine splits blocks at MIDI events; beforeSpan (given the span's
+// number) runs ahead of each, as parameter changes do.
+void runInSpans (IFxModule& module, Stereo& s, const std::function<void (int)>& beforeSpan = {})
 {
     static const int spans[] = { 512, 1, 37, 300, 512, 175, 2, 512 };
     int start = 0;
 
     for (int k = 0; start < s.size(); ++k)
     {
+        if (beforeSpan)
+            beforeSpan (k);
+
         const int end = std::min (start + spans[k % (int) std::size (spans)], s.size());
         module.process (s.left.data(), s.right.data(), start, end, 120.0);
         start = end;
     }
+}
+
+// The layout's default for every owned parameter, then the row's settings, then enabled.
+void applyRowSettings (IFxModule& module, const RobustnessRow& row)
+{
+    for (unsigned index = 62; index <= 138; ++index)
+        if (module.ownsParameter (index))
+            module.setParameter (index, parameterLayoutDefault ((int) index));
+
+    for (auto& setting : row.settings)
+        module.setParameter (setting.index, setting.value);
+
+    module.setParameter ((unsigned) fxModuleEnableParameterIndex (row.moduleName), 1.0f);
+}
+
+float largestDifference (const Stereo& a, const Stereo& b)
+{
+    float largest = 0.0f;
+
+    for (size_t i = 0; i < a.left.size(); ++i)
+        largest = std::max ({ largest, std::abs (a.left[i] - b.left[i]), std::abs (a.right[i] - b.right[i]) });
+
+    return largest;
 }
 
 class FxModuleRobustness : public ::testing::TestWithParam<RobustnessCase>
@@ -151,6 +180,66 @@ TEST_P (FxModuleRobustness, StaysFiniteAndRecovers)
             EXPECT_GT (rms (stage.signal.left, 4 * n), 1.0e-3) << row.label << " at " << rate << " Hz";
         }
     }
+}
+
+// A host's NaN or infinity for any owned parameter, the enable switch included, is ignored:
+// the module plays on exactly as a twin that never saw those values, and after sane values
+// again it still sounds.
+TEST_P (FxModuleRobustness, IgnoresNonFiniteParameterValues)
+{
+    const auto& row = *GetParam().row;
+    const double rate = GetParam().sampleRate;
+    const int n = (int) (rate * 0.1);
+    const float badValues[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                -std::numeric_limits<float>::infinity() };
+
+    struct Take { Stereo poisoned, restored; bool enabled = false; };
+
+    // Each take runs on a fresh thread: the audio randomness (random LFO shapes) is per
+    // thread and starts from the same seed, so the two takes draw the same numbers.
+    const auto play = [&] (bool hostile)
+    {
+        Take take;
+        std::thread ([&]
+        {
+            auto module = createFxModule (row.moduleName);
+            module->prepare (rate, 512);
+            applyRowSettings (*module, row);
+
+            take.poisoned = noise (4 * n, 1.0f, 6);
+            runInSpans (*module, take.poisoned, [&] (int span)
+            {
+                for (unsigned index = 62; index <= 138; ++index)
+                    if (hostile && module->ownsParameter (index))
+                        module->setParameter (index, badValues[(size_t) (span + (int) index) % 3]);
+            });
+
+            take.enabled = module->isEnabled();
+
+            // Sane values again, between spans as a host would send them.
+            take.restored = noise (4 * n, 1.0f, 7);
+            runInSpans (*module, take.restored, [&] (int span)
+            {
+                if (span == 3)
+                    applyRowSettings (*module, row);
+            });
+        }).join();
+
+        return take;
+    };
+
+    ASSERT_NE (createFxModule (row.moduleName), nullptr) << row.moduleName;
+    const auto hostile = play (true);
+    const auto clean = play (false);
+    const auto where = std::string (row.label) + " at " + std::to_string ((int) rate) + " Hz";
+
+    EXPECT_TRUE (hostile.enabled) << where;
+    EXPECT_TRUE (allFinite (hostile.poisoned)) << where;
+    EXPECT_EQ (largestDifference (hostile.poisoned, clean.poisoned), 0.0f) << where;
+
+    EXPECT_TRUE (allFinite (hostile.restored)) << where;
+    EXPECT_GT (rms (hostile.restored.left, 2 * n), 1.0e-3) << where;
+    EXPECT_EQ (largestDifference (hostile.restored, clean.restored), 0.0f) << where;
 }
 
 INSTANTIATE_TEST_SUITE_P (AllModules, FxModuleRobustness, ::testing::ValuesIn (allCases()),
