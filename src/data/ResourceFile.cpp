@@ -1,6 +1,7 @@
 #include "ResourceFile.h"
 
 #include "GzipBlock.h"
+#include "SignedContentStream.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -139,7 +140,13 @@ int ResourceFile::findEntry (const juce::String& name) const noexcept
 
 bool ResourceFile::readEntryAt (int index, juce::MemoryBlock& content) const
 {
+    return readBoundedAt (index, content, entryLimit);
+}
+
+bool ResourceFile::readBoundedAt (int index, juce::MemoryBlock& content, size_t limit) const
+{
     content.reset();
+    limit = juce::jmin (limit, entryLimit);
 
     if (! loaded || index < 0 || (size_t) index >= entries.size())
         return false;
@@ -154,7 +161,7 @@ bool ResourceFile::readEntryAt (int index, juce::MemoryBlock& content) const
 
     // The payload must lie inside the file (written so that nothing can overflow) and be of
     // a size that can sensibly be held in memory.
-    if (e.offset > length || e.storedSize > length - e.offset || e.storedSize > (std::uint64_t) entryLimit)
+    if (e.offset > length || e.storedSize > length - e.offset || e.storedSize > (std::uint64_t) limit)
         return false;
 
     juce::MemoryBlock stored;
@@ -173,7 +180,7 @@ bool ResourceFile::readEntryAt (int index, juce::MemoryBlock& content) const
         return true;
     }
 
-    return gzipDecompressBlock (stored.getData(), stored.getSize(), content, entryLimit);
+    return gzipDecompressBlock (stored.getData(), stored.getSize(), content, limit);
 }
 
 bool ResourceFile::readStoredAt (int index, juce::MemoryBlock& payload) const
@@ -254,36 +261,10 @@ bool ResourceFile::verifySignature (const juce::String& publicKey, juce::String&
         return false;
     };
 
-    // The signed bytes: every other record's content, looked up by name as a reader would.
-    juce::SHA256 digest;
-    {
-        juce::MemoryOutputStream signedBytes;
-
-        for (size_t i = 0; i < entries.size(); ++i)
-        {
-            if (entries[i].hasName ("__SIG__"))
-                continue;
-
-            // The first record of this name is the one a reader would get.
-            size_t first = 0;
-
-            while (! entries[first].hasSameName (entries[i]))
-                ++first;
-
-            juce::MemoryBlock content;
-
-            // An entry that cannot be read whole cannot be vouched for.
-            if (! readEntryAt ((int) first, content))
-                return failed();
-
-            signedBytes.write (content.getData(), content.getSize());
-        }
-
-        digest = juce::SHA256 (signedBytes.getData(), signedBytes.getDataSize());
-    }
-
+    // The signature first: it is small, so anything beyond its bound, stored or decoded, is
+    // refused before it is read or inflated.
     juce::MemoryBlock signature;
-    const bool sigReadable = readEntryAt (sigIndex, signature);
+    const bool sigReadable = readBoundedAt (sigIndex, signature, maxSignatureBytes);
 
     if (sigReadable && signature.isEmpty())
     {
@@ -291,7 +272,7 @@ bool ResourceFile::verifySignature (const juce::String& publicKey, juce::String&
         return false;
     }
 
-    if (! sigReadable || signature.getSize() > maxSignatureBytes)
+    if (! sigReadable)
         return failed();
 
     // The hexadecimal digits of the text; everything else (white space included) is skipped,
@@ -310,6 +291,15 @@ bool ResourceFile::verifySignature (const juce::String& publicKey, juce::String&
 
     // A malformed key or a signature that is not a positive number cannot verify anything.
     if (! parsePublicKey (publicKey, exponent, modulus) || value <= juce::BigInteger())
+        return failed();
+
+    // The signed bytes: every other record's content, looked up by name as a reader would,
+    // hashed chunk by chunk as it is decoded. An entry that cannot be read whole cannot be
+    // vouched for.
+    SignedContentStream signedBytes (juce::File (path), entries, entryLimit, entryLimit);
+    const juce::SHA256 digest (signedBytes);
+
+    if (signedBytes.failed())
         return failed();
 
     juce::RSAKey key (publicKey);

@@ -46,7 +46,9 @@ public:
     int findEntry (const juce::String& name) const noexcept;
 
     // Checks the RSA signature in "__SIG__" against the SHA-256 of the other entries'
-    // decoded contents in directory order.
+    // decoded contents in directory order. The contents are hashed as they are decoded, and
+    // together they may not exceed the entry size limit (signed banks are small; a directory
+    // repeating one large payload would otherwise cost minutes of decoding).
     bool verifySignature (const juce::String& publicKey, juce::String& error, bool requireSigned) const;
 
     // The entry decoded as a PNG image; a null image when missing, empty or not a PNG.
@@ -61,6 +63,9 @@ public:
     const std::vector<ResourceEntry>& getEntries() const noexcept { return entries; }
 
 private:
+    // readEntryAt with a lower bound on the stored and the decoded size.
+    bool readBoundedAt (int index, juce::MemoryBlock& content, size_t limit) const;
+
     bool loaded = false;
     juce::String path;
     std::vector<ResourceEntry> entries;
