@@ -17,11 +17,9 @@ if(ORVANE_SANITIZE)
     add_compile_options(-O1 -gline-tables-only -fno-omit-frame-pointer)
 
     if(ORVANE_SANITIZE STREQUAL "address")
-        # JUCE copies empty memory blocks with memcpy (null, null, 0): harmless, but the
-        # nonnull-attribute check would stop every run at it. Reports stay recoverable so
-        # the suppression list (tests/sanitizers/ubsan.supp) can pass JUCE's own; the test
-        # runs set halt_on_error, so anything else still stops the run.
-        add_compile_options(-fsanitize=address,undefined -fno-sanitize=nonnull-attribute)
+        # Reports stay recoverable so the suppression list (tests/sanitizers/ubsan.supp) can
+        # pass JUCE's own; the test runs set halt_on_error, so anything else stops the run.
+        add_compile_options(-fsanitize=address,undefined)
         add_link_options(-fsanitize=address,undefined)
 
         if(ORVANE_BUILD_FUZZERS)

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what building Orvane needs on Debian 12, then configures and builds it.
-# Usage: scripts/setup.sh [build-dir]   (default: build)
+# Usage: scripts/setup.sh [build-dir] [extra cmake options...]   (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${1:-build}"
+shift || true
 
 PACKAGES=(
     build-essential cmake ninja-build pkg-config git
@@ -13,7 +14,7 @@ PACKAGES=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
     libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    espeak-ng xvfb xauth
+    espeak-ng xvfb xauth util-linux
 )
 
 missing=()
@@ -28,5 +29,5 @@ if [ ${#missing[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
 cmake --build "$BUILD_DIR" --parallel "$(nproc)"

@@ -1,3 +1,5 @@
+#include "support/UniqueTempFolder.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -12,11 +14,10 @@ class TemporaryUserData : public ::testing::EmptyTestEventListener
 {
     void OnTestStart (const ::testing::TestInfo&) override
     {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getChildFile ("orvane_test_user_data_" + juce::String::toHexString (juce::Random().nextInt64()));
+        folder = createUniqueTempFolder ("orvane_test_user_data");
 
        #if JUCE_LINUX || JUCE_BSD
-        if (folder.createDirectory())
+        if (folder != juce::File())
             setenv ("XDG_DATA_HOME", folder.getFullPathName().toRawUTF8(), 1);
        #endif
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Sequence.h"
+
 #include <juce_core/juce_core.h>
 
 // One sequence of the library's catalogue: where it is stored and what it looks like, for
@@ -18,4 +20,17 @@ struct SequenceInfo
     bool step = false;
     int loopMode = 1;
     bool factory = false;
+
+    // Takes the shape the catalogue lists (frames, bins, timing, step and loop mode) from the
+    // sequence itself.
+    void describe (const Sequence& sequence)
+    {
+        frames = sequence.frames;
+        bins = sequence.bins;
+        binSpacing = sequence.binSpacing;
+        framePeriod = sequence.framePeriod;
+        beats = sequence.beats;
+        step = sequence.isStepped();
+        loopMode = sequence.loopMode;
+    }
 };

@@ -378,13 +378,7 @@ bool SequenceLibrary::saveLocked (juce::String& name, const juce::String& descri
     auto& info = entry.info;
     info.name = makeUniqueName (name.isEmpty() ? juce::String ("Recorded/Sequence") : name, entries);
     info.description = description;
-    info.frames = sequence.frames;
-    info.bins = sequence.bins;
-    info.binSpacing = sequence.binSpacing;
-    info.framePeriod = sequence.framePeriod;
-    info.beats = sequence.beats;
-    info.step = sequence.isStepped();
-    info.loopMode = sequence.loopMode;
+    info.describe (sequence);
     entry.setBlob (sequence.writeBlob());
 
     const auto finalName = info.name;
@@ -411,15 +405,14 @@ bool SequenceLibrary::duplicateSequence (const juce::String& sourceName, juce::S
     return saveUserSequence (newName, infos[(size_t) index].description, sequence, error);
 }
 
-bool SequenceLibrary::deleteUserSequence (const juce::String& name, juce::String& error)
+std::vector<SequenceEntry>::iterator SequenceLibrary::readUserEntryNamed (const juce::String& name,
+                                                                          std::vector<SequenceEntry>& entries,
+                                                                          juce::String& error) const
 {
-    const std::lock_guard<std::mutex> lock (userBankLock());
-    std::vector<SequenceEntry> entries;
-
     if (! readUserEntries (entries))
     {
         error = "cannot read the user sequence bank";
-        return false;
+        return entries.end();
     }
 
     const auto* listed = getInfo (indexOf (name));
@@ -428,8 +421,20 @@ bool SequenceLibrary::deleteUserSequence (const juce::String& name, juce::String
     if (listed == nullptr || ! listed->bankPath.equalsIgnoreCase (getUserBankFile().getFullPathName()) || found == entries.end())
     {
         error = "'" + name + "' is not a user sequence";
-        return false;
+        return entries.end();
     }
+
+    return found;
+}
+
+bool SequenceLibrary::deleteUserSequence (const juce::String& name, juce::String& error)
+{
+    const std::lock_guard<std::mutex> lock (userBankLock());
+    std::vector<SequenceEntry> entries;
+    const auto found = readUserEntryNamed (name, entries, error);
+
+    if (found == entries.end())
+        return false;
 
     entries.erase (found);
     return writeUserBank (entries, error);
@@ -439,21 +444,10 @@ bool SequenceLibrary::renameUserSequence (const juce::String& oldName, juce::Str
 {
     const std::lock_guard<std::mutex> lock (userBankLock());
     std::vector<SequenceEntry> entries;
+    const auto found = readUserEntryNamed (oldName, entries, error);
 
-    if (! readUserEntries (entries))
-    {
-        error = "cannot read the user sequence bank";
+    if (found == entries.end())
         return false;
-    }
-
-    const auto* listed = getInfo (indexOf (oldName));
-    const auto found = findListedEntry (entries, oldName);
-
-    if (listed == nullptr || ! listed->bankPath.equalsIgnoreCase (getUserBankFile().getFullPathName()) || found == entries.end())
-    {
-        error = "'" + oldName + "' is not a user sequence";
-        return false;
-    }
 
     const auto finalName = newName == oldName ? oldName : makeUniqueName (newName, entries);
     found->info.name = finalName;
@@ -475,30 +469,13 @@ bool SequenceLibrary::replaceUserSequence (const juce::String& name, const Seque
 
     const std::lock_guard<std::mutex> lock (userBankLock());
     std::vector<SequenceEntry> entries;
+    const auto found = readUserEntryNamed (name, entries, error);
 
-    if (! readUserEntries (entries))
-    {
-        error = "cannot read the user sequence bank";
+    if (found == entries.end())
         return false;
-    }
-
-    const auto* listed = getInfo (indexOf (name));
-    const auto found = findListedEntry (entries, name);
-
-    if (listed == nullptr || ! listed->bankPath.equalsIgnoreCase (getUserBankFile().getFullPathName()) || found == entries.end())
-    {
-        error = "'" + name + "' is not a user sequence";
-        return false;
-    }
 
     auto& info = found->info;
-    info.frames = sequence.frames;
-    info.bins = sequence.bins;
-    info.binSpacing = sequence.binSpacing;
-    info.framePeriod = sequence.framePeriod;
-    info.beats = sequence.beats;
-    info.step = sequence.isStepped();
-    info.loopMode = sequence.loopMode;
+    info.describe (sequence);
     found->setBlob (sequence.writeBlob());
     return writeUserBank (entries, error);
 }

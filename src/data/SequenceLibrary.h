@@ -76,6 +76,10 @@ private:
     // list when there is no user bank file; false when any part of it cannot be read.
     bool readUserEntries (std::vector<SequenceEntry>& entries) const;
     bool writeUserBank (std::vector<SequenceEntry>& entries, juce::String& error);
+    // readUserEntries, then the entry of the user sequence `name`; end() with `error` set when
+    // the bank cannot be read or `name` is not one of its sequences.
+    std::vector<SequenceEntry>::iterator readUserEntryNamed (const juce::String& name, std::vector<SequenceEntry>& entries,
+                                                             juce::String& error) const;
 
     // makeUniqueName, also avoiding the names of `entries`.
     juce::String makeUniqueName (const juce::String& name, const std::vector<SequenceEntry>& entries) const;

@@ -3,6 +3,7 @@
 #include "data/ContainerWriter.h"
 #include "data/ResourceFile.h"
 #include "data/VoiceLibrary.h"
+#include "support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,8 @@
 struct TempFolder
 {
     TempFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("orvane_data_test", "", false))
+        : folder (createUniqueTempFolder ("orvane_data_test"))
     {
-        folder.createDirectory();
     }
 
     ~TempFolder()

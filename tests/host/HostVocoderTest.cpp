@@ -1,5 +1,6 @@
 #include "processor/ParameterTable.h"
 #include "support/HostedPlugin.h"
+#include "support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ struct ScopedUserData
         folder.deleteRecursively();
     }
 
-    juce::File folder = juce::File::createTempFile ("orvane-host-user");
+    juce::File folder = createUniqueTempFolder ("orvane-host-user");
     std::string previous;
     bool hadPrevious = false;
 };

@@ -1,23 +1,23 @@
 #include "ValidationHarness.h"
 
-// With MPE on, JUCE's MPEInstrument keeps its notes in an array that can grow (and that it
-// frees when all notes are released), so note events may allocate inside it: those are
-// reported and allowed. Every other block — expression, controllers, audio — allocates nothing.
-TEST (MpeAllocation, OnlyNoteEventsMayAllocateInsideTheMpeInstrument)
+namespace
 {
-    if (! AudioThreadWatch::isActive())
-        GTEST_SKIP() << "no interposers in this build";
+struct MpeRunCounts { std::uint64_t inNoteBlocks = 0, elsewhere = 0; };
 
+// Five member channels of MPE playing: notes coming and going, bends, pressure and timbre;
+// counts the audio thread's allocations in blocks with and without note events.
+MpeRunCounts runMpePerformance (bool mpeOn)
+{
     ValidationFolders folders;
     OrvaneAudioProcessor p;
+    setRealValue (p, "MpeEnable", mpeOn ? 1.0f : 0.0f);
     p.prepareToPlay (48000.0, 128);
-    ASSERT_TRUE (p.getValueTreeState().getParameter ("MpeEnable")->getValue() > 0.5f);
 
     ValidationSignals signals (21);
     juce::AudioBuffer<float> buffer (2, 128);
     juce::MidiBuffer midi;
     std::array<int, 16> keyOnChannel {};
-    std::uint64_t inNoteBlocks = 0, elsewhere = 0;
+    MpeRunCounts counts;
 
     auto runBlock = [&] (bool measure)
     {
@@ -60,7 +60,7 @@ TEST (MpeAllocation, OnlyNoteEventsMayAllocateInsideTheMpeInstrument)
         const auto allocated = AudioThreadWatch::counts().allocations - before;
 
         if (measure)
-            (notes ? inNoteBlocks : elsewhere) += allocated;
+            (notes ? counts.inNoteBlocks : counts.elsewhere) += allocated;
     };
 
     for (int b = 0; b < 400; ++b)
@@ -71,10 +71,26 @@ TEST (MpeAllocation, OnlyNoteEventsMayAllocateInsideTheMpeInstrument)
     for (int b = 0; b < 3000; ++b)
         runBlock (true);
 
-    std::printf ("allocations in blocks with MPE note events (allowed): %llu\n", (unsigned long long) inNoteBlocks);
+    if (counts.inNoteBlocks + counts.elsewhere > 0)
+        AudioThreadWatch::printRecorded (mpeOn ? "MPE on" : "MPE off");
 
-    if (inNoteBlocks + elsewhere > 0)
-        AudioThreadWatch::printRecorded ("MPE");
+    return counts;
+}
+} // namespace
 
-    EXPECT_EQ (elsewhere, 0u);
+// With MPE on, JUCE's MPEInstrument keeps its notes in an array that grows and shrinks with
+// them, so note events may allocate inside it: those are reported and allowed. Every other
+// block (expression, controllers, audio) allocates nothing, and the very same performance
+// with MPE off allocates nothing at all, so what is allowed comes from MPE's note list alone.
+TEST (MpeAllocation, OnlyNoteEventsMayAllocateInsideTheMpeInstrument)
+{
+    if (! AudioThreadWatch::isActive())
+        GTEST_SKIP() << "no interposers in this build";
+
+    const auto on = runMpePerformance (true);
+    std::printf ("allocations in blocks with MPE note events (allowed): %llu\n", (unsigned long long) on.inNoteBlocks);
+    EXPECT_EQ (on.elsewhere, 0u);
+
+    const auto off = runMpePerformance (false);
+    EXPECT_EQ (off.inNoteBlocks + off.elsewhere, 0u);
 }

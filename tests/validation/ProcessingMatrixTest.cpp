@@ -4,13 +4,6 @@
 
 namespace
 {
-struct MatrixCase { double rate; int block; }; // block 0: varying sizes up to 1024
-
-std::string caseName (const testing::TestParamInfo<MatrixCase>& info)
-{
-    return std::to_string ((int) info.param.rate) + "Hz_" + (info.param.block > 0 ? std::to_string (info.param.block) : "varying");
-}
-
 class ProcessingMatrix : public testing::TestWithParam<MatrixCase> {};
 } // namespace
 
@@ -36,6 +29,25 @@ TEST_P (ProcessingMatrix, FiniteBoundedAllocationFreeAndLockFree)
     juce::AudioBuffer<float> buffer (2, maxBlock);
     juce::MidiBuffer midi;
     float peak = 0.0f;
+
+    // First, with every parameter at its default, a held chord must really sound: the factory
+    // analyzer and voice are loaded and the noise on the modulator opens the bands.
+    ASSERT_GT (processor.getAnalyzer().getNumBands(), 0);
+    for (int note : { 48, 55, 60, 64 })
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+
+    for (int done = 0; done < (int) (0.25 * rate); done += maxBlock)
+    {
+        signals.fillNoise (buffer, 2, 0.3f);
+        processor.processBlock (buffer, midi);
+        midi.clear();
+        peak = std::max (peak, peakOf (buffer));
+    }
+
+    EXPECT_GT (peak, 1.0e-3f) << "the engine is silent";
+
+    for (int note : { 48, 55, 60, 64 })
+        midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
 
     std::atomic<bool> stop { false };
     std::thread automation ([&]
@@ -89,19 +101,16 @@ TEST_P (ProcessingMatrix, FiniteBoundedAllocationFreeAndLockFree)
 
     EXPECT_TRUE (std::isfinite (peak));
     EXPECT_LT (peak, 1.0e3f);
+
+    if (! AudioThreadWatch::isActive())
+        return; // a sanitizer build: no watch, so no allocation or lock figures to check
+
     EXPECT_EQ (withSecondThread.allocations, 0u);
     EXPECT_EQ (audioThreadOnly.allocations, 0u);
     EXPECT_EQ (audioThreadOnly.contendedLocks, 0u);
 
     if (withSecondThread.allocations + audioThreadOnly.allocations + audioThreadOnly.contendedLocks > 0)
-        AudioThreadWatch::printRecorded (caseName ({ GetParam(), 0 }).c_str());
+        AudioThreadWatch::printRecorded (matrixCaseName ({ GetParam(), 0 }).c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P (Validation, ProcessingMatrix,
-                          testing::Values (MatrixCase { 44100.0, 1 }, MatrixCase { 44100.0, 64 }, MatrixCase { 44100.0, 256 },
-                                           MatrixCase { 44100.0, 1024 }, MatrixCase { 44100.0, 0 },
-                                           MatrixCase { 48000.0, 1 }, MatrixCase { 48000.0, 64 }, MatrixCase { 48000.0, 256 },
-                                           MatrixCase { 48000.0, 1024 }, MatrixCase { 48000.0, 0 },
-                                           MatrixCase { 96000.0, 1 }, MatrixCase { 96000.0, 64 }, MatrixCase { 96000.0, 256 },
-                                           MatrixCase { 96000.0, 1024 }, MatrixCase { 96000.0, 0 }),
-                          caseName);
+INSTANTIATE_TEST_SUITE_P (Validation, ProcessingMatrix, testing::ValuesIn (allMatrixCases()), matrixCaseName);

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
+#include <vector>
 
 // The built bundle's factory content, and a user folder of our own for the test's lifetime.
 struct ValidationFolders
@@ -126,3 +128,22 @@ private:
     std::atomic<bool> stop { false }, healthy { true };
     std::thread thread;
 };
+
+// One cell of the rate × block-size matrix; block 0 means varying sizes up to 1024.
+struct MatrixCase { double rate; int block; };
+
+inline std::vector<MatrixCase> allMatrixCases()
+{
+    std::vector<MatrixCase> cases;
+
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+        for (int block : { 1, 64, 256, 1024, 0 })
+            cases.push_back ({ rate, block });
+
+    return cases;
+}
+
+inline std::string matrixCaseName (const testing::TestParamInfo<MatrixCase>& info)
+{
+    return std::to_string ((int) info.param.rate) + "Hz_" + (info.param.block > 0 ? std::to_string (info.param.block) : "varying");
+}

@@ -179,13 +179,7 @@ bool writeSequenceBank (const juce::File& file, const std::vector<FactorySequenc
         info.name = name;
         info.description = description;
         info.entryName = SequenceLibrary::sequenceEntryName ((int) i, name);
-        info.frames = sequence.frames;
-        info.bins = sequence.bins;
-        info.binSpacing = sequence.binSpacing;
-        info.framePeriod = sequence.framePeriod;
-        info.beats = sequence.beats;
-        info.step = sequence.isStepped();
-        info.loopMode = sequence.loopMode;
+        info.describe (sequence);
         records.add (SequenceLibrary::sequenceMetaRecord (info));
         items.add (item (info.entryName, sequence.writeBlob(), ResourceItem::sequenceTag));
     }
