@@ -458,8 +458,8 @@ void NoteVoice::applyTone (float* table, int length, float integration, float di
             for (int i = 0; i < length; ++i)
                 table[i] = (2.0f - count) * copy[i] + (count - 1.0f) * ((table[i] - mean) * gain);
 
-            double unused = 0.0, energy = 0.0;
-            sumAndEnergy (table, length, unused, energy);
+            double blendedSum = 0.0, energy = 0.0;
+            sumAndEnergy (table, length, blendedSum, energy);
             scaleTo (e0, energy);
             return;
         }
@@ -555,7 +555,7 @@ template <int count>
 void NoteVoice::runPhases (int start, int end, const float* const* detune) noexcept
 {
     const float* increments = incrementBuffer.data();
-    float phase[count];
+    float phase[(size_t) count];
 
     for (int j = 0; j < count; ++j)
         phase[j] = phases[(size_t) j];

@@ -190,13 +190,13 @@ TEST (HostileContainer, EveryDamageGivesACleanFailureOrItsDocumentedResult)
     { cases.push_back ({ std::move (what), std::move (bytes), e, std::move (message), bank }); };
 
     // Truncation at and around every header and directory boundary.
-    for (size_t n : { 0, 1, 4, 7 })
+    for (size_t n : { 0u, 1u, 4u, 7u })
         add ("cut at " + juce::String ((int) n), cut (good, n), Expect::openFails, "Not a valid .orv resource file:\n");
 
-    for (size_t n : { 8, 9 })
+    for (size_t n : { 8u, 9u })
         add ("cut at " + juce::String ((int) n), cut (good, n), Expect::openFails, "Unsupported resource file version 0.0");
 
-    for (size_t n : { 10, 11, 12, 13, 15 }) // inside the minor version or the count: no entries
+    for (size_t n : { 10u, 11u, 12u, 13u, 15u }) // inside the minor version or the count: no entries
         add ("cut at " + juce::String ((int) n), cut (good, n), Expect::opensEmpty, {}, false);
 
     for (size_t n : { (size_t) 16, (size_t) 17, (size_t) 16 + 95, (size_t) 16 + 96, directoryEnd - 1 })
@@ -357,7 +357,9 @@ TEST (HostileContainer, EveryDamageGivesACleanFailureOrItsDocumentedResult)
             ASSERT_TRUE (opened) << error;
 
             if (c.expect == Expect::opensEmpty)
+            {
                 EXPECT_TRUE (rf.getEntries().empty());
+            }
 
             juce::MemoryBlock content;
             const bool readable = rf.readEntryAt (rf.findEntry ("data"), content);
@@ -402,7 +404,9 @@ TEST (HostileContainer, EveryDamageGivesACleanFailureOrItsDocumentedResult)
         const bool accepted = library.loadBankFile (file, false);
 
         if (c.bankAccepted.has_value())
+        {
             EXPECT_EQ (accepted, *c.bankAccepted);
+        }
 
         EXPECT_TRUE (library.getVoices().empty());
     }
