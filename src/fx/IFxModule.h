@@ -7,7 +7,14 @@
 class IFxModule
 {
 public:
+    IFxModule() = default;
     virtual ~IFxModule() = default;
+
+    // Modules are plain values underneath: tests build them by value.
+    IFxModule (const IFxModule&) = default;
+    IFxModule (IFxModule&&) = default;
+    IFxModule& operator= (const IFxModule&) = default;
+    IFxModule& operator= (IFxModule&&) = default;
 
     virtual void prepare (double sampleRate, int maxBlockSize) = 0;
     virtual void release() {}

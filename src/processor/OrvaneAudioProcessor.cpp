@@ -468,18 +468,18 @@ void OrvaneAudioProcessor::rebuildChain (const juce::StringArray& names)
 {
     const std::lock_guard<std::mutex> edit (chainEditLock);
     auto& rack = engine->getRack();
-    const int blockSize = chainBlockSize();
+    const int chainBlock = chainBlockSize();
 
     // New modules are made and prepared first; only the swap happens under the lock.
-    auto spares = rack.makeModulesFor (names, currentSampleRate, blockSize);
+    auto spares = rack.makeModulesFor (names, currentSampleRate, chainBlock);
     FxRack::ModuleList removed;
     {
         const juce::ScopedLock lock (getCallbackLock());
         rack.setChainFromNames (names, spares, removed);
 
         // Modules that stay keep running (and their tails) unless the rate or size changed.
-        if (! rack.isPrepared() || rack.getSampleRate() != currentSampleRate || rack.getBlockSize() != blockSize)
-            rack.prepare (currentSampleRate, blockSize);
+        if (! rack.isPrepared() || rack.getSampleRate() != currentSampleRate || rack.getBlockSize() != chainBlock)
+            rack.prepare (currentSampleRate, chainBlock);
     }
 
     for (auto& m : removed)
@@ -509,14 +509,14 @@ void OrvaneAudioProcessor::addModule (const juce::String& name)
     {
         const std::lock_guard<std::mutex> edit (chainEditLock);
         auto& rack = engine->getRack();
-        const int blockSize = chainBlockSize();
-        module->prepare (currentSampleRate, blockSize);
+        const int chainBlock = chainBlockSize();
+        module->prepare (currentSampleRate, chainBlock);
 
         const juce::ScopedLock lock (getCallbackLock());
         rack.appendPrepared (std::move (module));
 
-        if (! rack.isPrepared() || rack.getSampleRate() != currentSampleRate || rack.getBlockSize() != blockSize)
-            rack.prepare (currentSampleRate, blockSize);
+        if (! rack.isPrepared() || rack.getSampleRate() != currentSampleRate || rack.getBlockSize() != chainBlock)
+            rack.prepare (currentSampleRate, chainBlock);
     }
 
     if (auto* enable = parameterCache.getParameter (fxModuleEnableParameterIndex (name)))

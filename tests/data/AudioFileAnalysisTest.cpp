@@ -301,7 +301,9 @@ TEST (MonoReaderStream, HoldsABoundedStretchWhateverTheLength)
         mostHeld = juce::jmax (mostHeld, stream.getHeldSamples());
 
         if (end % 1000000 < 128)
+        {
             ASSERT_EQ (window.back(), (float) ((end - 1) % 1000) / 2.0f) << end;
+        }
     }
 
     EXPECT_LE (mostHeld, (size_t) (3 * MonoReaderStream::blockSamples + 512));

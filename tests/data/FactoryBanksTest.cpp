@@ -134,14 +134,20 @@ TEST (FactoryBanks, Bark24HasPowerComplementaryCriticalBands)
         }
 
         if (hz >= 50.0 && hz <= 15000.0)
+        {
             ASSERT_NEAR (10.0 * std::log10 (power), 0.0, 0.5) << hz << " Hz";
+        }
 
         if (hz >= 20000.0)
+        {
             ASSERT_LT (largest, 1e-6) << hz << " Hz";
+        }
 
         // Overlapping: between centres two neighbouring bands share the signal.
         if (hz >= 60.0 && hz <= 13000.0)
+        {
             ASSERT_LE (bandsAbove1Percent, 2) << hz << " Hz";
+        }
     }
 
     // Each band peaks near its critical-band centre.

@@ -229,7 +229,9 @@ TEST_F (LibraryFixture, TheUserBankIsWrittenFromPositions)
 
         // Blobs carried over from earlier saves keep their true size in the directory.
         if (e.getName() != "__META__")
+        {
             EXPECT_EQ (e.uncompressedSize, rf.readEntry (e.getName()).getSize()) << e.getName();
+        }
     }
 
     ASSERT_EQ (entries.size(), 5);

@@ -131,7 +131,9 @@ TEST_F (AmpFixture, ReleaseDuringDecayContinuesTheDecayUntilReleaseIsSteeper)
         held.render (other, 0, 1);
 
         if (env.state == AmpEnvelope::stateReleaseDuringDecay)
+        {
             ASSERT_FLOAT_EQ (level, other.getChannel (0)[0]) << decaySamples;
+        }
 
         ++decaySamples;
     }
@@ -217,7 +219,9 @@ TEST_F (AmpFixture, SustainFadeOfEightSecondsOrMoreHolds)
         EXPECT_EQ (env.level < start * 0.99f, fades) << fade;
 
         if (fades) // one time constant of the fade per 7.9 s
+        {
             EXPECT_NEAR (env.level / start, std::exp (-1000.0f / 7900.0f), 0.001f);
+        }
     }
 }
 

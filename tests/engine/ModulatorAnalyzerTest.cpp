@@ -21,7 +21,7 @@ struct ToneFeeder
     double rate;
     std::vector<std::pair<double, float>> tones;
     double t = 0.0;
-    std::vector<float> block;
+    std::vector<float> block {};
 
     void run (ModulatorAnalyzer& a, double seconds, int blockSize = 512)
     {
@@ -132,8 +132,10 @@ TEST (ModulatorAnalyzer, BarkBandsFollowASweptSine)
 
         for (int n : { b - 1, b + 1 })
             if (n >= 0 && n < 24)
+            {
                 EXPECT_GE (toDb (levels[(size_t) b]) - toDb (levels[(size_t) n]), separation)
                     << "band " << b << " neighbour " << n;
+            }
     }
 }
 

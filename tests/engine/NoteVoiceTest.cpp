@@ -247,7 +247,7 @@ TEST (NoteVoice, GrainsLongerThanThePeriodWrapAround)
     std::vector<double> expected ((size_t) n, 0.0);
     for (long i = (long) std::ceil ((-1.0 - grain.centreOffset) * step); i <= (long) std::floor ((grain.length - grain.centreOffset) * step); ++i)
     {
-        const double x = i / step + grain.centreOffset;
+        const double x = (double) i / step + grain.centreOffset;
         if (x <= -1.0 || x >= grain.length)
             continue;
         const int j = (int) std::floor (x);

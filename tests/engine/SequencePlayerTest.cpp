@@ -59,9 +59,6 @@ struct Player
         }
     }
 };
-
-// The positions expected after hops 1..n of plain linear play from `from`.
-double linear (double from, int hop) { return from + hop * advance; }
 } // namespace
 
 TEST (SequencePlayer, FreeRunningWrapsOverTheTrimRangeForever)

@@ -73,7 +73,9 @@ TEST (FxRack, ChainFromNamesTable)
         // A module that stays is the same object, with its state.
         for (int i = 0; i < rack.size(); ++i)
             if (juce::String (rack.getModule (i)->getName()) == "Chorus")
+            {
                 EXPECT_EQ (rack.getModule (i), chorus) << c.chain;
+            }
     }
 }
 

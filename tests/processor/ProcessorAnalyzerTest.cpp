@@ -135,6 +135,8 @@ TEST (ProcessorAnalyzer, FactoryBark24TurnsTheModulatorIntoTwentyFourBands)
 
         for (int n : { band - 1, band + 1 })
             if (n >= 0 && n < 24)
+            {
                 EXPECT_GE (20.0f * std::log10 (levels[band] / levels[n]), 6.0f) << "band " << band << " at " << centre << " Hz, neighbour " << n;
+            }
     }
 }

@@ -50,7 +50,9 @@ TEST (StateValidation, SaveScrambleRestoreConcurrentWithProcessing)
     ASSERT_TRUE (p.loadVoice (library.getVoices()[(size_t) voices.getFirst()].name));
 
     if (p.getSequenceLibrary().size() > 0)
+    {
         EXPECT_TRUE (p.loadSequence (p.getSequenceLibrary().getInfo (0)->name));
+    }
 
     p.getRack().setChainFromNames ({ "Vowel", "EQ", "Echo", "Limiter" });
     randomiseAll (p, random);
