@@ -6,7 +6,7 @@
 namespace
 {
 // Instrument parameters, in the order they fill indices 0-61, then 139, 140, 141.
-const ParameterSpec instrumentSpecs[] = {
+const ParameterDefinition instrumentDefinitions[] = {
     { "VocAtt", "Vocoder Attack", 2, 0.2f, 500.0f, 0.65f, 1.0f }, // 0
     { "VocRel", "Vocoder Release", 2, 1.0f, 2000.0f, 3.0f, 1.0f }, // 1
     { "VocShift", "Vocoder Shift", 0, -12.0f, 12.0f, 0.0f, 1.0f }, // 2
@@ -75,7 +75,7 @@ const ParameterSpec instrumentSpecs[] = {
 };
 
 // Effect module parameters, one contiguous block per module, each starting with its enable switch.
-const FxParameterSpec fxSpecs[] = {
+const FxParameterDefinition fxDefinitions[] = {
     { 62, "ChorusEnable", "Chorus Enable", 3, 0.0f, 1.0f, 1.0f },
     { 63, "ChorusWetDry", "Chorus Wet/Dry", 0, 0.0f, 0.5f, 0.33f },
     { 64, "ChorusIntensity", "Chorus Depth", 0, 0.0f, 1.0f, 0.3f },
@@ -159,8 +159,8 @@ const FxParameterSpec fxSpecs[] = {
 struct DefaultOverride { int index; float value; };
 const DefaultOverride defaultOverrides[] = { { 63, 0.2f }, { 65, 0.0f }, { 136, 1.0f } };
 
-static_assert (std::size (instrumentSpecs) == 65);
-static_assert (std::size (fxSpecs) == 77);
+static_assert (std::size (instrumentDefinitions) == 65);
+static_assert (std::size (fxDefinitions) == 77);
 
 const char* const syncSpeedTexts[] = { "x1/4", "x1/3", "x1/2", "x2/3", "x3/4", "x1",
                                        "x4/3", "x3/2", "x2", "x3", "x4" };
@@ -189,30 +189,30 @@ std::unique_ptr<juce::RangedAudioParameter> makeFloat (const char* id, const cha
     return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name, range, defaultValue);
 }
 
-std::unique_ptr<juce::RangedAudioParameter> makeInstrumentParameter (const ParameterSpec& spec)
+std::unique_ptr<juce::RangedAudioParameter> makeInstrumentParameter (const ParameterDefinition& row)
 {
-    switch (spec.kind)
+    switch (row.kind)
     {
-        case ParameterSpec::centreSkew:
-            return makeFloat (spec.id, spec.name, centreSkewRange (spec.minimum, spec.maximum), spec.defaultValue);
-        case ParameterSpec::exponential:
-            return makeFloat (spec.id, spec.name, exponentialRange (spec.minimum, spec.maximum), spec.defaultValue);
-        case ParameterSpec::skewed:
-            return makeFloat (spec.id, spec.name, { spec.minimum, spec.maximum, 0.0f, spec.skew }, spec.defaultValue);
-        case ParameterSpec::integer:
+        case ParameterDefinition::centreSkew:
+            return makeFloat (row.id, row.name, centreSkewRange (row.minimum, row.maximum), row.defaultValue);
+        case ParameterDefinition::exponential:
+            return makeFloat (row.id, row.name, exponentialRange (row.minimum, row.maximum), row.defaultValue);
+        case ParameterDefinition::skewed:
+            return makeFloat (row.id, row.name, { row.minimum, row.maximum, 0.0f, row.skew }, row.defaultValue);
+        case ParameterDefinition::integer:
         {
             auto attributes = juce::AudioParameterIntAttributes();
 
-            if (juce::String (spec.id) == "SeqSyncSpd")
+            if (juce::String (row.id) == "SeqSyncSpd")
                 attributes = attributes.withStringFromValueFunction ([] (int value, int)
                                                                      { return juce::String (seqSyncSpeedText (value)); });
 
-            return std::make_unique<juce::AudioParameterInt> (juce::ParameterID { spec.id, 1 }, spec.name,
-                                                              (int) spec.minimum, (int) spec.maximum,
-                                                              (int) spec.defaultValue, attributes);
+            return std::make_unique<juce::AudioParameterInt> (juce::ParameterID { row.id, 1 }, row.name,
+                                                              (int) row.minimum, (int) row.maximum,
+                                                              (int) row.defaultValue, attributes);
         }
         default:
-            return makeFloat (spec.id, spec.name, { spec.minimum, spec.maximum, 0.0f, 1.0f }, spec.defaultValue);
+            return makeFloat (row.id, row.name, { row.minimum, row.maximum, 0.0f, 1.0f }, row.defaultValue);
     }
 }
 } // namespace
@@ -227,9 +227,9 @@ const std::array<ParameterTableEntry, kNumParameters>& parameterTable()
 
         for (int i = 0; i < kNumParameters; ++i)
         {
-            const FxParameterSpec* fx = nullptr;
+            const FxParameterDefinition* fx = nullptr;
 
-            for (auto& candidate : fxSpecs)
+            for (auto& candidate : fxDefinitions)
                 if (candidate.index == i)
                     fx = &candidate;
 
@@ -237,12 +237,12 @@ const std::array<ParameterTableEntry, kNumParameters>& parameterTable()
                 entries[(size_t) i] = { nullptr, fx, fx->id };
             else
             {
-                auto& spec = instrumentSpecs[nextInstrument++];
-                entries[(size_t) i] = { &spec, nullptr, spec.id };
+                auto& row = instrumentDefinitions[nextInstrument++];
+                entries[(size_t) i] = { &row, nullptr, row.id };
             }
         }
 
-        jassert (nextInstrument == std::size (instrumentSpecs));
+        jassert (nextInstrument == std::size (instrumentDefinitions));
         return entries;
     }();
 
@@ -256,14 +256,14 @@ float parameterLayoutDefault (int index)
 
     auto& entry = parameterTable()[(size_t) index];
 
-    if (entry.spec != nullptr)
-        return entry.spec->defaultValue;
+    if (entry.definition != nullptr)
+        return entry.definition->defaultValue;
 
     for (auto& o : defaultOverrides)
         if (o.index == index)
             return o.value;
 
-    return entry.fxSpec->defaultValue;
+    return entry.fxDefinition->defaultValue;
 }
 
 int parameterIndexForId (const juce::String& id)
@@ -287,19 +287,19 @@ float seqSyncSpeedFactor (int step)
     return syncSpeedFactors[juce::jlimit (0, 10, step)];
 }
 
-std::unique_ptr<juce::RangedAudioParameter> makeFxParameter (const FxParameterSpec& spec, float defaultValue)
+std::unique_ptr<juce::RangedAudioParameter> makeFxParameter (const FxParameterDefinition& row, float defaultValue)
 {
-    switch (spec.kind)
+    switch (row.kind)
     {
-        case FxParameterSpec::centreSkew:
-            return makeFloat (spec.id, spec.name, centreSkewRange (spec.minimum, spec.maximum), defaultValue);
-        case FxParameterSpec::exponential:
-            return makeFloat (spec.id, spec.name, exponentialRange (spec.minimum, spec.maximum), defaultValue);
-        case FxParameterSpec::integer:
-            return std::make_unique<juce::AudioParameterInt> (juce::ParameterID { spec.id, 1 }, spec.name,
-                                                              (int) spec.minimum, (int) spec.maximum, (int) defaultValue);
+        case FxParameterDefinition::centreSkew:
+            return makeFloat (row.id, row.name, centreSkewRange (row.minimum, row.maximum), defaultValue);
+        case FxParameterDefinition::exponential:
+            return makeFloat (row.id, row.name, exponentialRange (row.minimum, row.maximum), defaultValue);
+        case FxParameterDefinition::integer:
+            return std::make_unique<juce::AudioParameterInt> (juce::ParameterID { row.id, 1 }, row.name,
+                                                              (int) row.minimum, (int) row.maximum, (int) defaultValue);
         default:
-            return makeFloat (spec.id, spec.name, { spec.minimum, spec.maximum, 0.0f, 1.0f }, defaultValue);
+            return makeFloat (row.id, row.name, { row.minimum, row.maximum, 0.0f, 1.0f }, defaultValue);
     }
 }
 
@@ -312,10 +312,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     {
         auto& entry = table[(size_t) i];
 
-        if (entry.fxSpec != nullptr)
-            layout.add (makeFxParameter (*entry.fxSpec, parameterLayoutDefault (i)));
+        if (entry.fxDefinition != nullptr)
+            layout.add (makeFxParameter (*entry.fxDefinition, parameterLayoutDefault (i)));
         else
-            layout.add (makeInstrumentParameter (*entry.spec));
+            layout.add (makeInstrumentParameter (*entry.definition));
     }
 
     return layout;

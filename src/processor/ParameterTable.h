@@ -10,7 +10,7 @@
 constexpr int kNumParameters = 142;
 
 // One record of the instrument's own table (indices 0-61 and 139-141).
-struct ParameterSpec
+struct ParameterDefinition
 {
     enum Kind { linear = 0, centreSkew = 1, exponential = 2, skewed = 3, integer = 4 };
 
@@ -21,7 +21,7 @@ struct ParameterSpec
 };
 
 // One record of the effect modules' table (indices 62-138).
-struct FxParameterSpec
+struct FxParameterDefinition
 {
     enum Kind { linear = 0, centreSkew = 1, exponential = 2, integer = 3 };
 
@@ -34,8 +34,8 @@ struct FxParameterSpec
 
 struct ParameterTableEntry
 {
-    const ParameterSpec* spec = nullptr;
-    const FxParameterSpec* fxSpec = nullptr;
+    const ParameterDefinition* definition = nullptr;
+    const FxParameterDefinition* fxDefinition = nullptr;
     const char* id = nullptr;
 };
 
@@ -64,6 +64,6 @@ int parameterIndexForId (const juce::String& id);
 const char* seqSyncSpeedText (int step);
 float seqSyncSpeedFactor (int step);
 
-std::unique_ptr<juce::RangedAudioParameter> makeFxParameter (const FxParameterSpec& spec, float defaultValue);
+std::unique_ptr<juce::RangedAudioParameter> makeFxParameter (const FxParameterDefinition& row, float defaultValue);
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();

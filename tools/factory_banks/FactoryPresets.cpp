@@ -17,10 +17,10 @@ struct Range
 
 Range rangeOf (const ParameterTableEntry& entry)
 {
-    if (entry.spec != nullptr)
-        return { entry.spec->minimum, entry.spec->maximum, entry.spec->kind == ParameterSpec::integer };
+    if (entry.definition != nullptr)
+        return { entry.definition->minimum, entry.definition->maximum, entry.definition->kind == ParameterDefinition::integer };
 
-    return { entry.fxSpec->minimum, entry.fxSpec->maximum, entry.fxSpec->kind == FxParameterSpec::integer };
+    return { entry.fxDefinition->minimum, entry.fxDefinition->maximum, entry.fxDefinition->kind == FxParameterDefinition::integer };
 }
 } // namespace
 
