@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/ResourceItem.h"
+#include "ResourceItem.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -10,6 +10,9 @@
 class BankSigner
 {
 public:
+    BankSigner() = default;
+    explicit BankSigner (const juce::RSAKey& key) : privateKey (key) {}
+
     // Reads the key text (JUCE's RSA key text, the exponent and modulus in hexadecimal).
     bool loadPrivateKey (const juce::File& file, juce::String& error);
 

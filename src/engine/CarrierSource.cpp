@@ -47,16 +47,6 @@ inline float grainSample (const float* level0, const float* level1, double b, do
     return v;
 }
 
-#if ORVANE_FLOAT_LANES
-// catmullRom, lane by lane, with the same operations in the same order.
-inline v4f catmullRom4 (v4f t, v4f y0, v4f y1, v4f y2, v4f y3) noexcept
-{
-    return y1 + t * ((y2 - y0) * 0.5f
-                     + t * ((2.0f * y2 + y0 - (5.0f * y1 + y3) * 0.5f)
-                            + t * ((3.0f * (y1 - y2) - y0 + y3) * 0.5f)));
-}
-#endif
-
 // A phase below 2 brought below 1.
 inline double wrapOnce (double x) noexcept { return x < 1.0 ? x : x - 1.0; }
 

@@ -30,6 +30,14 @@ inline v2f load2 (const float* p) noexcept
     return v;
 }
 
+// DspMath's catmullRom, lane by lane, with the same operations in the same order.
+inline v4f catmullRom4 (v4f t, v4f y0, v4f y1, v4f y2, v4f y3) noexcept
+{
+    return y1 + t * ((y2 - y0) * 0.5f
+                     + t * ((2.0f * y2 + y0 - (5.0f * y1 + y3) * 0.5f)
+                            + t * ((3.0f * (y1 - y2) - y0 + y3) * 0.5f)));
+}
+
 #else
  #define ORVANE_FLOAT_LANES 0
 #endif

@@ -19,16 +19,6 @@ double noteToHz (double pitch) noexcept
     return 440.0 * std::exp2 ((pitch - 69.0) / 12.0);
 }
 
-#if ORVANE_FLOAT_LANES
-// catmullRom, lane by lane, with the same operations in the same order.
-inline v4f catmullRom4 (v4f t, v4f y0, v4f y1, v4f y2, v4f y3) noexcept
-{
-    return y1 + t * ((y2 - y0) * 0.5f
-                     + t * ((2.0f * y2 + y0 - (5.0f * y1 + y3) * 0.5f)
-                            + t * ((3.0f * (y1 - y2) - y0 + y3) * 0.5f)));
-}
-#endif
-
 // A running oscillator phase after its step, back inside [0, 1), which the table reads rely
 // on. Inside already almost always; a negative or huge step or a NaN takes the slow way.
 inline float advance (float phase) noexcept

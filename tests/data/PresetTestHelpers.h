@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DataTestHelpers.h"
+#include "data/BankSigner.h"
 #include "data/SharedPresets.h"
 
 #include <juce_cryptography/juce_cryptography.h>
@@ -90,16 +91,7 @@ struct BankSigningKeys
 // The items with a "__SIG__" entry first that signs the others' contents in order.
 inline juce::Array<ResourceItem> signedItems (juce::Array<ResourceItem> items, const juce::RSAKey& privateKey)
 {
-    juce::MemoryOutputStream all;
-
-    for (const auto& item : items)
-        all.write (item.data.getData(), item.data.getSize());
-
-    juce::BigInteger value;
-    value.loadFromMemoryBlock (juce::SHA256 (all.getData(), all.getDataSize()).getRawData());
-    privateKey.applyToValue (value);
-    items.insert (0, makeTextItem ("__SIG__", value.toString (16)));
-    return items;
+    return BankSigner (privateKey).sign (std::move (items));
 }
 
 // The metadata and the preset objects of a bank file as stored, read without the store.

@@ -8,7 +8,7 @@
 // (the preset bank's signature checked with the public key the plug-in is built with).
 
 #include "BankChecks.h"
-#include "BankSigner.h"
+#include "data/BankSigner.h"
 #include "FactoryPresets.h"
 #include "FactorySequences.h"
 
