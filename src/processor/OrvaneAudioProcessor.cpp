@@ -408,8 +408,14 @@ void OrvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     state.setProperty ("sequence", currentSequenceName, nullptr);
     state.setProperty ("fxChain", getFxChainString(), nullptr);
 
-    const auto bankName = getCurrentBankName();
-    const auto presetName = getCurrentPresetName();
+    juce::String bankName, presetName;
+    {
+        // One hold for both, so a load on another thread cannot pair one preset's bank with
+        // another's name.
+        const juce::ScopedLock sl (selectionLock);
+        bankName = selection.bankName;
+        presetName = selection.presetName;
+    }
 
     if (bankName.isNotEmpty() && presetName.isNotEmpty())
     {
@@ -600,17 +606,6 @@ juce::String OrvaneAudioProcessor::getFxChainString() const
 }
 
 //==============================================================================
-namespace
-{
-// Clears the loading flag when a load ends, also through an exception.
-struct LoadingFlagReset
-{
-    explicit LoadingFlagReset (std::atomic<bool>& f) noexcept : flag (f) {}
-    ~LoadingFlagReset() { flag.exchange (false); }
-    std::atomic<bool>& flag;
-};
-} // namespace
-
 bool OrvaneAudioProcessor::loadPreset (int bankIndex, int presetIndex)
 {
     return loadPresetAt (bankIndex, presetIndex, nullptr);
@@ -628,7 +623,7 @@ bool OrvaneAudioProcessor::loadPresetAt (int bankIndex, int presetIndex, const P
         if (! oneAtATime.isLocked() || ! loading.compare_exchange_strong (wasLoading, true))
             return false;
 
-        const LoadingFlagReset reset (loading);
+        const ScopedLoading scopedLoading (loading); // already set; cleared when the load ends
 
         if (byName == nullptr && (bankIndex < 0 || presetIndex < 0))
         {
