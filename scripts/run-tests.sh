@@ -19,7 +19,9 @@ xvfb-run -a ctest --test-dir build --output-on-failure --parallel "$JOBS"
 if [ "$(id -u)" -eq 0 ] && command -v setpriv > /dev/null \
     && setpriv --reuid=65534 --regid=65534 --clear-groups test -x build/tests/orvane_tests; then
     setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/tmp \
-        build/tests/orvane_tests --gtest_filter='*ReadOnly*'
+        build/tests/orvane_tests --gtest_filter='*ReadOnly*:ResourceFile.OpenFailuresCarryTheirMessages'
+elif [ "$(id -u)" -eq 0 ]; then
+    echo "read-only folder tests not rerun as an ordinary user: $PWD is not reachable by uid 65534"
 fi
 
 source scripts/sanitizer-env.sh

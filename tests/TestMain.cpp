@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace
@@ -16,9 +17,15 @@ class TemporaryUserData : public ::testing::EmptyTestEventListener
     {
         folder = createUniqueTempFolder ("orvane_test_user_data");
 
+        if (folder == juce::File())
+        {
+            // Never let a test write into the real user folder.
+            std::fprintf (stderr, "cannot create a temporary user data folder\n");
+            std::abort();
+        }
+
        #if JUCE_LINUX || JUCE_BSD
-        if (folder != juce::File())
-            setenv ("XDG_DATA_HOME", folder.getFullPathName().toRawUTF8(), 1);
+        setenv ("XDG_DATA_HOME", folder.getFullPathName().toRawUTF8(), 1);
        #endif
     }
 

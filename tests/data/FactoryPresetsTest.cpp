@@ -174,9 +174,12 @@ TEST (FactoryPresets, InitHoldsTheDefaultsAndTheOthersAreDistinct)
     auto& table = parameterTable();
 
     for (int i = 0; i < kNumParameters; ++i)
+    {
+        EXPECT_TRUE (init.hasProperty (table[(size_t) i].id)) << table[(size_t) i].id;
         EXPECT_NEAR (init[table[(size_t) i].id].toString().getFloatValue(), parameterLayoutDefault (i),
                      1e-6f * (1.0f + std::abs (parameterLayoutDefault (i)))) // six significant digits
             << table[(size_t) i].id;
+    }
 
     EXPECT_EQ (init["__ANALYZER__"].toString(), "Modern/Bark 24");
     EXPECT_EQ (init["__FX_CHAIN__"].toString(), "Chorus,Echo,Reverb,Compressor,Limiter");

@@ -116,10 +116,7 @@ juce::MemoryBlock validMeta()
 // The "__SIG__" text for these signed bytes.
 juce::String signatureOver (const juce::MemoryBlock& signedBytes, const juce::RSAKey& privateKey)
 {
-    juce::BigInteger value;
-    value.loadFromMemoryBlock (juce::SHA256 (signedBytes.getData(), signedBytes.getSize()).getRawData());
-    privateKey.applyToValue (value);
-    return value.toString (16);
+    return BankSigner (privateKey).sign ({ makeItem ("signed", signedBytes) }).getFirst().data.toString();
 }
 
 juce::MemoryBlock joined (std::initializer_list<juce::MemoryBlock> parts)

@@ -13,11 +13,7 @@ TEST (HostLevel, StateRoundTripCarriesTheWholeInstance)
     ASSERT_NE (source.instance, nullptr) << source.error;
     auto& plugin = *source.instance;
 
-    int program = -1;
-    for (int i = 0; i < plugin.getNumPrograms(); ++i)
-        if (plugin.getProgramName (i) == "Factory / Sequenced/Gated Pulse")
-            program = i;
-
+    const int program = programNamed (plugin, "Factory / Sequenced/Gated Pulse");
     ASSERT_GE (program, 0);
     plugin.setCurrentProgram (program);
 
@@ -56,6 +52,7 @@ TEST (HostLevel, StateRoundTripCarriesTheWholeInstance)
     for (int i = 0; i < kNumParameters; ++i)
     {
         const auto id = juce::String (parameterTable()[(size_t) i].id);
+        ASSERT_TRUE (saved.getChildWithProperty ("id", id).isValid()) << id;
         const float was = (float) saved.getChildWithProperty ("id", id)["value"];
         const float is = (float) back.getChildWithProperty ("id", id)["value"];
         EXPECT_NEAR (is, was, 1.0e-5f * std::max (1.0f, std::abs (was))) << id;

@@ -1,6 +1,5 @@
 #include "processor/ParameterTable.h"
 #include "support/HostedPlugin.h"
-#include "support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,32 +14,6 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int block = 512;
 constexpr double twoPi = 6.283185307179586476925286766559;
-
-// A user data folder of its own, so the plug-in's first start never touches the real one.
-struct ScopedUserData
-{
-    ScopedUserData()
-    {
-        if (const char* old = std::getenv ("XDG_DATA_HOME"))
-            previous = old, hadPrevious = true;
-
-        setenv ("XDG_DATA_HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~ScopedUserData()
-    {
-        if (hadPrevious)
-            setenv ("XDG_DATA_HOME", previous.c_str(), 1);
-        else
-            unsetenv ("XDG_DATA_HOME");
-
-        folder.deleteRecursively();
-    }
-
-    juce::File folder = createUniqueTempFolder ("orvane-host-user");
-    std::string previous;
-    bool hadPrevious = false;
-};
 
 // Renders `seconds` with note 57 held from the start, the modulator input filled by `input`;
 // returns the left output.
@@ -89,7 +62,6 @@ double magnitudeAt (const std::vector<float>& x, size_t from, size_t count, doub
 
 TEST (HostVocoder, NoiseOnTheModulatorWithNote57PlaysA220HertzFundamental)
 {
-    ScopedUserData userData;
     HostedPlugin hosted (rate, block);
     ASSERT_NE (hosted.instance, nullptr) << hosted.error;
 
@@ -116,7 +88,6 @@ TEST (HostVocoder, NoiseOnTheModulatorWithNote57PlaysA220HertzFundamental)
 
 TEST (HostVocoder, SilenceOnTheModulatorGivesSilence)
 {
-    ScopedUserData userData;
     HostedPlugin hosted (rate, block);
     ASSERT_NE (hosted.instance, nullptr) << hosted.error;
 

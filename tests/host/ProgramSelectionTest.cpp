@@ -19,15 +19,6 @@ bool hasParameterNamed (juce::AudioPluginInstance& instance, const juce::String&
 
     return false;
 }
-
-int programNamed (juce::AudioPluginInstance& instance, const juce::String& name)
-{
-    for (int i = 0; i < instance.getNumPrograms(); ++i)
-        if (instance.getProgramName (i) == name)
-            return i;
-
-    return -1;
-}
 } // namespace
 
 TEST (HostLevel, SelectingAProgramLoadsItsPreset)

@@ -81,15 +81,6 @@ struct PresetHostFixture : ::testing::Test
         return p->convertFrom0to1 (p->getDefaultValue());
     }
 
-    int programIndex (const juce::String& name)
-    {
-        for (int i = 0; i < processor->getNumPrograms(); ++i)
-            if (processor->getProgramName (i) == name)
-                return i;
-
-        return -1;
-    }
-
     TempFolder temp;
     ScopedResourceRoots roots { bundleResources(), temp / "user" };
     std::unique_ptr<OrvaneAudioProcessor> processor;
@@ -367,8 +358,8 @@ TEST_F (PresetHostFixture, SelectingAProgramLoadsItsPresetWhereverTheStoreHoldsI
 {
     auto& p = *processor;
     auto& store = p.getPresetStore();
-    const int noChain = programIndex ("Test Bank / No Chain");
-    const int plain = programIndex ("Test Bank / Plain");
+    const int noChain = programNamed (p, "Test Bank / No Chain");
+    const int plain = programNamed (p, "Test Bank / Plain");
     ASSERT_GE (noChain, 0);
     ASSERT_GE (plain, 0);
     EXPECT_EQ (p.getNumPrograms(), store.getPresetCount (0) + store.getPresetCount (1));

@@ -13,6 +13,16 @@ struct FixedPlayHead : juce::AudioPlayHead
 };
 
 // Sets a parameter by ID to a real value, as a host or the editor would.
+// The index of the program a host lists under `name`, or -1.
+inline int programNamed (juce::AudioProcessor& processor, const juce::String& name)
+{
+    for (int i = 0; i < processor.getNumPrograms(); ++i)
+        if (processor.getProgramName (i) == name)
+            return i;
+
+    return -1;
+}
+
 inline void setRealValue (OrvaneAudioProcessor& p, const char* id, float value)
 {
     auto* param = p.getValueTreeState().getParameter (id);

@@ -49,10 +49,8 @@ TEST (StateValidation, SaveScrambleRestoreConcurrentWithProcessing)
     ASSERT_FALSE (voices.isEmpty());
     ASSERT_TRUE (p.loadVoice (library.getVoices()[(size_t) voices.getFirst()].name));
 
-    if (p.getSequenceLibrary().size() > 0)
-    {
-        EXPECT_TRUE (p.loadSequence (p.getSequenceLibrary().getInfo (0)->name));
-    }
+    ASSERT_GT (p.getSequenceLibrary().size(), 0);
+    EXPECT_TRUE (p.loadSequence (p.getSequenceLibrary().getInfo (0)->name));
 
     p.getRack().setChainFromNames ({ "Vowel", "EQ", "Echo", "Limiter" });
     randomiseAll (p, random);
