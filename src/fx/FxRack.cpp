@@ -84,6 +84,28 @@ void FxRack::appendPrepared (std::unique_ptr<IFxModule> module)
         modules.push_back (std::move (module));
 }
 
+FxRack::ModuleList FxRack::makeRoomFor (size_t count) const
+{
+    ModuleList room;
+
+    if (count > modules.capacity())
+        room.reserve (count);
+
+    return room;
+}
+
+void FxRack::useRoom (ModuleList& room) noexcept
+{
+    if (room.capacity() <= modules.capacity())
+        return;
+
+    for (auto& m : modules)
+        room.push_back (std::move (m));
+
+    modules.swap (room);
+    room.clear();
+}
+
 std::unique_ptr<IFxModule> FxRack::detach (int index)
 {
     if (index < 0 || index >= size())

@@ -36,6 +36,13 @@ public:
     // Appends a module that is already prepared for this chain's rate and block size.
     void appendPrepared (std::unique_ptr<IFxModule> module);
 
+    // Chain edits under the audio thread's lock stay off the heap: storage for count modules
+    // is made beforehand (empty when the chain already has it) and swapped in under the lock
+    // by useRoom(), after which room holds the old storage, to be freed once the lock is
+    // released. Callers serialise edits, so the capacity read here cannot change meanwhile.
+    ModuleList makeRoomFor (size_t count) const;
+    void useRoom (ModuleList& room) noexcept;
+
     // Takes a module out of the chain without releasing or destroying it.
     std::unique_ptr<IFxModule> detach (int index);
 

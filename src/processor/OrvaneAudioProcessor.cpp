@@ -478,9 +478,12 @@ void OrvaneAudioProcessor::rebuildChain (const juce::StringArray& names)
 
     // New modules are made and prepared first; only the swap happens under the lock.
     auto spares = rack.makeModulesFor (names, currentSampleRate, chainBlock);
+    auto room = rack.makeRoomFor ((size_t) rack.size() + spares.size());
     FxRack::ModuleList removed;
+    removed.reserve ((size_t) rack.size());
     {
         const juce::ScopedLock lock (getCallbackLock());
+        rack.useRoom (room);
         rack.setChainFromNames (names, spares, removed);
 
         // Modules that stay keep running (and their tails) unless the rate or size changed.
@@ -517,8 +520,10 @@ void OrvaneAudioProcessor::addModule (const juce::String& name)
         auto& rack = engine->getRack();
         const int chainBlock = chainBlockSize();
         module->prepare (currentSampleRate, chainBlock);
+        auto room = rack.makeRoomFor ((size_t) rack.size() + 1);
 
         const juce::ScopedLock lock (getCallbackLock());
+        rack.useRoom (room);
         rack.appendPrepared (std::move (module));
 
         if (! rack.isPrepared() || rack.getSampleRate() != currentSampleRate || rack.getBlockSize() != chainBlock)

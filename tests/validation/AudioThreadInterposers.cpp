@@ -23,6 +23,8 @@ void* malloc (size_t size)
 {
     if (AudioThreadWatch::isInCallback())
         AudioThreadWatch::recordAllocation (size);
+    else
+        AudioThreadWatch::noteAllocationOutsideCallback();
 
     return __libc_malloc (size);
 }
@@ -31,6 +33,8 @@ void* calloc (size_t count, size_t size)
 {
     if (AudioThreadWatch::isInCallback())
         AudioThreadWatch::recordAllocation (count * size);
+    else
+        AudioThreadWatch::noteAllocationOutsideCallback();
 
     return __libc_calloc (count, size);
 }
@@ -39,6 +43,8 @@ void* realloc (void* p, size_t size)
 {
     if (AudioThreadWatch::isInCallback())
         AudioThreadWatch::recordAllocation (size);
+    else
+        AudioThreadWatch::noteAllocationOutsideCallback();
 
     return __libc_realloc (p, size);
 }
@@ -47,6 +53,8 @@ void* memalign (size_t alignment, size_t size)
 {
     if (AudioThreadWatch::isInCallback())
         AudioThreadWatch::recordAllocation (size);
+    else
+        AudioThreadWatch::noteAllocationOutsideCallback();
 
     return __libc_memalign (alignment, size);
 }
@@ -69,6 +77,9 @@ int posix_memalign (void** result, size_t alignment, size_t size)
 
 void free (void* p)
 {
+    if (p != nullptr && ! AudioThreadWatch::isInCallback())
+        AudioThreadWatch::noteAllocationOutsideCallback();
+
     __libc_free (p);
 }
 

@@ -13,11 +13,13 @@ namespace
 constexpr int maxRecorded = 16;
 constexpr int maxFrames = 24;
 
+enum class Event { allocation, contendedLock, heapCallWhileHeld };
+
 struct Recorded
 {
     void* frames[maxFrames];
     int depth;
-    bool isLock;
+    Event event;
 };
 
 thread_local int callbackDepth = 0;
@@ -31,8 +33,9 @@ std::atomic<const void*> watchedMutex { nullptr };
 thread_local int watchedDepth = 0;
 thread_local std::chrono::steady_clock::time_point watchedSince;
 std::atomic<std::int64_t> longestHoldNanos { 0 };
+std::atomic<std::uint64_t> heldAllocations { 0 };
 
-void capture (bool isLock) noexcept
+void capture (Event event) noexcept
 {
     const int slot = numRecorded.fetch_add (1);
 
@@ -40,7 +43,7 @@ void capture (bool isLock) noexcept
         return;
 
     recorded[slot].depth = backtrace (recorded[slot].frames, maxFrames);
-    recorded[slot].isLock = isLock;
+    recorded[slot].event = event;
 }
 
 std::atomic<bool> interposersLinked { false };
@@ -57,6 +60,7 @@ void reset()
     contended = 0;
     numRecorded = 0;
     longestHoldNanos = 0;
+    heldAllocations = 0;
 }
 
 Counts counts() { return { allocations.load(), contended.load() }; }
@@ -71,7 +75,7 @@ void recordAllocation (std::size_t) noexcept
 {
     recording = true;
     allocations.fetch_add (1);
-    capture (false);
+    capture (Event::allocation);
     recording = false;
 }
 
@@ -79,7 +83,7 @@ void recordContendedLock() noexcept
 {
     recording = true;
     contended.fetch_add (1);
-    capture (true);
+    capture (Event::contendedLock);
     recording = false;
 }
 
@@ -90,8 +94,9 @@ void printRecorded (const char* heading)
 
     for (int i = 0; i < n; ++i)
     {
-        std::fprintf (stderr, "%s: %s on the audio thread #%d\n", heading,
-                      recorded[i].isLock ? "contended lock" : "allocation", i + 1);
+        static const char* const what[] = { "allocation on the audio thread", "contended lock on the audio thread",
+                                            "heap call while holding the watched lock" };
+        std::fprintf (stderr, "%s: %s #%d\n", heading, what[(int) recorded[i].event], i + 1);
         backtrace_symbols_fd (recorded[i].frames, recorded[i].depth, 2);
     }
 
@@ -101,6 +106,19 @@ void printRecorded (const char* heading)
 void watchMutex (const void* mutex) noexcept { watchedMutex = mutex; }
 
 double longestHoldSeconds() noexcept { return (double) longestHoldNanos.load() * 1.0e-9; }
+
+std::uint64_t allocationsWhileHeld() noexcept { return heldAllocations.load(); }
+
+void noteAllocationOutsideCallback() noexcept
+{
+    if (watchedDepth > 0 && ! recording)
+    {
+        recording = true;
+        heldAllocations.fetch_add (1, std::memory_order_relaxed);
+        capture (Event::heapCallWhileHeld);
+        recording = false;
+    }
+}
 
 void noteLocked (const void* mutex) noexcept
 {

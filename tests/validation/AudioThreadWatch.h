@@ -32,12 +32,15 @@ namespace AudioThreadWatch
     // For the interposers.
     bool isInCallback() noexcept;
     void recordAllocation (std::size_t bytes) noexcept;
+    void noteAllocationOutsideCallback() noexcept;
     void recordContendedLock() noexcept;
 
-    // How long a given mutex was held by threads other than the audio thread: the longest
-    // single hold since reset, in seconds.
+    // What threads other than the audio thread do while they hold a given mutex: the longest
+    // single hold since reset, in seconds, and how many heap allocations and releases they
+    // made inside it.
     void watchMutex (const void* mutex) noexcept;
     double longestHoldSeconds() noexcept;
+    std::uint64_t allocationsWhileHeld() noexcept;
     void noteLocked (const void* mutex) noexcept;
     void noteUnlocked (const void* mutex) noexcept;
 }

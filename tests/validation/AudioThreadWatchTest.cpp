@@ -53,4 +53,19 @@ TEST (AudioThreadWatch, SeesAllocationsAndContendedLocksInsideTheCallbackOnly)
         std::lock_guard<std::mutex> lock (mutex); // free: no wait
     }
     EXPECT_EQ (AudioThreadWatch::counts().contendedLocks, 1u);
+
+    // A watched mutex: heap work done while holding it is counted, the same work after
+    // releasing it is not.
+    std::mutex watched;
+    AudioThreadWatch::watchMutex (&watched);
+    AudioThreadWatch::reset();
+    {
+        std::lock_guard<std::mutex> lock (watched);
+        auto inside = std::make_unique<int[]> (100); // one allocation, one release
+        juce::ignoreUnused (inside);
+    }
+    auto after = std::make_unique<int[]> (100);
+    after.reset();
+    AudioThreadWatch::watchMutex (nullptr);
+    EXPECT_EQ (AudioThreadWatch::allocationsWhileHeld(), 2u);
 }

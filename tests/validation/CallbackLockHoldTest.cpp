@@ -1,10 +1,11 @@
 #include "ValidationHarness.h"
 
 // The message and host threads take the callback lock only to swap finished work in:
-// program changes, chain edits and state restores keep it well under a millisecond, so the
-// audio thread never misses a block for them. (Rescanning the banks holds it throughout, by
-// design.)
-TEST (CallbackLockHold, ProgramChangesChainEditsAndStateRestoresAreShort)
+// program changes, chain edits and state restores build the new parts before they take it
+// and free the old ones after, so the audio thread never waits behind the heap or the disk.
+// (Rescanning the banks holds it throughout, by design.) The hold times are printed for
+// reading; the benchmarks carry the speed figures.
+TEST (CallbackLockHold, ProgramChangesChainEditsAndStateRestoresOnlySwapWorkIn)
 {
     if (! AudioThreadWatch::isActive())
         GTEST_SKIP() << "no interposers in this build";
@@ -18,29 +19,27 @@ TEST (CallbackLockHold, ProgramChangesChainEditsAndStateRestoresAreShort)
     AudioThreadWatch::watchMutex (&p.getCallbackLock());
     double longest = 0.0;
 
-    auto measure = [&] (const char* what, const std::function<void()>& action)
+    auto check = [&] (const char* what, const std::function<void()>& action)
     {
-        // Best of a few: the machine may take the core away at any moment.
-        double best = 1.0e9;
-        for (int i = 0; i < 5; ++i)
-        {
-            AudioThreadWatch::reset();
-            action();
-            best = std::min (best, AudioThreadWatch::longestHoldSeconds());
-        }
-        EXPECT_LT (best, 1.0e-3) << what;
-        longest = std::max (longest, best);
+        AudioThreadWatch::reset();
+        action();
+        EXPECT_EQ (AudioThreadWatch::allocationsWhileHeld(), 0u) << what;
+
+        if (AudioThreadWatch::allocationsWhileHeld() > 0)
+            AudioThreadWatch::printRecorded (what);
+        EXPECT_GT (AudioThreadWatch::longestHoldSeconds(), 0.0) << what << ": the lock was never taken";
+        longest = std::max (longest, AudioThreadWatch::longestHoldSeconds());
     };
 
-    measure ("restore a state, rebuilding the chain", [&] { p.setStateInformation (state.getData(), (int) state.getSize()); });
-    measure ("add an echo", [&] { p.addModule ("Echo"); });
-    measure ("remove a module", [&] { p.removeModule (p.getRack().size() - 1); });
-    measure ("move a module", [&] { p.moveModule (0, 2); });
-    measure ("load a voice", [&] { p.loadVoice (p.getCurrentVoiceName()); });
-    measure ("load an analyzer", [&] { p.loadAnalyzer ("Classic/Studio 16"); });
+    check ("restore a state, rebuilding the chain", [&] { p.setStateInformation (state.getData(), (int) state.getSize()); });
+    check ("add an echo", [&] { p.addModule ("Echo"); });
+    check ("remove a module", [&] { p.removeModule (p.getRack().size() - 1); });
+    check ("move a module", [&] { p.moveModule (0, 2); });
+    check ("load a voice", [&] { p.loadVoice (p.getCurrentVoiceName()); });
+    check ("load an analyzer", [&] { p.loadAnalyzer ("Classic/Studio 16"); });
 
     for (int program = 0; program < p.getNumPrograms(); ++program)
-        measure (p.getProgramName (program).toRawUTF8(), [&]
+        check (p.getProgramName (program).toRawUTF8(), [&]
         {
             p.setCurrentProgram (program);
             p.markCurrentPreset (-1, -1);
