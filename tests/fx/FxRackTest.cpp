@@ -91,8 +91,17 @@ TEST (FxRack, PlannedModulesAreUsedInsteadOfNewOnes)
     for (auto& m : spares)
         planned.push_back (m.get());
 
-    FxRack::ModuleList removed;
+    // Room for the grown chain is made first; using it keeps every module where it was.
     auto* echo = rack.getModule (1);
+    auto room = rack.makeRoomFor ((size_t) rack.size() + spares.size());
+    ASSERT_GE (room.capacity(), 5u);
+    rack.useRoom (room);
+    EXPECT_EQ (rack.getChainString(), "Chorus,Echo");
+    EXPECT_EQ (rack.getModule (1), echo);
+    EXPECT_TRUE (room.empty());
+    EXPECT_EQ (rack.makeRoomFor (5).capacity(), 0u); // already there: nothing to make
+
+    FxRack::ModuleList removed;
     rack.setChainFromNames (names, spares, removed);
 
     EXPECT_EQ (rack.getChainString(), "Bass,Echo,EQ,Echo");
