@@ -61,6 +61,12 @@ void EchoLink::applyPending()
     applying.clear (std::memory_order_release);
 }
 
+void EchoLink::discardPending() noexcept
+{
+    for (auto& stamp : stamps)
+        stamp.store (0);
+}
+
 void EchoLink::copyPair (Slot left, Slot right, juce::uint32 linkStamp)
 {
     auto* link = parameters[linkSlot];

@@ -30,6 +30,11 @@ public:
     // applying, this call leaves the work to it).
     void applyPending();
 
+    // Forgets changes not yet copied. A preset load or state restore calls it as it begins:
+    // what was changed before is replaced by the loaded values, and copying it afterwards
+    // would alter them.
+    void discardPending() noexcept;
+
 private:
     enum Slot { linkSlot, freeLeftSlot, freeRightSlot, syncLeftSlot, syncRightSlot, numSlots };
 

@@ -443,6 +443,7 @@ void OrvaneAudioProcessor::setStateInformation (const void* data, int sizeInByte
     // A preset load running on another thread ends first; one starting now is refused.
     const juce::ScopedLock oneAtATime (presetLoadLock);
     const ScopedLoading scopedLoading (loading);
+    echoLink->discardPending();
     parameters.replaceState (tree);
 
     if (tree.hasProperty ("fxChain"))
@@ -629,6 +630,7 @@ bool OrvaneAudioProcessor::loadPresetAt (int bankIndex, int presetIndex, const P
             return false;
 
         const ScopedLoading scopedLoading (loading); // already set; cleared when the load ends
+        echoLink->discardPending();
 
         if (byName == nullptr && (bankIndex < 0 || presetIndex < 0))
         {

@@ -1,3 +1,5 @@
+#include "data/PresetTestHelpers.h"
+#include "data/ResourceRoots.h"
 #include "fx/EchoLink.h"
 #include "support/ProcessorHarness.h"
 
@@ -89,6 +91,51 @@ TEST (FxRackHost, RestoringAStateKeepsUnlinkedTimesExactly)
     for (auto* id : { "EchoLinked", "EchoFreeL", "EchoFreeR", "EchoSyncL", "EchoSyncR" })
         EXPECT_EQ (restored.getValueTreeState().getParameter (id)->getValue(),
                    source.getValueTreeState().getParameter (id)->getValue()) << id;
+}
+
+// A change made before a restore and not yet copied belongs to the replaced state: it must
+// not be copied over the restored times afterwards, even where the state has the link on
+// with different sides (saved between a change and its copy).
+TEST (FxRackHost, ChangesPendingBeforeARestoreAreDropped)
+{
+    OrvaneAudioProcessor source; // linked; the changes below stay pending, nothing copies them
+    setRealValue (source, "EchoFreeL", 0.7f);
+    setRealValue (source, "EchoFreeR", 3.1f);
+    juce::MemoryBlock blob;
+    source.getStateInformation (blob);
+
+    auto freeTimes = [] (OrvaneAudioProcessor& p)
+    {
+        return std::pair { p.getValueTreeState().getParameter ("EchoFreeL")->getValue(),
+                           p.getValueTreeState().getParameter ("EchoFreeR")->getValue() };
+    };
+
+    OrvaneAudioProcessor restored;
+    setRealValue (restored, "EchoFreeL", 2.0f); // pending
+    restored.setStateInformation (blob.getData(), (int) blob.getSize());
+    restored.getEchoLink().applyPending();
+    EXPECT_EQ (freeTimes (restored), freeTimes (source));
+}
+
+// A preset load replaces the values the same way.
+TEST (FxRackHost, ChangesPendingBeforeAPresetLoadAreDropped)
+{
+    TempFolder temp;
+    writeBankFile (temp / "user" / "Presets" / "Echo.orv", "Echo",
+                   { presetObject ("Split", { { "EchoLinked", "1" }, { "EchoFreeL", "0.7" }, { "EchoFreeR", "3.1" } }) });
+    const ScopedResourceRoots roots { temp / "factory", temp / "user" };
+    OrvaneAudioProcessor loaded;
+    setRealValue (loaded, "EchoFreeR", 4.5f); // pending
+    const auto [bank, index] = loaded.getPresetStore().locatePreset ("Echo", "Split");
+    ASSERT_GE (index, 0);
+    ASSERT_TRUE (loaded.loadPreset (bank, index));
+    loaded.getEchoLink().applyPending();
+
+    for (auto [id, expected] : { std::pair { "EchoFreeL", 0.7f }, std::pair { "EchoFreeR", 3.1f } })
+    {
+        auto* parameter = loaded.getValueTreeState().getParameter (id);
+        EXPECT_NEAR (parameter->convertFrom0to1 (parameter->getValue()), expected, 1e-5f) << id;
+    }
 }
 
 TEST (FxRackHost, EchoLinkUnderConcurrentChangesNeitherBlocksNorDrifts)

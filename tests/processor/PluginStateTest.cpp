@@ -202,10 +202,19 @@ TEST (PluginState, RoundTripThroughTheVst3Interface)
     for (int i = 0; i < kNumParameters; ++i)
     {
         auto* mine = reference.getParameterCache().getParameter (i);
-        const float v = mine->convertTo0to1 (mine->convertFrom0to1 (random.nextFloat()));
-        source.instance->getParameters()[i]->setValueNotifyingHost (v);
-        values.push_back (v);
+        values.push_back (mine->convertTo0to1 (mine->convertFrom0to1 (random.nextFloat())));
     }
+
+    // With the echo's link on, the plug-in copies one side's time to the other whenever its
+    // timer comes round: equal sides make the stored values independent of that moment.
+    if (values[(size_t) ParamIndex::echoLinked] > 0.5f)
+    {
+        values[(size_t) ParamIndex::echoFreeR] = values[(size_t) ParamIndex::echoFreeL];
+        values[(size_t) ParamIndex::echoSyncR] = values[(size_t) ParamIndex::echoSyncL];
+    }
+
+    for (int i = 0; i < kNumParameters; ++i)
+        source.instance->getParameters()[i]->setValueNotifyingHost (values[(size_t) i]);
 
     juce::MemoryBlock blob;
     source.instance->getStateInformation (blob);

@@ -1,6 +1,7 @@
 #include "ValidationHarness.h"
 #include "data/SequenceLibrary.h"
 #include "data/VoiceLibrary.h"
+#include "fx/EchoLink.h"
 
 namespace
 {
@@ -54,6 +55,7 @@ TEST (StateValidation, SaveScrambleRestoreConcurrentWithProcessing)
 
     p.getRack().setChainFromNames ({ "Vowel", "EQ", "Echo", "Limiter" });
     randomiseAll (p, random);
+    p.getEchoLink().applyPending(); // settled now, not by the first block between save and read
 
     BackgroundAudio audio (p, 3, true);
 
