@@ -39,7 +39,15 @@ TEST (AudioThreadWatch, SeesAllocationsAndContendedLocksInsideTheCallbackOnly)
     while (! held)
         std::this_thread::yield();
 
-    std::thread releaser ([&] { std::this_thread::sleep_for (std::chrono::milliseconds (20)); release = true; });
+    // The holder lets go once the wait has been seen (or after a long while, if it never is),
+    // so a slow machine cannot let the lock free before the callback asks for it.
+    std::thread releaser ([&]
+    {
+        for (int i = 0; i < 10000 && AudioThreadWatch::counts().contendedLocks == 0; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        release = true;
+    });
     {
         AudioThreadWatch::ScopedCallback callback;
         std::lock_guard<std::mutex> lock (mutex); // waits for the holder
