@@ -642,15 +642,15 @@ TEST (SequenceOperations, StepsBuiltFromSnapshotsAreSavedNotPlayed)
 
 TEST (SequenceOperations, SnapshotsAreSavedUnderTheTimeAndNotPlayed)
 {
-    SequenceRig rig (true);
-    auto& p = *rig;
-    setRealValue (p, "VocSource", 0.0f);
-    rig.run (0.3, 0.25f, 93.75 * 20); // centred on stored bin 20
-
-    // Two snapshots in one second get "<time>" and "<time> 2"; retry should the second tick
-    // over between them.
+    // Two snapshots in one second get "<time>" and "<time> 2"; retry, with fresh folders,
+    // should the second tick over between them.
     for (int attempt = 0; attempt < 5; ++attempt)
     {
+        SequenceRig rig (true);
+        auto& p = *rig;
+        setRealValue (p, "VocSource", 0.0f);
+        rig.run (0.3, 0.25f, 93.75 * 20); // centred on stored bin 20
+
         const auto stamp = juce::Time::getCurrentTime().formatted ("%Y-%m-%d %H-%M-%S");
         juce::String error;
         const auto first = p.saveSnapshot (error);
