@@ -12,7 +12,6 @@ struct FixedPlayHead : juce::AudioPlayHead
     juce::Optional<PositionInfo> getPosition() const override { return info; }
 };
 
-// Sets a parameter by ID to a real value, as a host or the editor would.
 // The index of the program a host lists under `name`, or -1.
 inline int programNamed (juce::AudioProcessor& processor, const juce::String& name)
 {
@@ -23,6 +22,7 @@ inline int programNamed (juce::AudioProcessor& processor, const juce::String& na
     return -1;
 }
 
+// Sets a parameter by ID to a real value, as a host or the editor would.
 inline void setRealValue (OrvaneAudioProcessor& p, const char* id, float value)
 {
     auto* param = p.getValueTreeState().getParameter (id);

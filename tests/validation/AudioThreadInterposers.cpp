@@ -24,7 +24,7 @@ void* malloc (size_t size)
     if (AudioThreadWatch::isInCallback())
         AudioThreadWatch::recordAllocation (size);
     else
-        AudioThreadWatch::noteAllocationOutsideCallback();
+        AudioThreadWatch::noteHeapCallOutsideCallback();
 
     return __libc_malloc (size);
 }
@@ -34,7 +34,7 @@ void* calloc (size_t count, size_t size)
     if (AudioThreadWatch::isInCallback())
         AudioThreadWatch::recordAllocation (count * size);
     else
-        AudioThreadWatch::noteAllocationOutsideCallback();
+        AudioThreadWatch::noteHeapCallOutsideCallback();
 
     return __libc_calloc (count, size);
 }
@@ -44,7 +44,7 @@ void* realloc (void* p, size_t size)
     if (AudioThreadWatch::isInCallback())
         AudioThreadWatch::recordAllocation (size);
     else
-        AudioThreadWatch::noteAllocationOutsideCallback();
+        AudioThreadWatch::noteHeapCallOutsideCallback();
 
     return __libc_realloc (p, size);
 }
@@ -54,7 +54,7 @@ void* memalign (size_t alignment, size_t size)
     if (AudioThreadWatch::isInCallback())
         AudioThreadWatch::recordAllocation (size);
     else
-        AudioThreadWatch::noteAllocationOutsideCallback();
+        AudioThreadWatch::noteHeapCallOutsideCallback();
 
     return __libc_memalign (alignment, size);
 }
@@ -78,7 +78,7 @@ int posix_memalign (void** result, size_t alignment, size_t size)
 void free (void* p)
 {
     if (p != nullptr && ! AudioThreadWatch::isInCallback())
-        AudioThreadWatch::noteAllocationOutsideCallback();
+        AudioThreadWatch::noteHeapCallOutsideCallback();
 
     __libc_free (p);
 }

@@ -33,7 +33,7 @@ std::atomic<const void*> watchedMutex { nullptr };
 thread_local int watchedDepth = 0;
 thread_local std::chrono::steady_clock::time_point watchedSince;
 std::atomic<std::int64_t> longestHoldNanos { 0 };
-std::atomic<std::uint64_t> heldAllocations { 0 };
+std::atomic<std::uint64_t> heldHeapCalls { 0 };
 
 void capture (Event event) noexcept
 {
@@ -60,7 +60,7 @@ void reset()
     contended = 0;
     numRecorded = 0;
     longestHoldNanos = 0;
-    heldAllocations = 0;
+    heldHeapCalls = 0;
 }
 
 Counts counts() { return { allocations.load(), contended.load() }; }
@@ -107,14 +107,14 @@ void watchMutex (const void* mutex) noexcept { watchedMutex = mutex; }
 
 double longestHoldSeconds() noexcept { return (double) longestHoldNanos.load() * 1.0e-9; }
 
-std::uint64_t allocationsWhileHeld() noexcept { return heldAllocations.load(); }
+std::uint64_t heapCallsWhileHeld() noexcept { return heldHeapCalls.load(); }
 
-void noteAllocationOutsideCallback() noexcept
+void noteHeapCallOutsideCallback() noexcept
 {
     if (watchedDepth > 0 && ! recording)
     {
         recording = true;
-        heldAllocations.fetch_add (1, std::memory_order_relaxed);
+        heldHeapCalls.fetch_add (1, std::memory_order_relaxed);
         capture (Event::heapCallWhileHeld);
         recording = false;
     }

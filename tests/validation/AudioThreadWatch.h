@@ -32,7 +32,7 @@ namespace AudioThreadWatch
     // For the interposers.
     bool isInCallback() noexcept;
     void recordAllocation (std::size_t bytes) noexcept;
-    void noteAllocationOutsideCallback() noexcept;
+    void noteHeapCallOutsideCallback() noexcept;
     void recordContendedLock() noexcept;
 
     // What threads other than the audio thread do while they hold a given mutex: the longest
@@ -40,7 +40,7 @@ namespace AudioThreadWatch
     // made inside it.
     void watchMutex (const void* mutex) noexcept;
     double longestHoldSeconds() noexcept;
-    std::uint64_t allocationsWhileHeld() noexcept;
+    std::uint64_t heapCallsWhileHeld() noexcept;
     void noteLocked (const void* mutex) noexcept;
     void noteUnlocked (const void* mutex) noexcept;
 }

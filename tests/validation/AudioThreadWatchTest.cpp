@@ -75,5 +75,5 @@ TEST (AudioThreadWatch, SeesAllocationsAndContendedLocksInsideTheCallbackOnly)
     auto after = std::make_unique<int[]> (100);
     after.reset();
     AudioThreadWatch::watchMutex (nullptr);
-    EXPECT_EQ (AudioThreadWatch::allocationsWhileHeld(), 2u);
+    EXPECT_EQ (AudioThreadWatch::heapCallsWhileHeld(), 2u);
 }

@@ -23,10 +23,11 @@ TEST (CallbackLockHold, ProgramChangesChainEditsAndStateRestoresOnlySwapWorkIn)
     {
         AudioThreadWatch::reset();
         action();
-        EXPECT_EQ (AudioThreadWatch::allocationsWhileHeld(), 0u) << what;
+        EXPECT_EQ (AudioThreadWatch::heapCallsWhileHeld(), 0u) << what;
 
-        if (AudioThreadWatch::allocationsWhileHeld() > 0)
+        if (AudioThreadWatch::heapCallsWhileHeld() > 0)
             AudioThreadWatch::printRecorded (what);
+
         EXPECT_GT (AudioThreadWatch::longestHoldSeconds(), 0.0) << what << ": the lock was never taken";
         longest = std::max (longest, AudioThreadWatch::longestHoldSeconds());
     };
