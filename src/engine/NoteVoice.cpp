@@ -92,6 +92,7 @@ NoteVoice::NoteVoice()
         table.assign ((size_t) (tableGuardBefore + maxTableLength + tableGuardAfter), 0.0f);
 
     scratch.assign ((size_t) maxTableLength, 0.0f);
+    foldBins.assign ((size_t) (2 * maxTableLength), 0.0);
 
     pitchRamp.amount = 1.0f;
     pitchRamp.endValue = 0.0f;
@@ -121,6 +122,7 @@ void NoteVoice::prepare (double newSampleRate, int newBlockSize)
     }
 
     phases.fill (0.0f);
+    tableClock = 1.0f;
 
     ampEnvelope.sustainFadeTime = 8000.0f;
     ampEnvelope.prepare (sampleRate);
@@ -302,10 +304,24 @@ bool NoteVoice::placeGrain (float* table, int length, const CarrierSource::Grain
     if (! grain.nonEmpty || gain == 0.0f)
         return false;
 
+    const float scale = grain.gain * amplitude * gain;
+
+    // Reading the grain at every table index costs (grain length + 1) x step: cheapest while
+    // a grain sample spans few indices, unbounded for a short period of a long grain.
+    if (step > foldAboveStep)
+        foldGrain (table, length, grain, position, scale, step);
+    else
+        sampleGrain (table, length, grain, position, scale, step);
+
+    return true;
+}
+
+void NoteVoice::sampleGrain (float* table, int length, const CarrierSource::Grain& grain, int position,
+                             float scale, double step) noexcept
+{
     const float* samples = grain.getSamples();
     const double centre = grain.centreOffset;
     const int mask = length - 1;
-    const float scale = grain.gain * amplitude * gain;
     const double inverseStep = 1.0 / step;
 
     const auto first = (int64_t) std::ceil ((-1.0 - centre) * step + position);
@@ -357,8 +373,118 @@ bool NoteVoice::placeGrain (float* table, int length, const CarrierSource::Grain
 
         i = runEnd + 1;
     }
+}
 
-    return true;
+// The grain read by linear interpolation is a straight line between its samples, bent at each
+// sample by its second difference. Those bends are folded into one period, and the table is
+// their running sum taken twice: the slope comes back to where it started after a period, and
+// one table value read the way sampleGrain reads it fixes the level. The same signal for
+// (grain length + table length) work, however many periods the grain spans.
+void NoteVoice::foldGrain (float* table, int length, const CarrierSource::Grain& grain, int position,
+                           float scale, double step) noexcept
+{
+    const float* samples = grain.getSamples(); // zeros around: samples[-2] to samples[count + 1]
+    const int count = grain.length;
+    const double centre = grain.centreOffset;
+    const int mask = length - 1;
+    const double n = (double) length, inverseN = 1.0 / n, inverseStep = 1.0 / step;
+
+    // Positions in table indices, fixed point with 48 fractional bits: moving on by the step is
+    // exact from one sample to the next, and the whole part wraps modulo 2^16, a multiple of
+    // every table length. Sample -1 (the first bend) lands at `first`.
+    constexpr int fractionBits = 48;
+    constexpr double unit = 281474976710656.0, fractionUnit = 1.0 / 2147483648.0; // 2^48, 2^-31
+    const double first = (double) position - (centre + 1.0) * step;
+    uint64_t z = (uint64_t) std::llround ((first - n * std::floor (first * inverseN)) * unit);
+    const auto dz = (uint64_t) std::llround ((step - n * std::floor (step * inverseN)) * unit);
+
+    // Bin b holds the bends that fall in [b, b + 1) and their sum weighted by how far in they
+    // fall: a bend c at b + t bends the table by c (1 - t) at b and by c t at b + 1.
+    double* bins = foldBins.data();
+    std::fill_n (bins, 2 * length, 0.0);
+    const double* bends = grain.getBends() + 1; // bends[j]: where sample j bends, j from -1 to count
+    int j = -1;
+
+#if ORVANE_FLOAT_LANES
+    // Two samples at a time; the bins are still added to one after the other, as two of them
+    // may fall in the same bin.
+    typedef uint64_t v2u __attribute__ ((vector_size (16)));
+    v2u at { z, z + dz };
+    const v2u stride { 2 * dz, 2 * dz };
+
+    for (; j + 2 <= count + 1; j += 2)
+    {
+        v2d bend;
+        std::memcpy (&bend, bends + j, sizeof (bend));
+        const v2u whole = (at >> fractionBits) & (uint64_t) mask;
+        const v2i fraction = __builtin_convertvector ((at >> (fractionBits - 31)) & 0x7fffffffu, v2i);
+        const v2d weighted = bend * (__builtin_convertvector (fraction, v2d) * fractionUnit);
+        at += stride;
+
+        double* bin0 = bins + 2 * whole[0];
+        double* bin1 = bins + 2 * whole[1];
+        v2d sum;
+        std::memcpy (&sum, bin0, sizeof (sum));
+        sum += __builtin_shufflevector (bend, weighted, 0, 2);
+        std::memcpy (bin0, &sum, sizeof (sum));
+        std::memcpy (&sum, bin1, sizeof (sum));
+        sum += __builtin_shufflevector (bend, weighted, 1, 3);
+        std::memcpy (bin1, &sum, sizeof (sum));
+    }
+
+    z = at[0];
+#endif
+
+    for (; j <= count; ++j)
+    {
+        const double bend = bends[j];
+        const auto bin = (int) (z >> fractionBits) & mask;
+        const double t = (double) (int) ((z >> (fractionBits - 31)) & 0x7fffffffu) * fractionUnit;
+        bins[2 * bin] += bend;
+        bins[2 * bin + 1] += bend * t;
+        z += dz;
+    }
+
+    // The slope over [i, i + 1) less the slope over [0, 1), and the mean of those differences:
+    // the slope over a whole period adds up to nothing.
+    double slope = 0.0, total = 0.0;
+
+    for (int i = 1; i < length; ++i)
+    {
+        slope += bins[2 * i] - bins[2 * i + 1] + bins[2 * i - 1];
+        bins[2 * i] = slope;
+        total += slope;
+    }
+
+    bins[0] = 0.0;
+    const double firstSlope = -total * inverseN;
+
+    // The value at index 0: every period's reading of the grain there.
+    const auto firstPeriod = (int64_t) std::ceil (((-1.0 - centre) * step + position) * inverseN);
+    const auto lastPeriod = (int64_t) std::floor ((((double) count - centre) * step + position) * inverseN);
+    const float* previous = samples - 1;
+    double value = 0.0;
+
+    for (int64_t q = firstPeriod; q <= lastPeriod; ++q)
+    {
+        const double x = ((double) q * n - position) * inverseStep + centre + 1.0;
+
+        if (x <= 0.0 || x >= (double) count + 1.0)
+            continue;
+
+        const auto k = (int) x;
+        const double t = x - (double) k;
+        value += (double) previous[k] + t * ((double) previous[k + 1] - (double) previous[k]);
+    }
+
+    const double slopeScale = (double) scale / step;
+    value *= (double) scale;
+
+    for (int i = 0; i < length; ++i)
+    {
+        table[i] += (float) value;
+        value += (firstSlope + bins[2 * i]) * slopeScale;
+    }
 }
 
 void NoteVoice::applyTone (float* table, int length, float integration, float directMix) noexcept
@@ -579,7 +705,7 @@ void NoteVoice::renderOscillator (int start, int end, const CarrierSource& carri
     const int currentLength = tableLength[(size_t) currentTable];
     const float clockStep = carrier.getClockStep();
     const auto inverseRate = (float) (1.0 / sampleRate);
-    float clock = carrier.getClock();
+    float clock = tableClock;
 
     const float* detune[CarrierSource::maxUnison];
     const float* leftGain[CarrierSource::maxUnison];

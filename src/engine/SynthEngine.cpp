@@ -111,6 +111,10 @@ void SynthEngine::prepare (double newSampleRate, int newBlockSize)
     while ((double) samplesPerTick * step < 1.0)
         ++samplesPerTick;
 
+    // Halfway between eighths of the tick: none on the tick, which rebuilds the grains.
+    for (int g = 0; g < tableGroups; ++g)
+        tableOffsets[(size_t) g] = (2 * g + 1) * samplesPerTick / (2 * tableGroups);
+
     // The first span rebuilds at once.
     setClockSamples (samplesPerTick);
     sampleClock = 0;
@@ -297,16 +301,6 @@ void SynthEngine::tick (float f, float m)
 
         carrier.buildGrains (current, f, m);
         carrier.setRebuildPending (false);
-
-        for (auto& voice : voices)
-        {
-            if (! voice.isSounding())
-                continue;
-
-            voice.flipTable();
-            voice.buildPeriodTable (voice.getCurrentTable(), carrier.getCurrentSlot(), carrier, voice.getLastPitch());
-        }
-
         ++tableRebuilds;
     }
     else
@@ -315,6 +309,46 @@ void SynthEngine::tick (float f, float m)
     }
 
     setClockSamples (0);
+}
+
+int SynthEngine::tableGroup (int voiceIndex) noexcept
+{
+    // Bit-reversed, so that the first few voices of the pool (the ones a few notes take) fall
+    // far apart in the tick.
+    const int i = voiceIndex % tableGroups;
+    return ((i & 1) << 2) | (i & 2) | ((i & 4) >> 2);
+}
+
+void SynthEngine::rebuildDueTables() noexcept
+{
+    for (int i = 0; i < maxVoices; ++i)
+    {
+        auto& voice = voices[(size_t) i];
+
+        if (voice.isSounding() && tableOffset (i) == samplesSinceTick)
+        {
+            voice.flipTable();
+            voice.buildPeriodTable (voice.getCurrentTable(), carrier.getCurrentSlot(), carrier, voice.getLastPitch());
+        }
+    }
+}
+
+int64_t SynthEngine::nextTableRebuild() const noexcept
+{
+    int64_t next = samplesPerTick;
+
+    for (const auto offset : tableOffsets)
+        if (offset > samplesSinceTick)
+            next = std::min (next, offset);
+
+    return next;
+}
+
+float SynthEngine::tableClock (int voiceIndex) const noexcept
+{
+    // Whole samples since the voice's last rebuild, as the carrier counts its own clock.
+    const int64_t since = (samplesSinceTick - tableOffset (voiceIndex) + samplesPerTick) % samplesPerTick;
+    return (float) ((double) since * (double) carrier.getClockStep());
 }
 
 void SynthEngine::renderVoices (int start, int end, double ppqAtStart)
@@ -339,12 +373,15 @@ void SynthEngine::renderVoices (int start, int end, double ppqAtStart)
         if (samplesSinceTick >= samplesPerTick)
             tick (f, m);
 
-        const int n = (int) std::min<int64_t> (end - chunkStart, samplesPerTick - samplesSinceTick);
+        rebuildDueTables();
+        const int n = (int) std::min<int64_t> (end - chunkStart, nextTableRebuild() - samplesSinceTick);
 
         // Every sounding voice plays: the pool's, and voices outside a shrunken pool while
         // they fade out.
-        for (auto& voice : voices)
+        for (int i = 0; i < maxVoices; ++i)
         {
+            auto& voice = voices[(size_t) i];
+
             if (! voice.isSounding())
                 continue;
 
@@ -356,6 +393,7 @@ void SynthEngine::renderVoices (int start, int end, double ppqAtStart)
                 voice.setPressure (std::max (notePressure[(size_t) note], channelPressure));
             }
 
+            voice.setTableClock (tableClock (i));
             voice.render (chunkStart, chunkStart + n, carrier, mixL, mixR, vibrato, modWheel);
         }
 
