@@ -95,8 +95,14 @@ public:
 private:
     void computePitch (int start, int end, const float* vibrato, float modWheel) noexcept;
     void renderOscillator (int start, int end, const CarrierSource& carrier) noexcept;
+    // The phase step and cross-fade weight of every sample, then every oscillator's phases.
+    void runSteps (int start, int end, float clockStep) noexcept;
     template <int count>
     void runPhases (int start, int end, const float* const* detune) noexcept;
+    // Adds one oscillator's reads of both tables, cross-faded, to the output: from tables of
+    // one length, or of two.
+    void readBlended (int start, int end, int oscillator, const float* gainLeft, const float* gainRight) noexcept;
+    void readEach (int start, int end, int oscillator, const float* gainLeft, const float* gainRight) noexcept;
     // Adds a grain whose centre lands on `position`; false when nothing was placed.
     bool placeGrain (float* table, int length, const CarrierSource::Grain& grain, int position,
                      float gain, double step, float amplitude) noexcept;

@@ -122,6 +122,9 @@ private:
     static int tableGroup (int voiceIndex) noexcept;
     int64_t tableOffset (int voiceIndex) const noexcept { return tableOffsets[(size_t) tableGroup (voiceIndex)]; }
     int findVoice (int note) const noexcept;
+    // The first "NumVoices" voices (at least one); the voices that play are those, or voice 0
+    // alone in mono mode.
+    int limitedPoolSize() const noexcept;
     int poolSize() const noexcept;
     float releasingPitchFloor() const noexcept;
     void fadeVoicesOutsidePool() noexcept;
@@ -150,7 +153,7 @@ private:
     RampEnvelope filterLfoFade;
     ChannelBuffer cutoffBuffer, fadeBuffer;
     float cutoff = 0.8f;
-    int filterTypeIndex = 0;
+    int filterType = ModulatedBiquad::lowPass; // from "FilterPass"
     bool filterBypass = true;
     CarrierFilter filter;
 
