@@ -272,6 +272,8 @@ TEST (RenderReference, OutputMatchesTheReferenceRender)
     for (int k = 0; k < 2; ++k)
         EXPECT_EQ (firstSoundAfter (render, idleStarts[k]), firstSoundAfter (reference, idleStarts[k])) << "after pause " << k;
 
-    std::cout << "[ render   ] peak difference " << (worst > 0.0f ? juce::String (differenceDb, 1) + " dB" : juce::String ("none (bit-exact)"))
+    std::cout << "[ render   ] peak difference "
+              << (worst > 0.0f ? juce::String (differenceDb, 1) + " dB at " + juce::String (worstAt / rate, 4) + " s"
+                               : juce::String ("none (bit-exact)"))
               << "; " << comment << std::endl;
 }
