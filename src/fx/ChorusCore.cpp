@@ -2,6 +2,8 @@
 
 #include "SampleGuard.h"
 #include "engine/DspMath.h"
+#include "engine/RepeatedSum.h"
+#include "engine/SilentSpan.h"
 #include "engine/StaticDspTables.h"
 
 #include <algorithm>
@@ -48,6 +50,8 @@ void ChorusCore::prepare (double newSampleRate)
     lowPass.reset();
     highPass.designHighPass ((float) (140.0 / sampleRate), filterQ);
     lowPass.designLowPass ((float) (8000.0 / sampleRate), filterQ);
+    quietRun = 0;
+    atRest = true;
 }
 
 void ChorusCore::release()
@@ -55,6 +59,7 @@ void ChorusCore::release()
     lineLeft = {};
     lineRight = {};
     lineSize = mask = writeIndex = 0;
+    atRest = false;
 }
 
 void ChorusCore::setMix (float newMix) noexcept
@@ -73,10 +78,58 @@ void ChorusCore::setIntensity (float intensity) noexcept
     depthTarget = 0.001f + 0.009f * x;
 }
 
+void ChorusCore::advanceAtRest (int numSamples) noexcept
+{
+    // The same steps as the full path takes, sample by sample: the smoothing only while it
+    // still moves, the oscillators many steps at once between wraps.
+    if (base + (baseTarget - base) * smoothing != base || depth + (depthTarget - depth) * smoothing != depth)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            base += (baseTarget - base) * smoothing;
+            depth += (depthTarget - depth) * smoothing;
+        }
+    }
+
+    for (int o = 0; o < numOscillators; ++o)
+    {
+        int steps = numSamples;
+
+        while (steps > 0)
+        {
+            phase[o] = addRepeatedBelow (phase[o], increment[o], 1.0f, steps);
+
+            if (steps > 0)
+            {
+                phase[o] += increment[o];
+
+                if (phase[o] >= 1.0f)
+                    phase[o] -= 1.0f;
+
+                --steps;
+            }
+        }
+    }
+
+    writeIndex = (writeIndex - (uint32_t) numSamples) & mask;
+}
+
 void ChorusCore::process (float* left, float* right, int startSample, int endSample) noexcept
 {
     if (lineSize == 0 || endSample <= startSample)
         return;
+
+    const bool silentInput = isSilentSpan (left, startSample, endSample) && isSilentSpan (right, startSample, endSample);
+
+    // At rest, silence in reads silence from the lines and writes silence back.
+    if (atRest && silentInput)
+    {
+        advanceAtRest (endSample - startSample);
+        return;
+    }
+
+    atRest = false;
+    float writtenPeak = 0.0f;
 
     const Wavetable* const* slots = sharedWavetables();
     const Wavetable* shape = slots != nullptr ? slots[raisedCosineWavetable] : nullptr;
@@ -147,7 +200,25 @@ void ChorusCore::process (float* left, float* right, int startSample, int endSam
         highPass.process (fL, fR);
         lineLeft[writeIndex] = fL;
         lineRight[writeIndex] = fR;
+        writtenPeak = std::max (writtenPeak, std::max (std::abs (fL), std::abs (fR)));
 
         writeIndex = (writeIndex - 1) & mask;
+    }
+
+    // A tail that has fallen 400 dB below full scale for a whole line ends here: the lines and
+    // filters are cleared (in float arithmetic it would take seconds to reach zero by itself).
+    const bool quiet = silentInput && writtenPeak < tailFloor && lowPass.historyPeak() < tailFloor
+                       && highPass.historyPeak() < tailFloor && spanPeak (left, startSample, endSample) < tailFloor
+                       && spanPeak (right, startSample, endSample) < tailFloor;
+    quietRun = quiet ? quietRun + (uint32_t) (endSample - startSample) : 0;
+
+    if (quietRun >= lineSize)
+    {
+        std::fill (lineLeft.begin(), lineLeft.end(), 0.0f);
+        std::fill (lineRight.begin(), lineRight.end(), 0.0f);
+        lowPass.reset();
+        highPass.reset();
+        quietRun = 0;
+        atRest = true;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "CompressorGain.h"
 #include "SampleGuard.h"
+#include "engine/SilentSpan.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,6 +35,17 @@ void CompressorModule::prepare (double newSampleRate, int)
 
 void CompressorModule::process (float* left, float* right, int startSample, int endSample, double)
 {
+    // Silence in, with the detector at zero and the make-up gain where a sample leaves it:
+    // silence out and nothing moves but the meters, which read as they would.
+    if (detector == 0.0f && makeup + (makeupTarget - makeup) * makeupSmoothing == makeup
+        && isSilentSpan (left, startSample, endSample) && isSilentSpan (right, startSample, endSample))
+    {
+        meterLevelDb.store (silentLevelDb, std::memory_order_relaxed);
+        meterGainDb.store (endSample > startSample ? compressorGainDb (silentLevelDb, thresholdDb, ratio, kneeDb) : 0.0f,
+                           std::memory_order_relaxed);
+        return;
+    }
+
     float gainDb = 0.0f;
 
     for (int i = startSample; i < endSample; ++i)

@@ -48,3 +48,14 @@ void StereoBiquad::reset() noexcept
     history[0] = {};
     history[1] = {};
 }
+
+float StereoBiquad::historyPeak() const noexcept
+{
+    float peak = 0.0f;
+
+    for (const auto& h : history)
+        for (const float v : { h.x1, h.x2, h.y1, h.y2 })
+            peak = std::max (peak, std::abs (v));
+
+    return peak;
+}

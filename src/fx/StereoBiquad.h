@@ -24,6 +24,9 @@ public:
 
     void reset() noexcept;
 
+    // The largest magnitude held in either channel's history.
+    float historyPeak() const noexcept;
+
 private:
     struct History { float x1 = 0, x2 = 0, y1 = 0, y2 = 0; };
 

@@ -93,10 +93,19 @@ std::vector<float> modulatorSignal()
     return signal;
 }
 
-juce::AudioBuffer<float> renderOnThisThread()
+struct Render
+{
+    juce::AudioBuffer<float> output;
+    // Well inside each pause: the engine rendered its voices' silence without working it out.
+    bool idleInPause[2] = { false, false };
+};
+
+Render renderOnThisThread()
 {
     const auto user = createUniqueTempFolder ("orvane_render");
-    juce::AudioBuffer<float> output (2, totalSamples);
+    Render render;
+    auto& output = render.output;
+    output.setSize (2, totalSamples);
     output.clear();
 
     {
@@ -107,7 +116,7 @@ juce::AudioBuffer<float> renderOnThisThread()
         {
             ADD_FAILURE() << "the factory analyzer or its voice is missing from the bundle";
             user.deleteRecursively();
-            return output;
+            return render;
         }
 
         processor.prepareToPlay (rate, block);
@@ -142,7 +151,12 @@ juce::AudioBuffer<float> renderOnThisThread()
             for (int c = 0; c < 2; ++c)
                 buffer.copyFrom (c, 0, modulator.data() + start, n);
 
+            const auto silentSpansBefore = processor.getEngine().getSilentSpanCount();
             processor.processBlock (buffer, midi);
+
+            for (int k = 0; k < 2; ++k)
+                if (idleStarts[k] >= start && idleStarts[k] < start + n)
+                    render.idleInPause[k] = processor.getEngine().getSilentSpanCount() > silentSpansBefore;
 
             for (int c = 0; c < 2; ++c)
                 output.copyFrom (c, start, buffer, c, 0, n);
@@ -150,17 +164,17 @@ juce::AudioBuffer<float> renderOnThisThread()
     }
 
     user.deleteRecursively();
-    return output;
+    return render;
 }
 
 // On a thread of its own, as a host's audio thread: the audio randomness is per thread and
 // starts from the same state in every new thread, whatever other tests drew before.
-juce::AudioBuffer<float> renderScenario()
+Render renderScenario()
 {
-    juce::AudioBuffer<float> output;
-    std::thread audio ([&output] { output = renderOnThisThread(); });
+    Render render;
+    std::thread audio ([&render] { render = renderOnThisThread(); });
     audio.join();
-    return output;
+    return render;
 }
 
 juce::File referenceFile()
@@ -221,7 +235,8 @@ int firstSoundAfter (const juce::AudioBuffer<float>& b, int from)
 
 TEST (RenderReference, OutputMatchesTheReferenceRender)
 {
-    const auto render = renderScenario();
+    const auto rendered = renderScenario();
+    const auto& render = rendered.output;
     ASSERT_TRUE (allFinite (render));
 
     const auto outPath = juce::SystemStats::getEnvironmentVariable ("ORVANE_RENDER_REFERENCE_OUT", {});
@@ -268,9 +283,13 @@ TEST (RenderReference, OutputMatchesTheReferenceRender)
     const double differenceDb = worst > 0.0f ? 20.0 * std::log10 (worst / peak) : -std::numeric_limits<double>::infinity();
     EXPECT_LE (differenceDb, -100.0) << "at sample " << worstAt << " (" << worstAt / rate << " s); reference: " << comment;
 
-    // The first sound after each long silence starts at the same sample.
+    // The first sound after each long silence starts at the same sample, and the silence cost
+    // next to nothing.
     for (int k = 0; k < 2; ++k)
+    {
         EXPECT_EQ (firstSoundAfter (render, idleStarts[k]), firstSoundAfter (reference, idleStarts[k])) << "after pause " << k;
+        EXPECT_TRUE (rendered.idleInPause[k]) << "pause " << k;
+    }
 
     std::cout << "[ render   ] peak difference "
               << (worst > 0.0f ? juce::String (differenceDb, 1) + " dB at " + juce::String (worstAt / rate, 4) + " s"
