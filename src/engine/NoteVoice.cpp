@@ -31,6 +31,11 @@ inline float advance (float phase) noexcept
     if (bits < 0x3f800000u)
         return phase;
 
+    // Past 1 by less than a cycle (high notes wrap every few samples): phase - 1 is exact
+    // there, and the same as phase - floor (phase).
+    if (bits < 0x40000000u)
+        return phase - 1.0f;
+
     phase -= std::floor (phase);
     return phase >= 0.0f && phase < 1.0f ? phase : 0.0f;
 }
