@@ -102,8 +102,54 @@ void saveSequenceBesides (benchmark::State& state)
         state.ResumeTiming();
     }
 }
+
+// Saving one short sequence into a user bank that holds a twenty-minute import (about 200000
+// frames of 257 bins, near 50 MB of levels): the import's stored bytes only pass through.
+void saveSequenceBesidesLongImport (benchmark::State& state)
+{
+    ScratchFolder scratch;
+    SequenceLibrary library;
+    library.rescan ({}, scratch.folder);
+
+    Sequence import;
+    import.frames = 206897;
+    import.bins = 257;
+    import.binSpacing = 46.875f;
+    import.framePeriod = 5.8f;
+    import.levels.resize ((size_t) import.frames * (size_t) import.bins);
+    juce::Random random (7);
+
+    for (auto& level : import.levels)
+        level = (std::uint8_t) (96 + random.nextInt (48));
+
+    import.normalise();
+
+    juce::String error;
+    auto importName = juce::String ("Imported/Long");
+
+    if (! library.saveUserSequence (importName, "", import, error))
+        state.SkipWithError (error.toRawUTF8());
+
+    Sequence clip;
+    clip.frames = 200;
+    clip.bins = 257;
+    clip.binSpacing = 46.875f;
+    clip.framePeriod = 5.8f;
+    clip.levels.assign ((size_t) clip.frames * (size_t) clip.bins, 100);
+    clip.normalise();
+
+    for (auto _ : state)
+    {
+        auto name = juce::String ("Clip");
+        library.saveUserSequence (name, "", clip, error);
+        state.PauseTiming();
+        library.deleteUserSequence (name, error);
+        state.ResumeTiming();
+    }
+}
 } // namespace
 
 BENCHMARK (changeInBankOf)->Arg (10)->Arg (100)->Arg (500)->Unit (benchmark::kMillisecond);
 BENCHMARK (rescanTwentyBanksOf)->Arg (10)->Arg (100)->Unit (benchmark::kMillisecond);
 BENCHMARK (saveSequenceBesides)->Arg (0)->Arg (10)->Unit (benchmark::kMillisecond);
+BENCHMARK (saveSequenceBesidesLongImport)->Unit (benchmark::kMillisecond);

@@ -208,17 +208,20 @@ TEST (PresetBank, AFailedWriteKeepsTheFileAndTheEntryOfEveryPreset)
     const auto before = fileBytes (file);
 
     auto store = freshStore (f.factory, f.user);
-    const auto blocker = getContainerTempFile (file);
-    ASSERT_TRUE (blocker.createDirectory());
 
     juce::String error;
-    EXPECT_FALSE (store->deletePreset (0, 0, error));
-    EXPECT_EQ (error, "Cannot open for writing: " + blocker.getFullPathName());
+    {
+        const ScopedFileSizeLimit fullDisk (8);
+        ASSERT_TRUE (fullDisk.ok);
+        EXPECT_FALSE (store->deletePreset (0, 0, error));
+    }
+
+    EXPECT_TRUE (error.startsWith ("Cannot write the complete file: ")) << error;
     EXPECT_EQ (fileBytes (file), before);
+    EXPECT_TRUE (tempFilesOf (file).isEmpty());
     EXPECT_EQ (store->getPresetCount (0), 2); // the change stays in memory
 
     // Once writing works again, B still holds its own bytes, not A's.
-    ASSERT_TRUE (blocker.deleteRecursively());
     ASSERT_TRUE (store->renamePreset (0, 1, "C2", error)) << error;
 
     const StoredBank stored (file);

@@ -395,16 +395,17 @@ TEST_F (LibraryFixture, AFailedWriteChangesNothing)
 {
     save ("Kept", makeSequence (2, 3, 1));
     const auto before = fileBytes (userBank);
-    const auto blocker = getContainerTempFile (userBank);
-    ASSERT_TRUE (blocker.createDirectory());
-
     juce::String name = "New";
-    EXPECT_FALSE (library.saveUserSequence (name, "", makeSequence (2, 3, 2), error));
-    EXPECT_EQ (error, "Cannot open for writing: " + blocker.getFullPathName());
-    EXPECT_EQ (name, "New");
-    name = "Renamed";
-    EXPECT_FALSE (library.renameUserSequence ("Kept", name, error));
-    EXPECT_FALSE (library.deleteUserSequence ("Kept", error));
+    {
+        const ScopedFileSizeLimit fullDisk (8);
+        ASSERT_TRUE (fullDisk.ok);
+        EXPECT_FALSE (library.saveUserSequence (name, "", makeSequence (2, 3, 2), error));
+        EXPECT_TRUE (error.startsWith ("Cannot write the complete file: ")) << error;
+        EXPECT_EQ (name, "New");
+        name = "Renamed";
+        EXPECT_FALSE (library.renameUserSequence ("Kept", name, error));
+        EXPECT_FALSE (library.deleteUserSequence ("Kept", error));
+    }
 
     EXPECT_EQ (fileBytes (userBank), before);
     EXPECT_EQ (library.size(), 3);

@@ -268,18 +268,19 @@ TEST_F (StoreFixture, AWriteFailureIsReportedAndLeavesTheFile)
 {
     add (1, "Keep");
     const auto before = fileBytes (user / "Mine.orv");
-    const auto blocker = getContainerTempFile (user / "Mine.orv");
-    ASSERT_TRUE (blocker.createDirectory());
+    {
+        const ScopedFileSizeLimit fullDisk (8);
+        ASSERT_TRUE (fullDisk.ok);
+        EXPECT_FALSE (store->addPreset (1, "Lost?", {}, error));
+        EXPECT_TRUE (error.startsWith ("Cannot write the complete file: ")) << error;
+        EXPECT_FALSE (store->renameBank (1, "Renamed", error));
+    }
 
-    EXPECT_FALSE (store->addPreset (1, "Lost?", {}, error));
-    EXPECT_EQ (error, "Cannot open for writing: " + blocker.getFullPathName());
-    EXPECT_FALSE (store->renameBank (1, "Renamed", error));
     EXPECT_EQ (fileBytes (user / "Mine.orv"), before);
 
     // The change stays in memory and reaches the file with the next write that succeeds.
     EXPECT_EQ (store->getPresetCount (1), 2);
     EXPECT_EQ (store->getBankName (1), "Renamed");
-    ASSERT_TRUE (blocker.deleteRecursively());
     ASSERT_TRUE (store->createFolder (1, "F", error)) << error;
     auto next = reread();
     EXPECT_EQ (names (*next, 1), juce::StringArray ({ "Keep", "Lost?" }));
@@ -294,7 +295,7 @@ TEST_F (StoreFixture, RenamingABankKeepsItsFile)
 
     ASSERT_TRUE (store->renameBank (1, "Favourites", error)) << error;
     EXPECT_EQ (store->getBankPath (1), (user / "Mine.orv").getFullPathName());
-    EXPECT_EQ (user.findChildFiles (juce::File::findFiles, false).size(), 2);
+    EXPECT_EQ (user.findChildFiles (juce::File::findFiles, false, "*.orv").size(), 2);
 
     auto next = reread();
     EXPECT_EQ (next->getBankName (1), "Favourites");
