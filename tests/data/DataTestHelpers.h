@@ -11,6 +11,15 @@
 #include <csignal>
 #include <sys/resource.h>
 
+// Lists of names print as names when an expectation fails.
+namespace juce
+{
+inline void PrintTo (const StringArray& strings, std::ostream* os)
+{
+    *os << "{ \"" << strings.joinIntoString ("\", \"") << "\" }";
+}
+} // namespace juce
+
 // A fresh folder under the system temp folder, deleted with everything in it.
 struct TempFolder
 {

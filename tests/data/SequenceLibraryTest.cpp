@@ -1,5 +1,6 @@
 #include "DataTestHelpers.h"
 
+#include "data/GzipBlock.h"
 #include "data/SequenceLibrary.h"
 
 #include <thread>
@@ -389,6 +390,66 @@ TEST_F (LibraryFixture, AnUnreadableUserBankRefusesEveryChange)
 
     EXPECT_EQ (fileBytes (userBank), future);
     EXPECT_NE (before, future);
+}
+
+TEST_F (LibraryFixture, OtherSequencesPassThroughASaveAsStoredWithoutBeingDecoded)
+{
+    const auto good = makeSequence (2, 3, 1);
+    juce::MemoryBlock compressed;
+    ASSERT_TRUE (gzipCompressBlock (good.writeBlob(), compressed));
+    auto damagedEnd = compressed;
+    damagedEnd[damagedEnd.getSize() - 3] ^= 0x5a; // the length trailer: only a full decode sees it
+    juce::MemoryBlock emptyStream;
+    ASSERT_TRUE (gzipCompressBlock ({}, emptyStream));
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock stored;
+        std::uint32_t flags;
+        bool kept; // false: every save is refused
+    };
+
+    for (const auto& c : { Case { "compressed", compressed, 1, true }, Case { "damaged at its end", damagedEnd, 1, true },
+                           Case { "an empty stream", emptyStream, 1, false }, Case { "empty", {}, 0, false } })
+    {
+        SCOPED_TRACE (c.what);
+        juce::Array<ResourceItem> items;
+        items.add (makeItem ("__META__", jsonBlock (jsonObject ({ { "kind", "orvane_sequence_bank" }, { "format_version", 2 },
+                                                                  { "sequences", juce::Array<juce::var> { record ({ "Other", good }, "o") } } })),
+                             2));
+        auto other = makeItem ("o", c.stored, 1);
+        other.storedAsIs = true;
+        other.storedFlags = c.flags;
+        other.storedUncompressedSize = 12345;
+        items.add (other);
+        userBank.getParentDirectory().createDirectory();
+        writeContainerOrFail (userBank, items);
+        library.rescan (factory, user);
+        const auto before = fileBytes (userBank);
+
+        juce::String name = "New";
+        const bool saved = library.saveUserSequence (name, "", makeSequence (2, 3, 2), error);
+        EXPECT_EQ (saved, c.kept) << error;
+
+        if (! c.kept)
+        {
+            EXPECT_EQ (error, "cannot read " + userBank.getFullPathName());
+            EXPECT_EQ (fileBytes (userBank), before);
+            continue;
+        }
+
+        ResourceFile rf;
+        ASSERT_TRUE (rf.open (userBank.getFullPathName(), error)) << error;
+        const int index = rf.findEntry (library.getInfo (library.indexOf ("Other"))->entryName);
+        ASSERT_GE (index, 0);
+        juce::MemoryBlock stored;
+        ASSERT_TRUE (rf.readStoredAt (index, stored));
+        EXPECT_EQ (stored, c.stored);
+        EXPECT_EQ (rf.getEntries()[(size_t) index].flags, c.flags);
+        EXPECT_EQ (rf.getEntries()[(size_t) index].uncompressedSize, 12345u);
+        EXPECT_EQ (read (library, "New"), makeSequence (2, 3, 2));
+    }
 }
 
 TEST_F (LibraryFixture, AFailedWriteChangesNothing)

@@ -92,6 +92,30 @@ TEST_F (StoreFixture, OverwriteDropsKeysButRenameKeepsThem)
     EXPECT_EQ (next->readPreset (1, 1).getProperty ("name", {}).toString(), "A");
 }
 
+TEST_F (StoreFixture, WhatReadersGetIsTheirsToChange)
+{
+    add (1, "A", "0.1");
+    add (1, "B", "0.2");
+    store = reread(); // read from the file, not from what was added
+
+    // A caller that edits what it was given changes neither the store nor the next write.
+    auto params = store->getPresetParams (1, 0);
+    params.getDynamicObject()->setProperty ("VocAtt", "edited");
+    auto preset = store->readPreset (1, 1);
+    preset.getDynamicObject()->setProperty ("name", "edited");
+    preset.getProperty ("params", {}).getDynamicObject()->setProperty ("VocAtt", "edited");
+
+    EXPECT_EQ (store->getPresetParams (1, 0).getProperty ("VocAtt", {}).toString(), "0.1");
+    EXPECT_EQ (store->readPreset (1, 1).getProperty ("params", {}).getProperty ("VocAtt", {}).toString(), "0.2");
+
+    add (1, "C");
+    auto next = reread();
+    EXPECT_EQ (names (*next, 1), juce::StringArray ({ "A", "B", "C" }));
+    EXPECT_EQ (next->getPresetParams (1, 0).getProperty ("VocAtt", {}).toString(), "0.1");
+    EXPECT_EQ (next->readPreset (1, 1).getProperty ("name", {}).toString(), "B");
+    EXPECT_EQ (next->getPresetParams (1, 1).getProperty ("VocAtt", {}).toString(), "0.2");
+}
+
 TEST_F (StoreFixture, QueriesAndUniqueNames)
 {
     add (1, "Lead");
