@@ -410,7 +410,7 @@ bool SequenceLibrary::writeUserBank (std::vector<SequenceEntry>& entries, juce::
         }
         else
         {
-            item.data = entries[i].blob;
+            item.data = std::move (entries[i].blob);
         }
 
         items.add (std::move (item));

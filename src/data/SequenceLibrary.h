@@ -78,6 +78,8 @@ private:
     // True with an empty list when there is no user bank file; false when the catalogue cannot
     // be read or a blob is missing or empty. The caller holds the bank's locks.
     bool readUserEntries (std::vector<SequenceEntry>& entries) const;
+
+    // Rewrites the user bank from the entries (their new blobs are moved out, not copied).
     bool writeUserBank (std::vector<SequenceEntry>& entries, juce::String& error);
     // readUserEntries, then the entry of the user sequence `name`; end() with `error` set when
     // the bank cannot be read or `name` is not one of its sequences.
