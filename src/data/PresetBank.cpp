@@ -130,6 +130,9 @@ bool PresetBank::reload (juce::String& error)
 
     if (! open (metadata, openError) || ! jsonIsObject (metadata))
     {
+        // The lists held do not belong to whatever is there now: nothing is read or copied
+        // through this directory, and the next change tries again.
+        file = ResourceFile();
         error = "Bank \"" + displayName + "\" was changed by another program and can no longer be read"
                 + (openError.isNotEmpty() ? ": " + openError : juce::String ("."));
         return false;

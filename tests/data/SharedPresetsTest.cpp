@@ -116,6 +116,31 @@ TEST_F (StoreFixture, WhatReadersGetIsTheirsToChange)
     EXPECT_EQ (next->getPresetParams (1, 1).getProperty ("VocAtt", {}).toString(), "0.2");
 }
 
+TEST_F (StoreFixture, ABankFileReplacedByAnotherWriterIsReadAgainBeforeAChange)
+{
+    add (1, "Mine");
+    const auto file = user / "Mine.orv";
+
+    // Something that is no bank: every change is refused and the file left alone.
+    writeContainerOrFail (file, { makeTextItem ("not", "a bank") });
+    const auto foreign = fileBytes (file);
+    EXPECT_FALSE (store->addPreset (1, "New", {}, error));
+    EXPECT_EQ (error, "Bank \"Mine\" was changed by another program and can no longer be read.");
+    EXPECT_FALSE (store->renamePreset (1, 0, "Renamed", error));
+    EXPECT_EQ (fileBytes (file), foreign);
+
+    // A bank again: the change applies to what it holds now.
+    writeBankFile (file, "Theirs", { presetObject ("Theirs", { { "VocAtt", "0.7" } }) });
+    EXPECT_EQ (store->getPresetParams (1, 0).getProperty ("VocAtt", {}).toString(), "0.5"); // read before
+    add (1, "New");
+    EXPECT_EQ (names (*store, 1), juce::StringArray ({ "Theirs", "New" }));
+    EXPECT_EQ (store->getBankName (1), "Theirs");
+
+    auto next = reread();
+    EXPECT_EQ (names (*next, 1), juce::StringArray ({ "Theirs", "New" }));
+    EXPECT_EQ (next->getPresetParams (1, 0).getProperty ("VocAtt", {}).toString(), "0.7");
+}
+
 TEST_F (StoreFixture, QueriesAndUniqueNames)
 {
     add (1, "Lead");
