@@ -1,6 +1,8 @@
 #include "OrvaneAudioProcessor.h"
 #include "StateBlob.h"
 
+#include "editor/OrvaneAudioProcessorEditor.h"
+
 #include "engine/ModulatorAnalyzer.h"
 #include "engine/StaticDspTables.h"
 #include "engine/SynthEngine.h"
@@ -353,7 +355,7 @@ void OrvaneAudioProcessor::setNotePressure (int key, float pressure)
 //==============================================================================
 juce::AudioProcessorEditor* OrvaneAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new OrvaneAudioProcessorEditor (*this);
 }
 
 int OrvaneAudioProcessor::getNumPrograms()

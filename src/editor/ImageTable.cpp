@@ -1,0 +1,54 @@
+#include "ImageTable.h"
+
+#include "ImageKey.h"
+#include "SkinImages.h"
+#include "data/ResourceFile.h"
+
+ImageTable& imageTable()
+{
+    static ImageTable table;
+    return table;
+}
+
+juce::Typeface::Ptr& sharedTypeface()
+{
+    static juce::Typeface::Ptr typeface;
+    return typeface;
+}
+
+int& openEditorCount()
+{
+    static int count = 0;
+    return count;
+}
+
+void loadSkinImages (const ResourceFile& file)
+{
+    auto& table = imageTable();
+
+    if (table.size() < (size_t) SkinImage::count)
+        table.resize ((size_t) SkinImage::count);
+
+    for (int i = 0; i < SkinImage::count; ++i)
+    {
+        auto& strip = table[(size_t) i];
+        strip.image = file.loadImage (skinImageEntries[i].name);
+        strip.frameCount = skinImageEntries[i].frames;
+    }
+}
+
+const FilmStrip& imageForKey (const juce::String& key, int& frame)
+{
+    static const FilmStrip none;
+    const auto& table = imageTable();
+    int strip = 0;
+    frame = 0;
+
+    if (! decodeImageKey (key, strip, frame) || strip >= (int) table.size())
+    {
+        strip = 0;
+        frame = 0;
+    }
+
+    return table.empty() ? none : table[(size_t) strip];
+}
