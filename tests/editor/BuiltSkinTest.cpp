@@ -143,6 +143,15 @@ TEST (BuiltSkin, TheShippedSkinDressesTheWholeEditor)
     savePng (wide.getClippedImage ({ 0, 0, editor.getWidth(), editor.getHeight() }), "editor-with-rack.png");
     savePng (wide.getClippedImage ({ 0, RackLayout::stripTop, 2200, RackLayout::stripHeight }), "rack-panels.png");
 
+    // Close-ups at twice the size, three across and two down, for checking the details.
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 3; ++column)
+        {
+            const juce::Rectangle<int> area (column * 341, row * 313, 341, 313);
+            savePng (wide.getClippedImage (area).rescaled (682, 626, juce::Graphics::lowResamplingQuality),
+                     "closeup-" + juce::String (row) + juce::String (column) + ".png");
+        }
+
     // The render is opaque and painted, not the empty image of a failed editor.
     EXPECT_EQ (snapshot.getPixelAt (3, 3).getAlpha(), 255);
     EXPECT_EQ (snapshot.getPixelAt (1018, 620).getAlpha(), 255);

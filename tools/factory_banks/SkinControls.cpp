@@ -144,7 +144,20 @@ void drawKnobPointer (juce::Graphics& g, float size, juce::Point<float> c, float
     }
     else
     {
-        glowStroke (g, pointer, colours.pointerGlow, width * 1.1f);
+        // The lit pointer glows over the knob's face only.
+        juce::Graphics::ScopedSaveState state (g);
+        juce::Path face;
+        face.addEllipse (circle (c, bodyR - 0.5f));
+        g.reduceClipRegion (face);
+
+        for (const auto spread : { 3.4f, 2.2f })
+        {
+            g.setColour (colours.pointerGlow.withAlpha (0.16f));
+            g.strokePath (pointer, juce::PathStrokeType (width * spread, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        }
+
+        g.setColour (colours.pointerGlow);
+        g.strokePath (pointer, juce::PathStrokeType (width * 1.1f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
         g.setColour (colours.pointer);
         g.strokePath (pointer, juce::PathStrokeType (width * 0.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }

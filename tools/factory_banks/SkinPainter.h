@@ -19,7 +19,7 @@ namespace colours
     const juce::Colour title { 0xff8fb6dc };
     const juce::Colour well { 0xff0b0e11 };
     const juce::Colour ledOrange { 0xffff6a1c };
-    const juce::Colour ledGhost { 0xff3a1b12 };
+    const juce::Colour ledGhost { 0xff2b120b };
     const juce::Colour screen { 0xff0a1216 };
     const juce::Colour trace { 0xff6fdcff };
 }

@@ -112,25 +112,38 @@ void drawFaderTracks (juce::Graphics& g)
     }
 }
 
+// A small printed picture of the envelope's four stages.
 void drawEnvelopeIcon (juce::Graphics& g, juce::Rectangle<float> area)
 {
+    const juce::Point<float> points[] = {
+        area.getBottomLeft(),
+        { area.getX() + area.getWidth() * 0.2f, area.getY() },
+        { area.getX() + area.getWidth() * 0.42f, area.getY() + area.getHeight() * 0.42f },
+        { area.getX() + area.getWidth() * 0.74f, area.getY() + area.getHeight() * 0.42f },
+        area.getBottomRight(),
+    };
+
     juce::Path shape;
-    shape.startNewSubPath (area.getX(), area.getBottom());
-    shape.lineTo (area.getX() + area.getWidth() * 0.18f, area.getY());
-    shape.lineTo (area.getX() + area.getWidth() * 0.42f, area.getY() + area.getHeight() * 0.38f);
-    shape.lineTo (area.getX() + area.getWidth() * 0.72f, area.getY() + area.getHeight() * 0.38f);
-    shape.lineTo (area.getRight(), area.getBottom());
+    shape.startNewSubPath (points[0]);
 
-    g.setColour (juce::Colours::black.withAlpha (0.7f));
-    g.strokePath (shape, juce::PathStrokeType (1.6f, juce::PathStrokeType::mitered), juce::AffineTransform::translation (0.0f, -0.6f));
-    g.setColour (colours::title.withAlpha (0.55f));
-    g.strokePath (shape, juce::PathStrokeType (1.2f, juce::PathStrokeType::mitered));
+    for (size_t i = 1; i < std::size (points); ++i)
+        shape.lineTo (points[i]);
 
-    const float stops[] = { 0.18f, 0.42f, 0.72f };
-    g.setColour (colours::title.withAlpha (0.25f));
+    auto filled = shape;
+    filled.closeSubPath();
+    g.setGradientFill (juce::ColourGradient::vertical (colours::title.withAlpha (0.22f), area.getY(), colours::title.withAlpha (0.03f),
+                                                       area.getBottom()));
+    g.fillPath (filled);
 
-    for (auto s : stops)
-        g.drawVerticalLine ((int) (area.getX() + area.getWidth() * s), area.getY() - 2.0f, area.getBottom() + 3.0f);
+    engravedRule (g, area.getX() - 3.0f, area.getRight() + 3.0f, area.getBottom() + 0.5f);
+    g.setColour (colours::title.withAlpha (0.75f));
+    g.strokePath (shape, juce::PathStrokeType (1.3f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+
+    for (size_t i = 1; i + 1 < std::size (points); ++i)
+    {
+        g.setColour (colours::title);
+        g.fillEllipse (juce::Rectangle<float> (3.4f, 3.4f).withCentre (points[i]));
+    }
 }
 } // namespace
 
@@ -184,7 +197,7 @@ juce::Image backgroundComposite (const SkinFonts& fonts)
 
     drawWells (g, -1, {});
     drawFaderTracks (g);
-    drawEnvelopeIcon (g, { 646.0f, 348.0f, 50.0f, 34.0f });
+    drawEnvelopeIcon (g, { 646.0f, 338.0f, 50.0f, 44.0f });
 
     const auto titles = placeTitles (fonts.title);
     auto labels = placeLabels (fonts.label);
