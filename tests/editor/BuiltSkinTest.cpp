@@ -112,6 +112,16 @@ TEST (BuiltSkin, TheShippedSkinDressesTheWholeEditor)
     for (int i = 0; i < SkinImage::count; ++i)
         EXPECT_TRUE (imageTable()[(size_t) i].image.isValid()) << skinImageEntries[i].name;
 
+    // The rail leaves the rows of the module panels clear.
+    const auto& rail = imageTable()[SkinImage::rackRail].image;
+
+    for (const int y : { 0, 6, 183, 189 })
+        EXPECT_EQ (rail.getPixelAt (500, y).getAlpha(), 255) << y;
+
+    for (const int y : { 7, 100, 182 })
+        for (const int x : { 0, 500, 1021 })
+            EXPECT_EQ (rail.getPixelAt (x, y).getAlpha(), 0) << x << ", " << y;
+
     // The typeface, and the widest names the selectors show without scrolling.
     ASSERT_NE (sharedTypeface(), nullptr);
     EXPECT_EQ (sharedTypeface()->getName(), "Roboto Condensed");
