@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 // The built bundle's editor through JUCE's VST3 hosting, in a real window on the test display.
 // The bundle runs on its own copy of JUCE, so the window is driven with real X input
 // (xdotool) rather than through this process's component peers. These tests share the one
@@ -33,6 +35,16 @@ juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& instan
     return nullptr;
 }
 
+// JUCE unloads libX11 when it shuts down, and Xlib's process-wide records (its quark and
+// locale tables) then lie in memory no loaded library refers to any more, which the leak check
+// at exit would report. Keeping the library mapped to the end keeps them reachable, as they
+// are in any host.
+void keepXlibMapped()
+{
+    static void* const handle = dlopen ("libX11.so.6", RTLD_NOW | RTLD_NODELETE);
+    juce::ignoreUnused (handle);
+}
+
 template <typename Condition>
 bool dispatchUntil (Condition condition, int limitMs = 10000)
 {
@@ -50,6 +62,7 @@ TEST (HostedEditorDesktop, TheBundlesEditorIsTheSkinnedPanelAndTakesRealClicks)
     ASSERT_TRUE (runTool ({ "xdotool", "get_desktop" }))
         << "no window manager on the display: run the tests through scripts/with-window-manager.sh";
 
+    keepXlibMapped();
     HostedPlugin plugin;
     ASSERT_NE (plugin.instance, nullptr) << plugin.error;
 
