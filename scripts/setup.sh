@@ -14,8 +14,8 @@ PACKAGES=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
     libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    espeak-ng xvfb xauth util-linux
-    fonts-roboto-unhinted fonts-liberation2 xdotool openbox
+    espeak-ng xvfb xauth util-linux openbox xdotool x11-utils
+    fonts-roboto-unhinted fonts-liberation2
 )
 
 missing=()

@@ -58,9 +58,9 @@ bool dispatchUntil (Condition condition, int limitMs = 10000)
 TEST (HostedEditorDesktop, TheBundlesEditorIsTheSkinnedPanelAndTakesRealClicks)
 {
     // A bare X server has no window manager, and a host that shows the bundle's editor there
-    // can die on an X error: the test command starts one (scripts/with-window-manager.sh).
+    // can die on an X error: the test command starts one (scripts/with-display.sh).
     ASSERT_TRUE (runTool ({ "xdotool", "get_desktop" }))
-        << "no window manager on the display: run the tests through scripts/with-window-manager.sh";
+        << "no window manager on the display: run the tests through scripts/with-display.sh";
 
     keepXlibMapped();
     HostedPlugin plugin;
