@@ -2,6 +2,7 @@
 
 #include "GuiResourceFile.h"
 #include "ImageKey.h"
+#include "SkinFont.h"
 #include "data/ResourceFile.h"
 
 namespace orv
@@ -107,15 +108,9 @@ bool LayoutEditor::loadSharedSkin (const LayoutConfig& configuration)
 
     const auto fontData = file.readEntry (configuration.fontEntry != nullptr ? configuration.fontEntry : "");
 
-    if (fontData.getSize() > 0)
-    {
-        // Bytes FreeType cannot read make a typeface with no name that draws nothing: the
-        // skin then keeps JUCE's default font rather than showing blank names.
-        auto typeface = juce::Typeface::createSystemTypefaceFor (fontData.getData(), fontData.getSize());
-
-        if (typeface != nullptr && typeface->getName().isNotEmpty())
-            sharedTypeface() = typeface;
-    }
+    // Bytes no font reader takes count as no font: the default font serves.
+    if (auto typeface = typefaceFromFontData (fontData))
+        sharedTypeface() = typeface;
 
     return true;
 }

@@ -148,8 +148,9 @@ TEST (GuiResources, WithoutTheFileTheEditorShowsTheErrorAndALaterOneTriesAgain)
 
 TEST (GuiResources, StripsTakeWholeFramesAndAtLeastOne)
 {
-    // The knob strip gets 5 rows too many; a missing entry is a null strip.
-    MarkerSkinFolder folder ({ { SkinImage::filterPass }, { { SkinImage::knobLarge, 5 } }, {} });
+    // The knob strip gets 5 rows too many; a missing entry is a null strip; the font entry
+    // holds bytes no font reader takes.
+    MarkerSkinFolder folder ({ { SkinImage::filterPass }, { { SkinImage::knobLarge, 5 } }, juce::MemoryBlock ("not a font", 10) });
     MarkerProcessor processor;
 
     // A loader that then claims 0 frames for the lever and 1 for the power button.
@@ -174,7 +175,7 @@ TEST (GuiResources, StripsTakeWholeFramesAndAtLeastOne)
     EXPECT_FALSE (table[SkinImage::filterPass].image.isValid());
     EXPECT_EQ (table[SkinImage::filterPass].frameWidth, 0);
     EXPECT_EQ (table[SkinImage::filterPass].frameHeight, 0);
-    EXPECT_EQ (sharedTypeface(), nullptr); // no font entry: the default font serves
+    EXPECT_EQ (sharedTypeface(), nullptr); // no usable font: the default font serves
     EXPECT_EQ (makeSkinFont (13.0f).getTypefaceName(), juce::Font (13.0f).getTypefaceName());
 }
 

@@ -6,6 +6,7 @@
 
 #include "data/ContainerWriter.h"
 #include "data/ResourceFile.h"
+#include "editor/SkinFont.h"
 #include "editor/SkinImages.h"
 
 namespace
@@ -71,9 +72,9 @@ bool writeGuiResources (const juce::File& resources, const juce::File& fontFile,
         return false;
     }
 
-    const auto typeface = juce::Typeface::createSystemTypefaceFor (fontData.getData(), fontData.getSize());
+    const auto typeface = typefaceFromFontData (fontData);
 
-    if (typeface == nullptr || typeface->getName().isEmpty())
+    if (typeface == nullptr)
     {
         error = "the skin's font " + fontFile.getFullPathName() + " cannot be read";
         return false;
