@@ -1,6 +1,8 @@
 #include "ImageTable.h"
 
 #include "ImageKey.h"
+#include "LayoutConfig.h"
+#include "SkinFont.h"
 #include "SkinImages.h"
 #include "data/ResourceFile.h"
 
@@ -20,6 +22,41 @@ int& openEditorCount()
 {
     static int count = 0;
     return count;
+}
+
+bool loadSharedSkin (const juce::File& path, const LayoutConfig& config, juce::String& error)
+{
+    ResourceFile file;
+
+    if (! file.open (path.getFullPathName(), error))
+        return false;
+
+    auto& table = imageTable();
+    table.assign ((size_t) juce::jmax (0, config.imageCount), FilmStrip());
+
+    if (config.loadImages != nullptr)
+        config.loadImages (file);
+
+    for (auto& strip : table)
+    {
+        strip.frameCount = juce::jmax (1, strip.frameCount);
+        strip.frameWidth = strip.image.isValid() ? strip.image.getWidth() : 0;
+        strip.frameHeight = strip.image.isValid() ? strip.image.getHeight() / strip.frameCount : 0;
+    }
+
+    if (auto typeface = typefaceFromFontData (file.readEntry (config.fontEntry != nullptr ? config.fontEntry : "")))
+        sharedTypeface() = typeface;
+
+    return true;
+}
+
+void releaseSharedSkin()
+{
+    for (auto& strip : imageTable())
+        strip.image = {};
+
+    imageTable().clear();
+    sharedTypeface() = nullptr;
 }
 
 void loadSkinImages (const ResourceFile& file)

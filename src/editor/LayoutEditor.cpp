@@ -2,8 +2,6 @@
 
 #include "GuiResourceFile.h"
 #include "ImageKey.h"
-#include "SkinFont.h"
-#include "data/ResourceFile.h"
 
 namespace orv
 {
@@ -32,13 +30,7 @@ LayoutEditor::LayoutEditor (juce::AudioProcessor& p) : juce::AudioProcessorEdito
 LayoutEditor::~LayoutEditor()
 {
     if (resourcesOk && --openEditorCount() == 0)
-    {
-        for (auto& strip : imageTable())
-            strip.image = {};
-
-        imageTable().clear();
-        sharedTypeface() = nullptr;
-    }
+        releaseSharedSkin();
 }
 
 bool LayoutEditor::initialise()
@@ -50,7 +42,7 @@ bool LayoutEditor::initialise (const LayoutConfig& configuration)
 {
     config = configuration;
 
-    if (openEditorCount() == 0 && ! loadSharedSkin (config))
+    if (openEditorCount() == 0 && ! loadSharedSkin (findGuiResourceFile(), config, errorText))
     {
         setSize (errorWidth, errorHeight);
         return false;
@@ -82,35 +74,6 @@ bool LayoutEditor::initialise (const LayoutConfig& configuration)
     for (auto& link : links)
         if (link.button != nullptr)
             link.button->applyLinks();
-
-    return true;
-}
-
-bool LayoutEditor::loadSharedSkin (const LayoutConfig& configuration)
-{
-    ResourceFile file;
-
-    if (! file.open (findGuiResourceFile().getFullPathName(), errorText))
-        return false;
-
-    auto& table = imageTable();
-    table.assign ((size_t) juce::jmax (0, configuration.imageCount), FilmStrip());
-
-    if (configuration.loadImages != nullptr)
-        configuration.loadImages (file);
-
-    for (auto& strip : table)
-    {
-        strip.frameCount = juce::jmax (1, strip.frameCount);
-        strip.frameWidth = strip.image.isValid() ? strip.image.getWidth() : 0;
-        strip.frameHeight = strip.image.isValid() ? strip.image.getHeight() / strip.frameCount : 0;
-    }
-
-    const auto fontData = file.readEntry (configuration.fontEntry != nullptr ? configuration.fontEntry : "");
-
-    // Bytes no font reader takes count as no font: the default font serves.
-    if (auto typeface = typefaceFromFontData (fontData))
-        sharedTypeface() = typeface;
 
     return true;
 }

@@ -87,7 +87,6 @@ private:
     template <typename Control>
     void place (Control& control, const ParamRef& ref, juce::LookAndFeel& skin, juce::Rectangle<int> bounds);
 
-    bool loadSharedSkin (const LayoutConfig& configuration);
     void paintErrorFace (juce::Graphics&);
 
     WidgetLookAndFeel widgetLookAndFeel;

@@ -77,6 +77,7 @@ struct SkinOptions
     std::set<int> missing;            // entries left out
     std::map<int, int> extraRows;     // rows added under a strip's last frame
     juce::MemoryBlock font;           // the font entry's bytes; none when empty
+    std::set<int> cutShort;           // entries whose PNG loses its second half
 };
 
 inline juce::Image stripImage (int strip, int extraRows)
@@ -113,6 +114,10 @@ inline void writeSkin (const juce::File& file, const SkinOptions& options = {})
         ResourceItem item;
         item.name = skinImageEntries[strip].name;
         item.data = png.getMemoryBlock();
+
+        if (options.cutShort.count (strip) != 0)
+            item.data.setSize (item.data.getSize() / 2);
+
         items.add (item);
     }
 

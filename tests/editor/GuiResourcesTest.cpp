@@ -72,7 +72,9 @@ TEST (GuiResourceFile, TheFactoryFolderStandsForTheBundleResources)
 
 TEST (GuiResources, EditorsShareOneLoadAndTheLastReleasesIt)
 {
-    MarkerSkinFolder folder ({ {}, {}, markers::builtSkinFont() });
+    markers::SkinOptions withFont;
+    withFont.font = markers::builtSkinFont();
+    MarkerSkinFolder folder (withFont);
     MarkerProcessor processor;
 
     auto first = emptyEditor (processor);
@@ -148,9 +150,10 @@ TEST (GuiResources, WithoutTheFileTheEditorShowsTheErrorAndALaterOneTriesAgain)
 
 TEST (GuiResources, StripsTakeWholeFramesAndAtLeastOne)
 {
-    // The knob strip gets 5 rows too many; a missing entry is a null strip; the font entry
-    // holds bytes no font reader takes.
-    MarkerSkinFolder folder ({ { SkinImage::filterPass }, { { SkinImage::knobLarge, 5 } }, juce::MemoryBlock ("not a font", 10) });
+    // The knob strip gets 5 rows too many; a missing entry and a damaged one are null strips;
+    // the font entry holds bytes no font reader takes.
+    MarkerSkinFolder folder ({ { SkinImage::filterPass }, { { SkinImage::knobLarge, 5 } }, juce::MemoryBlock ("not a font", 10),
+                               { SkinImage::nameBox } });
     MarkerProcessor processor;
 
     // A loader that then claims 0 frames for the lever and 1 for the power button.
@@ -175,6 +178,8 @@ TEST (GuiResources, StripsTakeWholeFramesAndAtLeastOne)
     EXPECT_FALSE (table[SkinImage::filterPass].image.isValid());
     EXPECT_EQ (table[SkinImage::filterPass].frameWidth, 0);
     EXPECT_EQ (table[SkinImage::filterPass].frameHeight, 0);
+    EXPECT_FALSE (table[SkinImage::nameBox].image.isValid());
+    EXPECT_EQ (table[SkinImage::nameBox].frameWidth, 0);
     EXPECT_EQ (sharedTypeface(), nullptr); // no usable font: the default font serves
     EXPECT_EQ (makeSkinFont (13.0f).getTypefaceName(), juce::Font (13.0f).getTypefaceName());
 }
