@@ -15,6 +15,7 @@ PACKAGES=(
     libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev
     espeak-ng xvfb xauth util-linux openbox xdotool x11-utils
+    fonts-roboto-unhinted fonts-liberation2
 )
 
 missing=()
