@@ -5,6 +5,9 @@
 
 #include <thread>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 int factoryBank (const SharedPresets& store)
@@ -27,11 +30,21 @@ FactoryPresetRenderer::FactoryPresetRenderer (const juce::File& bundle)
         return;
     }
 
-    userFolder = juce::File::createTempFile ("_orvane_user");
+    // A folder no other process can be given: mkdir either makes it or fails.
+    const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
 
-    if (! userFolder.createDirectory())
+    for (int attempt = 0; attempt < 100 && userFolder == juce::File(); ++attempt)
     {
-        error = "Cannot create a temporary user folder: " + userFolder.getFullPathName();
+        const auto candidate = temp.getChildFile ("orvane_preset_levels_" + juce::String ((int) ::getpid()) + "_"
+                                                  + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+
+        if (::mkdir (candidate.getFullPathName().toRawUTF8(), 0700) == 0)
+            userFolder = candidate;
+    }
+
+    if (userFolder == juce::File())
+    {
+        error = "Cannot create a temporary user folder in " + temp.getFullPathName();
         return;
     }
 
@@ -79,10 +92,7 @@ juce::AudioBuffer<float> FactoryPresetRenderer::render (int index, const std::ve
     juce::AudioBuffer<float> output (2, total), io (2, blockSize);
 
     if (! processor.loadPreset (bank, index))
-    {
-        output.clear();
-        return output;
-    }
+        return {};
 
     // Audio randomness (unison phases, random LFO waves) comes from a generator each thread
     // starts afresh: played on a thread of its own, every render is the same whatever ran

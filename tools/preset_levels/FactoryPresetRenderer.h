@@ -29,7 +29,8 @@ public:
     bool playsLiveInput (int index) const; // "VocSource" 0: the modulator input drives it
 
     // Stereo output: the chord (MIDI notes, velocity 0 to 1) from the first sample for as long
-    // as the modulator lasts, then `tailSeconds` after the release.
+    // as the modulator lasts, then `tailSeconds` after the release. Empty when the preset
+    // cannot be loaded.
     juce::AudioBuffer<float> render (int index, const std::vector<int>& notes, float velocity,
                                      const juce::AudioBuffer<float>& modulator, double tailSeconds = 1.0) const;
 

@@ -42,6 +42,13 @@ std::vector<PresetLevels> measureFactoryPresets (const FactoryPresetRenderer& re
         levels.liveInput = renderer.playsLiveInput (i);
 
         const auto spoken = renderer.render (i, fourNoteChord, 0.8f, speech);
+
+        if (spoken.getNumSamples() == 0)
+        {
+            error = "The preset " + levels.name + " does not load";
+            return {};
+        }
+
         levels.speechRmsDb = rmsDb (spoken);
         levels.noiseRmsDb = rmsDb (renderer.render (i, fourNoteChord, 0.8f, noise));
 

@@ -21,7 +21,7 @@ struct PresetLevels
 extern const std::vector<int> fourNoteChord, eightNoteChord;
 
 // Renders and measures every factory preset with the spoken phrase and noise. Empty, with a
-// message, when the phrase cannot be made.
+// message, when the phrase cannot be made or a preset cannot be loaded.
 std::vector<PresetLevels> measureFactoryPresets (const FactoryPresetRenderer& renderer, juce::String& error);
 
 // A table for people ("Init" is the reference of the level column) and one line per preset

@@ -2,6 +2,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <unistd.h>
+
 namespace
 {
 const char* const phrase = "Orvane is a vocoder. Every word you say becomes a chord that sings.";
@@ -9,8 +11,10 @@ const char* const phrase = "Orvane is a vocoder. Every word you say becomes a ch
 
 juce::AudioBuffer<float> makeSpokenPhrase (double sampleRate, juce::String& error)
 {
-    // The program is found on the PATH and given its arguments one by one: no shell.
-    const auto wavFile = juce::File::createTempFile (".wav");
+    // The program is found on the PATH and given its arguments one by one: no shell. The file
+    // name holds the process ID, as test processes run side by side.
+    const auto wavFile = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                             .getNonexistentChildFile ("orvane_phrase_" + juce::String ((int) ::getpid()), ".wav", false);
     juce::ChildProcess espeak;
     juce::AudioBuffer<float> result;
 
