@@ -41,7 +41,7 @@ std::vector<Row> measureFactoryBank (juce::String& output)
 }
 } // namespace
 
-TEST (FactoryPresets, EveryPresetSitsWithinThreeDecibelsOfInitAndNoneReachesFullScale)
+TEST (FactoryPresetLevels, EveryPresetSitsWithinThreeDecibelsOfInitAndNoneReachesFullScale)
 {
     juce::String output;
     const auto rows = measureFactoryBank (output);
