@@ -14,7 +14,7 @@ JOBS="$(nproc)"
 START=$(date +%s)
 
 scripts/setup.sh build -DORVANE_BUILD_BENCHMARKS=ON
-xvfb-run -a ctest --test-dir build --no-tests=error --output-on-failure --parallel "$JOBS"
+scripts/with-display.sh ctest --test-dir build --no-tests=error --output-on-failure --parallel "$JOBS"
 
 # File permissions do not bind root: run the read-only-folder tests once more as an ordinary
 # user when the machine allows it.
@@ -31,7 +31,7 @@ source scripts/sanitizer-env.sh
 CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DORVANE_SANITIZE=address -DORVANE_BUILD_FUZZERS=ON -DORVANE_FUZZ_SECONDS="${ORVANE_FUZZ_SECONDS:-30}"
 cmake --build build-asan --parallel "$JOBS"
-xvfb-run -a ctest --test-dir build-asan --no-tests=error --output-on-failure --parallel "$JOBS" -E 'Matrix.*(44100|96000)Hz|FactoryPresetLevels'
+scripts/with-display.sh ctest --test-dir build-asan --no-tests=error --output-on-failure --parallel "$JOBS" -E 'Matrix.*(44100|96000)Hz|FactoryPresetLevels'
 
 CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_SANITIZE=thread
 cmake --build build-tsan --parallel "$JOBS" --target orvane_tests orvane_validation
