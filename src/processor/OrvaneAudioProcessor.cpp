@@ -1,6 +1,8 @@
 #include "OrvaneAudioProcessor.h"
 #include "StateBlob.h"
 
+#include "editor/OrvaneAudioProcessorEditor.h"
+
 #include "engine/BlockPieces.h"
 #include "engine/DspMath.h"
 #include "engine/ModulatorAnalyzer.h"
@@ -354,7 +356,7 @@ void OrvaneAudioProcessor::setNotePressure (int key, float pressure)
 //==============================================================================
 juce::AudioProcessorEditor* OrvaneAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new OrvaneAudioProcessorEditor (*this);
 }
 
 int OrvaneAudioProcessor::getNumPrograms()
