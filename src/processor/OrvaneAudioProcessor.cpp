@@ -204,14 +204,15 @@ void OrvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         const auto* src = buffer.getReadPointer (juce::jmin (c, inputChannels - 1));
         std::uint32_t bits = 0;
 
-        // Without branches, so that it runs four samples at a time.
+        // Without branches, so that it runs four samples at a time: any sample other than a
+        // zero (a NaN included) is noted, and nothing non-finite reaches the analysis or the
+        // monitor.
         for (int k = 0; k < n; ++k)
         {
             std::uint32_t b;
             std::memcpy (&b, src + k, sizeof (b));
-            bits |= b << 1;                                              // any non-zero sample, NaN included
-            const std::uint32_t finite = ((b >> 23) & 0xffu) != 0xffu ? ~0u : 0u; // nothing non-finite reaches
-            b &= finite;                                                 // the analysis or the monitor
+            bits |= b << 1;
+            b &= ((b >> 23) & 0xffu) != 0xffu ? ~0u : 0u;
             std::memcpy (dest + k, &b, sizeof (b));
         }
 
