@@ -23,18 +23,17 @@ double noteToHz (double pitch) noexcept
 // on. Inside already almost always; a negative or huge step or a NaN takes the slow way.
 inline float advance (float phase) noexcept
 {
-    // [+0, 1) holds exactly the bit patterns below that of 1 (a sign bit makes them larger):
-    // one comparison.
+    // [+0, 1) holds exactly the bit patterns below that of 1, [+0, 2) those below that of 2
+    // (a sign bit makes them larger): one comparison each.
     std::uint32_t bits;
     std::memcpy (&bits, &phase, sizeof (bits));
 
-    if (bits < 0x3f800000u)
-        return phase;
+    // Inside [0, 2) (high notes wrap every few samples, in no pattern a branch could learn):
+    // a choice without a jump; phase - 1 is exact there and the same as phase - floor (phase).
+    const float wrapped = bits < 0x3f800000u ? phase : phase - 1.0f;
 
-    // Past 1 by less than a cycle (high notes wrap every few samples): phase - 1 is exact
-    // there, and the same as phase - floor (phase).
     if (bits < 0x40000000u)
-        return phase - 1.0f;
+        return wrapped;
 
     phase -= std::floor (phase);
     return phase >= 0.0f && phase < 1.0f ? phase : 0.0f;
