@@ -12,7 +12,7 @@ JOBS="$(nproc)"
 START=$(date +%s)
 
 scripts/setup.sh build -DORVANE_BUILD_BENCHMARKS=ON
-xvfb-run -a ctest --test-dir build --output-on-failure --parallel "$JOBS"
+scripts/with-display.sh ctest --test-dir build --output-on-failure --parallel "$JOBS"
 
 # File permissions do not bind root: run the read-only-folder tests once more as an ordinary
 # user when the machine allows it.
@@ -29,7 +29,7 @@ source scripts/sanitizer-env.sh
 CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DORVANE_SANITIZE=address -DORVANE_BUILD_FUZZERS=ON -DORVANE_FUZZ_SECONDS="${ORVANE_FUZZ_SECONDS:-30}"
 cmake --build build-asan --parallel "$JOBS"
-xvfb-run -a ctest --test-dir build-asan --output-on-failure --parallel "$JOBS" -E 'Matrix.*(44100|96000)Hz'
+scripts/with-display.sh ctest --test-dir build-asan --output-on-failure --parallel "$JOBS" -E 'Matrix.*(44100|96000)Hz'
 
 CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_SANITIZE=thread
 cmake --build build-tsan --parallel "$JOBS" --target orvane_tests orvane_validation

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Runs a command on a private virtual X display with a window manager: JUCE windows on a
+# bare Xvfb (no window manager) can die on an X "BadAtom" error.
+# Usage: scripts/with-display.sh command [args...]
+set -euo pipefail
+if [ -z "${ORVANE_IN_DISPLAY:-}" ]; then
+    exec env ORVANE_IN_DISPLAY=1 xvfb-run -a -s "-screen 0 1920x1200x24" "$0" "$@"
+fi
+openbox > /dev/null 2>&1 &
+WM=$!
+trap 'kill $WM 2> /dev/null || true' EXIT
+# Wait until the window manager owns the screen before any window appears.
+for _ in $(seq 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q "window id" && break
+    sleep 0.1
+done
+"$@"
