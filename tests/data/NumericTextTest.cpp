@@ -1,5 +1,6 @@
 #include "data/NumericText.h"
 #include "data/PresetParameters.h"
+#include "data/SafeJson.h"
 #include "data/VoiceLibrary.h"
 #include "support/ProcessorHarness.h"
 
@@ -132,4 +133,36 @@ TEST (NumericText, HostileTextsOnEveryPath)
         for (const auto& v : library.getVoices())
             EXPECT_TRUE (v.kernelRate > 0.0f && std::isfinite (v.kernelRate)) << v.name;
     }
+}
+
+// The JSON reader's screen must see numbers where JUCE's parser does: after a minus it reads
+// whatever comes as a number (found by fuzzing: a minus before a quoted run of digits), and
+// strings may be single-quoted.
+TEST (NumericText, JsonIsScreenedWhereTheParserReadsNumbers)
+{
+    const auto digits = juce::String::repeatedString ("8", 25);
+
+    struct Case { juce::String json; bool accepted; };
+    const Case cases[] = {
+        { R"({"params":{"Fi":-"1)" + digits + R"(","OutputGain":"0.6e0"}})", false },
+        { R"({"a": -  ")" + digits + R"("})", false },
+        { R"({"a": -x})", false },
+        { R"({"a": "-"})", true },                                // a minus inside a string is text
+        { R"({"a":'"',"b":)" + digits + "}", false },              // a quote inside a single-quoted string
+        { R"({"a":'x"y',"b":"-\"quoted\"","c":-1.5e-3,"d":- 2})", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::var parsed;
+        const auto* utf8 = c.json.toRawUTF8();
+        EXPECT_EQ (parseJsonSafely (utf8, c.json.getNumBytesAsUTF8(), parsed), c.accepted) << c.json;
+    }
+
+    juce::var parsed;
+    const juce::String plain = R"({"a":'x"y',"c":-1.5e-3,"d":- 2})";
+    ASSERT_TRUE (parseJsonSafely (plain.toRawUTF8(), plain.getNumBytesAsUTF8(), parsed));
+    EXPECT_EQ (parsed["a"].toString(), "x\"y");
+    EXPECT_EQ ((double) parsed["c"], -0.0015);
+    EXPECT_EQ ((int) parsed["d"], -2);
 }
