@@ -57,6 +57,37 @@ void grainRebuild (benchmark::State& state)
     }
 }
 
+// One period table at a note, from grains at the default formant or at the lowest formant
+// with the most modulation (the longest grains).
+void periodTable (benchmark::State& state)
+{
+    Carrier carrier;
+
+    if (! carrier.bark.loaded)
+    {
+        state.SkipWithError (FactoryBark24::missing);
+        return;
+    }
+
+    const auto note = (float) state.range (0);
+    const bool longGrains = state.range (1) != 0;
+    carrier.source.buildGrains (0, longGrains ? -18.0f : 0.0f, longGrains ? 19.2f : 0.0f);
+
+    NoteVoice voice;
+    voice.prepare (rate, blockSize);
+    int table = 0;
+
+    for (auto _ : state)
+    {
+        voice.buildPeriodTable (table ^= 1, carrier.source.getSlot (0), carrier.source, note);
+        benchmark::DoNotOptimize (voice.getTable (table));
+    }
+
+    const auto& slot = carrier.source.getSlot (0);
+    state.counters["grain_samples"] = slot.first.length + (slot.single ? 0 : slot.second.length);
+    state.counters["kernel_samples"] = carrier.bark.kernels.kernelLength;
+}
+
 // Renders blocks the way the engine does: the grain clock ticks every 12.5 ms, rebuilding the
 // grains and every sounding voice's table; each block costs its share of those ticks.
 void voiceRender (benchmark::State& state)
@@ -115,7 +146,10 @@ void voiceRender (benchmark::State& state)
             const int chunk = std::min (blockSize - position, std::max (1, (int) std::ceil ((1.0f - source.getClock()) / source.getClockStep())));
 
             for (auto& voice : voices)
+            {
+                voice->setTableClock (source.getClock());
                 voice->render (position, position + chunk, source, left.data(), right.data(), nullptr, 0.0f);
+            }
 
             source.setClock (source.getClock() + (float) chunk * source.getClockStep());
             position += chunk;
@@ -133,4 +167,5 @@ void voiceRender (benchmark::State& state)
 } // namespace
 
 BENCHMARK (grainRebuild)->Arg (0)->Arg (7)->ArgName ("formantMod")->Unit (benchmark::kMicrosecond);
+BENCHMARK (periodTable)->ArgsProduct ({ { 48, 60, 66, 67, 72, 84, 96, 127 }, { 0, 1 } })->ArgNames ({ "note", "longGrains" })->Unit (benchmark::kMicrosecond);
 BENCHMARK (voiceRender)->ArgsProduct ({ { 1, 8 }, { 1, 8 } })->ArgNames ({ "voices", "unison" })->Unit (benchmark::kMicrosecond);

@@ -1,6 +1,10 @@
 // The whole plug-in as a host runs it: 48 kHz, blocks of 256 samples, the factory analyzer
 // "Modern/Bark 24" with its default voice, every parameter and the chain at their defaults,
 // white noise on the modulator input, and one held note or an eight-note chord.
+// "pluginPitches" holds eight notes at three places of the keyboard: a mid chord, the top
+// octave (notes 120-127, whose one-period tables are the costliest to build) and the top
+// octave again with the formant at its lowest and its modulation at its most, which makes the
+// longest grains.
 //
 // "cpu_ms_per_audio_s" is the CPU time per second of audio; "worst_block_%" the longest
 // single block measured in any iteration as a share of the block's period (256 / 48000 s =
@@ -13,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -22,9 +27,14 @@ constexpr double rate = 48000.0;
 constexpr int blockSize = 256;
 constexpr int blocksPerSecond = (int) (rate / blockSize); // 187: just under a second
 
-void pluginSecondOfAudio (benchmark::State& state)
+struct ParameterSetting
 {
-    const auto notes = (int) state.range (0);
+    const char* id;
+    float value; // a real value, limited to the range (so a huge one is the maximum)
+};
+
+void playNotes (benchmark::State& state, const std::vector<int>& notes, const std::vector<ParameterSetting>& settings)
+{
     juce::ScopedJuceInitialiser_GUI juceInit;
 
     const auto user = juce::File::createTempFile ("orvane-benchmark");
@@ -49,16 +59,27 @@ void pluginSecondOfAudio (benchmark::State& state)
             return;
         }
 
+        for (const auto& setting : settings)
+        {
+            auto* parameter = processor.getValueTreeState().getParameter (setting.id);
+
+            if (parameter == nullptr)
+            {
+                state.SkipWithError ("a benchmark parameter is missing");
+                return;
+            }
+
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (setting.value));
+        }
+
         processor.prepareToPlay (rate, blockSize);
 
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
-        // One note plays A3; the chord spans C3 to C5.
-        const int chord[] = { 48, 52, 55, 57, 60, 64, 67, 72 };
 
         // Member channel 2: a plain note whether MPE is on (the default) or off.
-        for (int k = 0; k < notes; ++k)
-            midi.addEvent (juce::MidiMessage::noteOn (2, notes == 1 ? 57 : chord[k], (juce::uint8) 100), 0);
+        for (const int note : notes)
+            midi.addEvent (juce::MidiMessage::noteOn (2, note, (juce::uint8) 100), 0);
 
         // Each block is timed twice: by the wall clock, which on a shared machine also counts
         // the time other processes held the core, and by this thread's own CPU time.
@@ -117,6 +138,37 @@ void pluginSecondOfAudio (benchmark::State& state)
 
     user.deleteRecursively();
 }
+
+void pluginSecondOfAudio (benchmark::State& state)
+{
+    // One note plays A3; the chord spans C3 to C5.
+    if (state.range (0) == 1)
+        playNotes (state, { 57 }, {});
+    else
+        playNotes (state, { 48, 52, 55, 57, 60, 64, 67, 72 }, {});
+}
+
+void pluginPitches (benchmark::State& state)
+{
+    const std::vector<int> top { 120, 121, 122, 123, 124, 125, 126, 127 };
+
+    switch (state.range (0))
+    {
+        case 0:
+            state.SetLabel ("mid chord");
+            playNotes (state, { 48, 52, 55, 60, 64, 67, 72, 76 }, {});
+            break;
+        case 1:
+            state.SetLabel ("notes 120-127");
+            playNotes (state, top, {});
+            break;
+        default:
+            state.SetLabel ("notes 120-127, lowest formant, most modulation");
+            playNotes (state, top, { { "OscFreq", -18.0f }, { "OscFreqMod", std::numeric_limits<float>::max() } });
+            break;
+    }
+}
 } // namespace
 
 BENCHMARK (pluginSecondOfAudio)->Arg (1)->Arg (8)->ArgName ("notes")->Unit (benchmark::kMillisecond)->MinTime (3.0);
+BENCHMARK (pluginPitches)->Arg (0)->Arg (1)->Arg (2)->ArgName ("case")->Unit (benchmark::kMillisecond)->MinTime (3.0);

@@ -3,7 +3,9 @@
 #   build       plain Release (gcc): unit, host-level and validation tests (with the
 #               audio-thread allocation and lock watch); the benchmarks are built too
 #   build-asan  AddressSanitizer + UBSan (clang -O1): unit tests, the validation suite at
-#               48 kHz, and the fuzzers, each for ORVANE_FUZZ_SECONDS (default 30)
+#               48 kHz, and the fuzzers, each for ORVANE_FUZZ_SECONDS (default 30); not the
+#               factory preset level table, which measures the same figures as the plain build
+#               at ten times the cost
 #   build-tsan  ThreadSanitizer (clang): the concurrency tests (names containing
 #               "Concurrent") and two cases of each processing matrix
 set -euo pipefail
@@ -12,7 +14,7 @@ JOBS="$(nproc)"
 START=$(date +%s)
 
 scripts/setup.sh build -DORVANE_BUILD_BENCHMARKS=ON
-scripts/with-display.sh ctest --test-dir build --output-on-failure --parallel "$JOBS"
+scripts/with-display.sh ctest --test-dir build --no-tests=error --output-on-failure --parallel "$JOBS"
 
 # File permissions do not bind root: run the read-only-folder tests once more as an ordinary
 # user when the machine allows it.
@@ -29,11 +31,11 @@ source scripts/sanitizer-env.sh
 CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DORVANE_SANITIZE=address -DORVANE_BUILD_FUZZERS=ON -DORVANE_FUZZ_SECONDS="${ORVANE_FUZZ_SECONDS:-30}"
 cmake --build build-asan --parallel "$JOBS"
-scripts/with-display.sh ctest --test-dir build-asan --output-on-failure --parallel "$JOBS" -E 'Matrix.*(44100|96000)Hz'
+scripts/with-display.sh ctest --test-dir build-asan --no-tests=error --output-on-failure --parallel "$JOBS" -E 'Matrix.*(44100|96000)Hz|FactoryPresetLevels'
 
 CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_SANITIZE=thread
 cmake --build build-tsan --parallel "$JOBS" --target orvane_tests orvane_validation
-ctest --test-dir build-tsan --output-on-failure --parallel "$JOBS" \
+ctest --test-dir build-tsan --no-tests=error --output-on-failure --parallel "$JOBS" \
     -R 'Concurrent|ProcessingMatrix.*48000Hz_(64|varying)|HostedMatrix.*48000Hz_(256|varying)'
 
 echo "all test runs passed in $(( ($(date +%s) - START) / 60 )) min $(( ($(date +%s) - START) % 60 )) s"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building Orvane needs on Debian 12, then configures and builds it.
 # Usage: scripts/setup.sh [build-dir] [extra cmake options...]   (default: build)
+# With ORVANE_BUILD_TARGETS set (target names separated by spaces) only those are built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${1:-build}"
@@ -15,6 +16,7 @@ PACKAGES=(
     libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev
     espeak-ng xvfb xauth util-linux openbox xdotool x11-utils
+    fonts-roboto-unhinted fonts-liberation2
 )
 
 missing=()
@@ -30,4 +32,6 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
-cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+TARGETS=()
+for t in ${ORVANE_BUILD_TARGETS:-}; do TARGETS+=(--target "$t"); done
+cmake --build "$BUILD_DIR" --parallel "$(nproc)" "${TARGETS[@]}"

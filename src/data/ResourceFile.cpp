@@ -1,6 +1,7 @@
 #include "ResourceFile.h"
 
 #include "GzipBlock.h"
+#include "PngDecoder.h"
 #include "SignedContentStream.h"
 
 #include <juce_cryptography/juce_cryptography.h>
@@ -318,16 +319,5 @@ bool ResourceFile::verifySignature (const juce::String& publicKey, juce::String&
 juce::Image ResourceFile::loadImage (const juce::String& name) const
 {
     const auto content = readEntry (name);
-
-    if (content.isEmpty())
-        return {};
-
-    juce::MemoryInputStream in (content, false);
-    juce::PNGImageFormat png;
-
-    if (! png.canUnderstand (in))
-        return {};
-
-    in.setPosition (0);
-    return png.decodeImage (in);
+    return decodePng (content.getData(), content.getSize());
 }

@@ -354,6 +354,12 @@ void CarrierSource::buildGrain (Grain& grain, float semitones) noexcept
     grain.length = (int) length;
     grain.centreOffset = (int) (-r - 1);
     trimGrain (grain, length);
+
+    // Once here rather than in every voice that folds the grain into its period.
+    const float* samples = grain.getSamples();
+
+    for (int j = -1; j <= grain.length; ++j)
+        grain.bends[(size_t) (j + 1)] = (double) samples[j - 1] - 2.0 * (double) samples[j] + (double) samples[j + 1];
 }
 
 void CarrierSource::trimGrain (Grain& grain, int64_t writtenLength) noexcept

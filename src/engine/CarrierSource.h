@@ -28,12 +28,18 @@ public:
         // guard zeros, then the samples, then zeros to the end: a reader may look one sample
         // before the start and two past the end.
         std::vector<float> buffer = std::vector<float> ((size_t) (maxLength + 2 * guard), 0.0f);
+        // The second difference of the samples (zeros around included) from sample -1 to
+        // sample length: where the grain, read by linear interpolation, bends. Every voice
+        // folds the grain into its period by these; exact (a float's difference would not
+        // be), so that they still add up to nothing.
+        std::vector<double> bends = std::vector<double> ((size_t) (maxLength + 2), 0.0);
         int length = 0;
         int centreOffset = 0; // the sample that carries the kernel's centre
         float gain = 0.0f;
         bool nonEmpty = false;
 
         const float* getSamples() const noexcept { return buffer.data() + guard; }
+        const double* getBends() const noexcept { return bends.data(); } // from sample -1
     };
 
     struct GrainSlot

@@ -40,6 +40,12 @@ inline float catmullRom (float t, float y0, float y1, float y2, float y3) noexce
                             + t * ((3.0f * (y1 - y2) - y0 + y3) * 0.5f)));
 }
 
+// Decibels as a gain; -100 dB and below (and NaN) is silence.
+inline float gainOfDecibels (float db) noexcept
+{
+    return db > -100.0f ? std::pow (10.0f, db / 20.0f) : 0.0f;
+}
+
 inline float hzToNote (float hz) noexcept { return 12.0f * std::log2 (hz / 440.0f) + 69.0f; }
 
 // One-pole factor that covers 99.3 % of a step within `time` seconds.

@@ -92,6 +92,7 @@ NoteVoice::NoteVoice()
         table.assign ((size_t) (tableGuardBefore + maxTableLength + tableGuardAfter), 0.0f);
 
     scratch.assign ((size_t) maxTableLength, 0.0f);
+    foldBins.assign ((size_t) (2 * maxTableLength), 0.0);
 
     pitchRamp.amount = 1.0f;
     pitchRamp.endValue = 0.0f;
@@ -121,6 +122,7 @@ void NoteVoice::prepare (double newSampleRate, int newBlockSize)
     }
 
     phases.fill (0.0f);
+    tableClock = 1.0f;
 
     ampEnvelope.sustainFadeTime = 8000.0f;
     ampEnvelope.prepare (sampleRate);
@@ -302,10 +304,24 @@ bool NoteVoice::placeGrain (float* table, int length, const CarrierSource::Grain
     if (! grain.nonEmpty || gain == 0.0f)
         return false;
 
+    const float scale = grain.gain * amplitude * gain;
+
+    // Reading the grain at every table index costs (grain length + 1) x step: cheapest while
+    // a grain sample spans few indices, unbounded for a short period of a long grain.
+    if (step > foldAboveStep)
+        foldGrain (table, length, grain, position, scale, step);
+    else
+        sampleGrain (table, length, grain, position, scale, step);
+
+    return true;
+}
+
+void NoteVoice::sampleGrain (float* table, int length, const CarrierSource::Grain& grain, int position,
+                             float scale, double step) noexcept
+{
     const float* samples = grain.getSamples();
     const double centre = grain.centreOffset;
     const int mask = length - 1;
-    const float scale = grain.gain * amplitude * gain;
     const double inverseStep = 1.0 / step;
 
     const auto first = (int64_t) std::ceil ((-1.0 - centre) * step + position);
@@ -357,8 +373,118 @@ bool NoteVoice::placeGrain (float* table, int length, const CarrierSource::Grain
 
         i = runEnd + 1;
     }
+}
 
-    return true;
+// The grain read by linear interpolation is a straight line between its samples, bent at each
+// sample by its second difference. Those bends are folded into one period, and the table is
+// their running sum taken twice: the slope comes back to where it started after a period, and
+// one table value read the way sampleGrain reads it fixes the level. The same signal for
+// (grain length + table length) work, however many periods the grain spans.
+void NoteVoice::foldGrain (float* table, int length, const CarrierSource::Grain& grain, int position,
+                           float scale, double step) noexcept
+{
+    const float* samples = grain.getSamples(); // zeros around: samples[-2] to samples[count + 1]
+    const int count = grain.length;
+    const double centre = grain.centreOffset;
+    const int mask = length - 1;
+    const double n = (double) length, inverseN = 1.0 / n, inverseStep = 1.0 / step;
+
+    // Positions in table indices, fixed point with 48 fractional bits: moving on by the step is
+    // exact from one sample to the next, and the whole part wraps modulo 2^16, a multiple of
+    // every table length. Sample -1 (the first bend) lands at `first`.
+    constexpr int fractionBits = 48;
+    constexpr double unit = 281474976710656.0, fractionUnit = 1.0 / 2147483648.0; // 2^48, 2^-31
+    const double first = (double) position - (centre + 1.0) * step;
+    uint64_t z = (uint64_t) std::llround ((first - n * std::floor (first * inverseN)) * unit);
+    const auto dz = (uint64_t) std::llround ((step - n * std::floor (step * inverseN)) * unit);
+
+    // Bin b holds the bends that fall in [b, b + 1) and their sum weighted by how far in they
+    // fall: a bend c at b + t bends the table by c (1 - t) at b and by c t at b + 1.
+    double* bins = foldBins.data();
+    std::fill_n (bins, 2 * length, 0.0);
+    const double* bends = grain.getBends() + 1; // bends[j]: where sample j bends, j from -1 to count
+    int j = -1;
+
+#if ORVANE_FLOAT_LANES
+    // Two samples at a time; the bins are still added to one after the other, as two of them
+    // may fall in the same bin.
+    typedef uint64_t v2u __attribute__ ((vector_size (16)));
+    v2u at { z, z + dz };
+    const v2u stride { 2 * dz, 2 * dz };
+
+    for (; j + 2 <= count + 1; j += 2)
+    {
+        v2d bend;
+        std::memcpy (&bend, bends + j, sizeof (bend));
+        const v2u whole = (at >> fractionBits) & (uint64_t) mask;
+        const v2i fraction = __builtin_convertvector ((at >> (fractionBits - 31)) & 0x7fffffffu, v2i);
+        const v2d weighted = bend * (__builtin_convertvector (fraction, v2d) * fractionUnit);
+        at += stride;
+
+        double* bin0 = bins + 2 * whole[0];
+        double* bin1 = bins + 2 * whole[1];
+        v2d sum;
+        std::memcpy (&sum, bin0, sizeof (sum));
+        sum += __builtin_shufflevector (bend, weighted, 0, 2);
+        std::memcpy (bin0, &sum, sizeof (sum));
+        std::memcpy (&sum, bin1, sizeof (sum));
+        sum += __builtin_shufflevector (bend, weighted, 1, 3);
+        std::memcpy (bin1, &sum, sizeof (sum));
+    }
+
+    z = at[0];
+#endif
+
+    for (; j <= count; ++j)
+    {
+        const double bend = bends[j];
+        const auto bin = (int) (z >> fractionBits) & mask;
+        const double t = (double) (int) ((z >> (fractionBits - 31)) & 0x7fffffffu) * fractionUnit;
+        bins[2 * bin] += bend;
+        bins[2 * bin + 1] += bend * t;
+        z += dz;
+    }
+
+    // The slope over [i, i + 1) less the slope over [0, 1), and the mean of those differences:
+    // the slope over a whole period adds up to nothing.
+    double slope = 0.0, total = 0.0;
+
+    for (int i = 1; i < length; ++i)
+    {
+        slope += bins[2 * i] - bins[2 * i + 1] + bins[2 * i - 1];
+        bins[2 * i] = slope;
+        total += slope;
+    }
+
+    bins[0] = 0.0;
+    const double firstSlope = -total * inverseN;
+
+    // The value at index 0: every period's reading of the grain there.
+    const auto firstPeriod = (int64_t) std::ceil (((-1.0 - centre) * step + position) * inverseN);
+    const auto lastPeriod = (int64_t) std::floor ((((double) count - centre) * step + position) * inverseN);
+    const float* previous = samples - 1;
+    double value = 0.0;
+
+    for (int64_t q = firstPeriod; q <= lastPeriod; ++q)
+    {
+        const double x = ((double) q * n - position) * inverseStep + centre + 1.0;
+
+        if (x <= 0.0 || x >= (double) count + 1.0)
+            continue;
+
+        const auto k = (int) x;
+        const double t = x - (double) k;
+        value += (double) previous[k] + t * ((double) previous[k + 1] - (double) previous[k]);
+    }
+
+    const double slopeScale = (double) scale / step;
+    value *= (double) scale;
+
+    for (int i = 0; i < length; ++i)
+    {
+        table[i] += (float) value;
+        value += (firstSlope + bins[2 * i]) * slopeScale;
+    }
 }
 
 void NoteVoice::applyTone (float* table, int length, float integration, float directMix) noexcept
@@ -572,127 +698,49 @@ void NoteVoice::renderOscillator (int start, int end, const CarrierSource& carri
         return;
 
     const int n = carrier.getUnisonCount();
-    const float* pitch = pitchBuffer.getChannel (0);
-    const float* previous = tableStart (currentTable ^ 1);
-    const float* current = tableStart (currentTable);
-    const int previousLength = tableLength[(size_t) (currentTable ^ 1)];
-    const int currentLength = tableLength[(size_t) currentTable];
-    const float clockStep = carrier.getClockStep();
-    const auto inverseRate = (float) (1.0 / sampleRate);
-    float clock = carrier.getClock();
-
     const float* detune[CarrierSource::maxUnison];
-    const float* leftGain[CarrierSource::maxUnison];
-    const float* rightGain[CarrierSource::maxUnison];
+
+    for (int j = 0; j < n; ++j)
+        detune[j] = carrier.getUnisonDetune (j);
+
+    // First the phases of every oscillator and the cross-fade weight of every sample, in the
+    // same running sums as a sample-by-sample loop; then the table reads.
+    runSteps (start, end, carrier.getClockStep());
+
+    // A fixed oscillator count keeps every running phase in a register.
+    switch (n)
+    {
+        case 1:  runPhases<1> (start, end, detune); break;
+        case 2:  runPhases<2> (start, end, detune); break;
+        case 3:  runPhases<3> (start, end, detune); break;
+        case 4:  runPhases<4> (start, end, detune); break;
+        case 5:  runPhases<5> (start, end, detune); break;
+        case 6:  runPhases<6> (start, end, detune); break;
+        case 7:  runPhases<7> (start, end, detune); break;
+        default: runPhases<8> (start, end, detune); break;
+    }
 
     for (int j = 0; j < n; ++j)
     {
-        detune[j] = carrier.getUnisonDetune (j);
-        leftGain[j] = carrier.getUnisonLeftGain (j);
-        rightGain[j] = carrier.getUnisonRightGain (j);
+        if (tableLength[0] == tableLength[1])
+            readBlended (start, end, j, carrier.getUnisonLeftGain (j), carrier.getUnisonRightGain (j));
+        else
+            readEach (start, end, j, carrier.getUnisonLeftGain (j), carrier.getUnisonRightGain (j));
     }
+}
+
+void NoteVoice::runSteps (int start, int end, float clockStep) noexcept
+{
+    const float* pitch = pitchBuffer.getChannel (0);
+    const auto inverseRate = (float) (1.0 / sampleRate);
+    float* mixes = mixBuffer.data();
+    float* increments = incrementBuffer.data();
+    float clock = tableClock;
 
     // The pitch rarely changes from one sample to the next: the exponential is taken only
     // when it does.
     float cachedPitch = std::numeric_limits<float>::quiet_NaN();
     float increment = 0.0f;
-
-    if (previousLength == currentLength)
-    {
-        // First the phases of every oscillator and the cross-fade weight of every sample, in
-        // the same running sums as a sample-by-sample loop; then the table reads, four samples
-        // at a time. Catmull-Rom is linear in its four points, so the cross-fade blends the
-        // points of both tables and interpolates once.
-        float* mixes = mixBuffer.data();
-        float* increments = incrementBuffer.data();
-
-        for (int i = start; i < end; ++i)
-        {
-            if (pitch[i] != cachedPitch)
-            {
-                cachedPitch = pitch[i];
-                increment = 440.0f * std::exp2 ((cachedPitch - 69.0f) * (1.0f / 12.0f)) * inverseRate;
-            }
-
-            increments[i] = increment;
-            mixes[i] = std::min (1.0f, clock);
-            clock += clockStep;
-        }
-
-        // A fixed oscillator count keeps every running phase in a register.
-        switch (n)
-        {
-            case 1:  runPhases<1> (start, end, detune); break;
-            case 2:  runPhases<2> (start, end, detune); break;
-            case 3:  runPhases<3> (start, end, detune); break;
-            case 4:  runPhases<4> (start, end, detune); break;
-            case 5:  runPhases<5> (start, end, detune); break;
-            case 6:  runPhases<6> (start, end, detune); break;
-            case 7:  runPhases<7> (start, end, detune); break;
-            default: runPhases<8> (start, end, detune); break;
-        }
-
-        const int mask = currentLength - 1;
-        const auto length = (float) currentLength;
-
-        for (int j = 0; j < n; ++j)
-        {
-            const float* phaseOf = phaseBuffer.data() + (size_t) (j * blockSize);
-            const float* gainLeft = leftGain[j];
-            const float* gainRight = rightGain[j];
-            int i = start;
-
-#if ORVANE_FLOAT_LANES
-            for (; i + 4 <= end; i += 4)
-            {
-                const v4f position = length * load4 (phaseOf + i);
-                const v4i k = __builtin_convertvector (position, v4i); // phases >= 0: truncation is floor
-                const v4f t = position - __builtin_convertvector (k, v4f);
-                const v4f mix = load4 (mixes + i);
-
-                // The four points of each sample, k - 1 to k + 2, in one piece from each table
-                // (the guards stand in for the wrap), blended, then turned into one vector per
-                // point.
-                auto points = [previous, current, &k, &mix] (int lane)
-                {
-                    const v4f a = load4 (previous + k[lane] - 1), b = load4 (current + k[lane] - 1);
-                    return a + mix[lane] * (b - a);
-                };
-
-                const v4f p0 = points (0), p1 = points (1), p2 = points (2), p3 = points (3);
-                const v4f low01 = __builtin_shufflevector (p0, p1, 0, 4, 1, 5), high01 = __builtin_shufflevector (p0, p1, 2, 6, 3, 7);
-                const v4f low23 = __builtin_shufflevector (p2, p3, 0, 4, 1, 5), high23 = __builtin_shufflevector (p2, p3, 2, 6, 3, 7);
-                const v4f y0 = __builtin_shufflevector (low01, low23, 0, 1, 4, 5);
-                const v4f y1 = __builtin_shufflevector (low01, low23, 2, 3, 6, 7);
-                const v4f y2 = __builtin_shufflevector (high01, high23, 0, 1, 4, 5);
-                const v4f y3 = __builtin_shufflevector (high01, high23, 2, 3, 6, 7);
-                const v4f x = catmullRom4 (t, y0, y1, y2, y3);
-
-                store4 (left + i, load4 (left + i) + load4 (gainLeft + i) * x);
-                store4 (right + i, load4 (right + i) + load4 (gainRight + i) * x);
-            }
-#endif
-
-            for (; i < end; ++i)
-            {
-                const float position = length * phaseOf[i];
-                const auto k = (int) position;
-                const float t = position - (float) k;
-                const int k0 = (k - 1) & mask, k1 = k & mask, k2 = (k + 1) & mask, k3 = (k + 2) & mask;
-                const float mix = mixes[i];
-                const float y0 = previous[k0] + mix * (current[k0] - previous[k0]);
-                const float y1 = previous[k1] + mix * (current[k1] - previous[k1]);
-                const float y2 = previous[k2] + mix * (current[k2] - previous[k2]);
-                const float y3 = previous[k3] + mix * (current[k3] - previous[k3]);
-                const float x = catmullRom (t, y0, y1, y2, y3);
-
-                left[i] += gainLeft[i] * x;
-                right[i] += gainRight[i] * x;
-            }
-        }
-
-        return;
-    }
 
     for (int i = start; i < end; ++i)
     {
@@ -702,25 +750,96 @@ void NoteVoice::renderOscillator (int start, int end, const CarrierSource& carri
             increment = 440.0f * std::exp2 ((cachedPitch - 69.0f) * (1.0f / 12.0f)) * inverseRate;
         }
 
-        const float mix = std::min (1.0f, clock);
-        float sumLeft = 0.0f, sumRight = 0.0f;
-
-        for (int j = 0; j < n; ++j)
-        {
-            const float phase = advance (phases[(size_t) j] + increment * detune[j][i]);
-            phases[(size_t) j] = phase;
-
-            const float a = readTable (previous, previousLength - 1, (float) previousLength * phase);
-            const float b = readTable (current, currentLength - 1, (float) currentLength * phase);
-            const float x = a * (1.0f - mix) + b * mix;
-
-            sumLeft += leftGain[j][i] * x;
-            sumRight += rightGain[j][i] * x;
-        }
-
-        left[i] = sumLeft;
-        right[i] = sumRight;
+        increments[i] = increment;
+        mixes[i] = std::min (1.0f, clock);
         clock += clockStep;
+    }
+}
+
+void NoteVoice::readBlended (int start, int end, int oscillator, const float* gainLeft, const float* gainRight) noexcept
+{
+    // Both tables of one length, four samples at a time. Catmull-Rom is linear in its four
+    // points, so the cross-fade blends the points of both tables and interpolates once.
+    const float* previous = tableStart (currentTable ^ 1);
+    const float* current = tableStart (currentTable);
+    const int mask = tableLength[(size_t) currentTable] - 1;
+    const auto length = (float) tableLength[(size_t) currentTable];
+    const float* mixes = mixBuffer.data();
+    const float* phaseOf = phaseBuffer.data() + (size_t) (oscillator * blockSize);
+    float* left = oscLeft.data();
+    float* right = oscRight.data();
+    int i = start;
+
+#if ORVANE_FLOAT_LANES
+    for (; i + 4 <= end; i += 4)
+    {
+        const v4f position = length * load4 (phaseOf + i);
+        const v4i k = __builtin_convertvector (position, v4i); // phases >= 0: truncation is floor
+        const v4f t = position - __builtin_convertvector (k, v4f);
+        const v4f mix = load4 (mixes + i);
+
+        // The four points of each sample, k - 1 to k + 2, in one piece from each table (the
+        // guards stand in for the wrap), blended, then turned into one vector per point.
+        auto points = [previous, current, &k, &mix] (int lane)
+        {
+            const v4f a = load4 (previous + k[lane] - 1), b = load4 (current + k[lane] - 1);
+            return a + mix[lane] * (b - a);
+        };
+
+        const v4f p0 = points (0), p1 = points (1), p2 = points (2), p3 = points (3);
+        const v4f low01 = __builtin_shufflevector (p0, p1, 0, 4, 1, 5), high01 = __builtin_shufflevector (p0, p1, 2, 6, 3, 7);
+        const v4f low23 = __builtin_shufflevector (p2, p3, 0, 4, 1, 5), high23 = __builtin_shufflevector (p2, p3, 2, 6, 3, 7);
+        const v4f y0 = __builtin_shufflevector (low01, low23, 0, 1, 4, 5);
+        const v4f y1 = __builtin_shufflevector (low01, low23, 2, 3, 6, 7);
+        const v4f y2 = __builtin_shufflevector (high01, high23, 0, 1, 4, 5);
+        const v4f y3 = __builtin_shufflevector (high01, high23, 2, 3, 6, 7);
+        const v4f x = catmullRom4 (t, y0, y1, y2, y3);
+
+        store4 (left + i, load4 (left + i) + load4 (gainLeft + i) * x);
+        store4 (right + i, load4 (right + i) + load4 (gainRight + i) * x);
+    }
+#endif
+
+    for (; i < end; ++i)
+    {
+        const float position = length * phaseOf[i];
+        const auto k = (int) position;
+        const float t = position - (float) k;
+        const int k0 = (k - 1) & mask, k1 = k & mask, k2 = (k + 1) & mask, k3 = (k + 2) & mask;
+        const float mix = mixes[i];
+        const float y0 = previous[k0] + mix * (current[k0] - previous[k0]);
+        const float y1 = previous[k1] + mix * (current[k1] - previous[k1]);
+        const float y2 = previous[k2] + mix * (current[k2] - previous[k2]);
+        const float y3 = previous[k3] + mix * (current[k3] - previous[k3]);
+        const float x = catmullRom (t, y0, y1, y2, y3);
+
+        left[i] += gainLeft[i] * x;
+        right[i] += gainRight[i] * x;
+    }
+}
+
+void NoteVoice::readEach (int start, int end, int oscillator, const float* gainLeft, const float* gainRight) noexcept
+{
+    // Tables of two lengths (the pitch crossed a length between two rebuilds): each is read at
+    // its own length, and the two reads are cross-faded.
+    const float* previous = tableStart (currentTable ^ 1);
+    const float* current = tableStart (currentTable);
+    const int previousLength = tableLength[(size_t) (currentTable ^ 1)];
+    const int currentLength = tableLength[(size_t) currentTable];
+    const float* mixes = mixBuffer.data();
+    const float* phaseOf = phaseBuffer.data() + (size_t) (oscillator * blockSize);
+    float* left = oscLeft.data();
+    float* right = oscRight.data();
+
+    for (int i = start; i < end; ++i)
+    {
+        const float mix = mixes[i];
+        const float a = readTable (previous, previousLength - 1, (float) previousLength * phaseOf[i]);
+        const float b = readTable (current, currentLength - 1, (float) currentLength * phaseOf[i]);
+        const float x = a * (1.0f - mix) + b * mix;
+
+        left[i] += gainLeft[i] * x;
+        right[i] += gainRight[i] * x;
     }
 }
 

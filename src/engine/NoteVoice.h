@@ -18,6 +18,8 @@ class NoteVoice
 public:
     static constexpr int minTableLength = 256;
     static constexpr int maxTableLength = 16384;
+    // Table indices per grain sample above which a grain is folded into one period first.
+    static constexpr double foldAboveStep = 1.0;
     // A released voice below this level (-100 dB) is finished.
     static constexpr float releaseFloor = 1.0e-5f;
 
@@ -56,6 +58,10 @@ public:
 
     int getCurrentTable() const noexcept { return currentTable; }
     void flipTable() noexcept { currentTable ^= 1; }
+    // Where the cross-fade to the current table stands at the next render (0 at the rebuild,
+    // 1 a tick later), moving on by the carrier's clock step per sample.
+    void setTableClock (float clock) noexcept { tableClock = clock; }
+    float getTableClock() const noexcept { return tableClock; }
     const float* getTable (int k) const noexcept { return tables[(size_t) (k & 1)].data() + tableGuardBefore; }
     int getTableLength (int k) const noexcept { return tableLength[(size_t) (k & 1)]; }
     bool isTableEmpty (int k) const noexcept { return tableEmpty[(size_t) (k & 1)]; }
@@ -89,11 +95,23 @@ public:
 private:
     void computePitch (int start, int end, const float* vibrato, float modWheel) noexcept;
     void renderOscillator (int start, int end, const CarrierSource& carrier) noexcept;
+    // The phase step and cross-fade weight of every sample, then every oscillator's phases.
+    void runSteps (int start, int end, float clockStep) noexcept;
     template <int count>
     void runPhases (int start, int end, const float* const* detune) noexcept;
+    // Adds one oscillator's reads of both tables, cross-faded, to the output: from tables of
+    // one length, or of two.
+    void readBlended (int start, int end, int oscillator, const float* gainLeft, const float* gainRight) noexcept;
+    void readEach (int start, int end, int oscillator, const float* gainLeft, const float* gainRight) noexcept;
     // Adds a grain whose centre lands on `position`; false when nothing was placed.
     bool placeGrain (float* table, int length, const CarrierSource::Grain& grain, int position,
                      float gain, double step, float amplitude) noexcept;
+    // Two ways to the same sum: reading the grain at every table index it covers, or folding
+    // it into one period first.
+    void sampleGrain (float* table, int length, const CarrierSource::Grain& grain, int position,
+                      float scale, double step) noexcept;
+    void foldGrain (float* table, int length, const CarrierSource::Grain& grain, int position,
+                    float scale, double step) noexcept;
     void applyTone (float* table, int length, float integration, float directMix) noexcept;
     float startPitch() const noexcept;
 
@@ -105,9 +123,11 @@ private:
 
     std::array<std::vector<float>, 2> tables;
     std::vector<float> scratch;
+    std::vector<double> foldBins; // two per table index
     std::array<int, 2> tableLength { minTableLength, minTableLength };
     std::array<bool, 2> tableEmpty { true, true };
     int currentTable = 0;
+    float tableClock = 1.0f;
 
     std::array<float, CarrierSource::maxUnison> phases {};
 

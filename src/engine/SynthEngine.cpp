@@ -1,6 +1,8 @@
 #include "SynthEngine.h"
 
+#include "BlockPieces.h"
 #include "DspMath.h"
+#include "ParamIndex.h"
 #include "fx/FxModuleFactory.h"
 
 #include <algorithm>
@@ -92,7 +94,7 @@ void SynthEngine::prepare (double newSampleRate, int newBlockSize)
     filterLfoFade.prepare (sampleRate);
 
     filter.prepare (sampleRate, blockSize);
-    filter.setType (ModulatedBiquad::lowPass + filterTypeIndex);
+    filter.setType (filterType);
 
     cutoffBuffer.allocate (sampleRate, blockSize);
     fadeBuffer.allocate (sampleRate, blockSize);
@@ -110,6 +112,10 @@ void SynthEngine::prepare (double newSampleRate, int newBlockSize)
         --samplesPerTick;
     while ((double) samplesPerTick * step < 1.0)
         ++samplesPerTick;
+
+    // Halfway between eighths of the tick: none on the tick, which rebuilds the grains.
+    for (int g = 0; g < tableGroups; ++g)
+        tableOffsets[(size_t) g] = (2 * g + 1) * samplesPerTick / (2 * tableGroups);
 
     // The first span rebuilds at once.
     setClockSamples (samplesPerTick);
@@ -164,9 +170,7 @@ void SynthEngine::render (int firstSample, int endSample, float* left, float* ri
     if (right == nullptr)
         right = left;
 
-    // The engine's buffers hold one prepared block: longer spans go in pieces.
-    for (int start = firstSample; start < endSample; start += blockSize)
-        renderPiece (start, std::min (blockSize, endSample - start), left, right);
+    forEachPiece (firstSample, endSample, blockSize, [&] (int start, int end) { renderPiece (start, end - start, left, right); });
 }
 
 void SynthEngine::renderPiece (int hostOffset, int numSamples, float* left, float* right)
@@ -297,16 +301,6 @@ void SynthEngine::tick (float f, float m)
 
         carrier.buildGrains (current, f, m);
         carrier.setRebuildPending (false);
-
-        for (auto& voice : voices)
-        {
-            if (! voice.isSounding())
-                continue;
-
-            voice.flipTable();
-            voice.buildPeriodTable (voice.getCurrentTable(), carrier.getCurrentSlot(), carrier, voice.getLastPitch());
-        }
-
         ++tableRebuilds;
     }
     else
@@ -315,6 +309,46 @@ void SynthEngine::tick (float f, float m)
     }
 
     setClockSamples (0);
+}
+
+int SynthEngine::tableGroup (int voiceIndex) noexcept
+{
+    // Bit-reversed, so that the first few voices of the pool (the ones a few notes take) fall
+    // far apart in the tick.
+    const int i = voiceIndex % tableGroups;
+    return ((i & 1) << 2) | (i & 2) | ((i & 4) >> 2);
+}
+
+void SynthEngine::rebuildDueTables() noexcept
+{
+    for (int i = 0; i < maxVoices; ++i)
+    {
+        auto& voice = voices[(size_t) i];
+
+        if (voice.isSounding() && tableOffset (i) == samplesSinceTick)
+        {
+            voice.flipTable();
+            voice.buildPeriodTable (voice.getCurrentTable(), carrier.getCurrentSlot(), carrier, voice.getLastPitch());
+        }
+    }
+}
+
+int64_t SynthEngine::nextTableRebuild() const noexcept
+{
+    int64_t next = samplesPerTick;
+
+    for (const auto offset : tableOffsets)
+        if (offset > samplesSinceTick)
+            next = std::min (next, offset);
+
+    return next;
+}
+
+float SynthEngine::tableClock (int voiceIndex) const noexcept
+{
+    // Whole samples since the voice's last rebuild, as the carrier counts its own clock.
+    const int64_t since = (samplesSinceTick - tableOffset (voiceIndex) + samplesPerTick) % samplesPerTick;
+    return (float) ((double) since * (double) carrier.getClockStep());
 }
 
 void SynthEngine::renderVoices (int start, int end, double ppqAtStart)
@@ -339,12 +373,15 @@ void SynthEngine::renderVoices (int start, int end, double ppqAtStart)
         if (samplesSinceTick >= samplesPerTick)
             tick (f, m);
 
-        const int n = (int) std::min<int64_t> (end - chunkStart, samplesPerTick - samplesSinceTick);
+        rebuildDueTables();
+        const int n = (int) std::min<int64_t> (end - chunkStart, nextTableRebuild() - samplesSinceTick);
 
         // Every sounding voice plays: the pool's, and voices outside a shrunken pool while
         // they fade out.
-        for (auto& voice : voices)
+        for (int i = 0; i < maxVoices; ++i)
         {
+            auto& voice = voices[(size_t) i];
+
             if (! voice.isSounding())
                 continue;
 
@@ -356,6 +393,7 @@ void SynthEngine::renderVoices (int start, int end, double ppqAtStart)
                 voice.setPressure (std::max (notePressure[(size_t) note], channelPressure));
             }
 
+            voice.setTableClock (tableClock (i));
             voice.render (chunkStart, chunkStart + n, carrier, mixL, mixR, vibrato, modWheel);
         }
 
@@ -373,9 +411,14 @@ void SynthEngine::renderVoices (int start, int end, double ppqAtStart)
 }
 
 //==============================================================================
+int SynthEngine::limitedPoolSize() const noexcept
+{
+    return voiceLimit < 1 ? 1 : std::min (maxVoices, voiceLimit);
+}
+
 int SynthEngine::poolSize() const noexcept
 {
-    return mono || voiceLimit < 1 ? 1 : std::min (maxVoices, voiceLimit);
+    return mono ? 1 : limitedPoolSize();
 }
 
 int SynthEngine::getActiveVoiceCount() const noexcept
@@ -390,7 +433,7 @@ int SynthEngine::getActiveVoiceCount() const noexcept
 
 int SynthEngine::findVoice (int note) const noexcept
 {
-    const int pool = voiceLimit < 1 ? 1 : std::min (maxVoices, voiceLimit);
+    const int pool = limitedPoolSize();
 
     for (int i = 0; i < pool; ++i)
         if (voices[(size_t) i].isSounding() && voices[(size_t) i].getNote() == note)
@@ -415,7 +458,7 @@ int SynthEngine::findVoice (int note) const noexcept
 
 float SynthEngine::releasingPitchFloor() const noexcept
 {
-    const int pool = voiceLimit < 1 ? 1 : std::min (maxVoices, voiceLimit);
+    const int pool = limitedPoolSize();
     float floor = 0.0f;
 
     for (int i = 0; i < pool; ++i)
@@ -571,7 +614,7 @@ void SynthEngine::setParameter (int index, float value)
     if (rack.setParameter (index, value))
         return;
 
-    if (index == 28)
+    if (index == ParamIndex::outputGain)
         outputGain = value;
     else
         applyParameter (index, value);
@@ -581,13 +624,13 @@ void SynthEngine::applyParameter (int index, float v)
 {
     switch (index)
     {
-        case 2:  carrier.setVocShift (v); break;
-        case 14: formantShift = v; break;
-        case 15: formantModulation = v; break;
-        case 16: carrier.setTone (v); break;
-        case 17: carrier.setColour (v); break;
+        case ParamIndex::vocShift:   carrier.setVocShift (v); break;
+        case ParamIndex::oscFreq:    formantShift = v; break;
+        case ParamIndex::oscFreqMod: formantModulation = v; break;
+        case ParamIndex::oscTone:    carrier.setTone (v); break;
+        case ParamIndex::oscColor:   carrier.setColour (v); break;
 
-        case 18:
+        case ParamIndex::filtBypass:
         {
             const bool wasBypassed = filterBypass;
             filterBypass = isOn (v);
@@ -598,36 +641,36 @@ void SynthEngine::applyParameter (int index, float v)
             break;
         }
 
-        case 19:
-            filterTypeIndex = wholeValue (v, 0, 2);
-            filter.setType (ModulatedBiquad::lowPass + filterTypeIndex);
+        case ParamIndex::filterPass:
+            filterType = CarrierFilter::typeForPass (v);
+            filter.setType (filterType);
             break;
 
-        case 20: cutoff = v; break;
-        case 21: filter.setResonance (CarrierFilter::resonanceScale * v); break;
+        case ParamIndex::filterCut: cutoff = v; break;
+        case ParamIndex::filterRes: filter.setResonance (CarrierFilter::resonanceScale * v); break;
 
-        case 22: for (auto& voice : voices) voice.getAmpEnvelope().setAttackTime (v); break;
+        case ParamIndex::ampEnvA: for (auto& voice : voices) voice.getAmpEnvelope().setAttackTime (v); break;
 
-        case 23:
+        case ParamIndex::ampEnvD:
             ampAccumulator.time = v;
             for (auto& voice : voices)
                 voice.getAmpEnvelope().setDecayTime (v);
             break;
 
-        case 24: for (auto& voice : voices) voice.getAmpEnvelope().baseSustain = v; break;
-        case 25: for (auto& voice : voices) voice.getAmpEnvelope().setReleaseTime (v); break;
-        case 26: for (auto& voice : voices) voice.getAmpEnvelope().velocitySensitivity = v; break;
+        case ParamIndex::ampEnvS:    for (auto& voice : voices) voice.getAmpEnvelope().baseSustain = v; break;
+        case ParamIndex::ampEnvR:    for (auto& voice : voices) voice.getAmpEnvelope().setReleaseTime (v); break;
+        case ParamIndex::ampEnvSens: for (auto& voice : voices) voice.getAmpEnvelope().velocitySensitivity = v; break;
 
-        case 27:
+        case ParamIndex::ampEnvSync:
             ampAccumulator.sync = isOn (v);
             for (auto& voice : voices)
                 voice.getAmpEnvelope().setSync (isOn (v));
             break;
 
-        case 29: for (auto& voice : voices) voice.pitchEnvDepth = v; break;
-        case 30: for (auto& voice : voices) voice.getPitchRamp().attackTime = v; break;
+        case ParamIndex::pitchEnvAmt: for (auto& voice : voices) voice.pitchEnvDepth = v; break;
+        case ParamIndex::pitchEnvAtt: for (auto& voice : voices) voice.getPitchRamp().attackTime = v; break;
 
-        case 31:
+        case ParamIndex::pitchEnvTime:
             pitchAccumulator.time = v;
             for (auto& voice : voices)
             {
@@ -636,41 +679,41 @@ void SynthEngine::applyParameter (int index, float v)
             }
             break;
 
-        case 32: for (auto& voice : voices) voice.pitchEnvSensitivity = v; break;
+        case ParamIndex::pitchEnvSens: for (auto& voice : voices) voice.pitchEnvSensitivity = v; break;
 
-        case 33:
+        case ParamIndex::pitchEnvSync:
             pitchAccumulator.sync = isOn (v);
             for (auto& voice : voices)
                 voice.getPitchRamp().setSync (isOn (v));
             break;
 
-        case 34: filterLfo.depth = v; break;
-        case 35: filterLfo.setRate (v); break;
-        case 36: filterLfo.setSync (isOn (v)); break;
-        case 37: filterLfo.syncIndex = wholeValue (v, 0, Lfo::numSyncRates - 1); break;
-        case 38: filterLfo.wave = wholeValue (v, 0, Lfo::numWaves - 1); break;
+        case ParamIndex::filtLFOAmt:      filterLfo.depth = v; break;
+        case ParamIndex::filtLFORate:     filterLfo.setRate (v); break;
+        case ParamIndex::filtLFOSync:     filterLfo.setSync (isOn (v)); break;
+        case ParamIndex::filtLFOSyncRate: filterLfo.syncIndex = wholeValue (v, 0, Lfo::numSyncRates - 1); break;
+        case ParamIndex::filtLFOWave:     filterLfo.wave = wholeValue (v, 0, Lfo::numWaves - 1); break;
 
-        case 39:
+        case ParamIndex::filtLFOTime:
             filterLfoFade.glideTime = std::max (v, 0.001f);
             filterLfoFade.updateCoefficient();
             break;
 
-        case 40: filterLfo.phaseOffset = v / 360.0f; break;
-        case 41: filterLfo.symmetry = v; break;
+        case ParamIndex::filtLFOPhase: filterLfo.phaseOffset = v / 360.0f; break;
+        case ParamIndex::filtLFOPW:    filterLfo.symmetry = v; break;
 
-        case 42:
+        case ParamIndex::vibAmt:
             vibratoAmount = v;
             vibratoLfo.depth = 1.0f;
             for (auto& voice : voices)
                 voice.vibratoDepth = v;
             break;
 
-        case 43: vibratoLfo.setRate (v); break;
-        case 44: vibratoLfo.setSync (isOn (v)); break;
-        case 45: vibratoLfo.syncIndex = wholeValue (v, 0, Lfo::numSyncRates - 1); break;
-        case 46: vibratoLfo.wave = wholeValue (v, 0, Lfo::numWaves - 1); break;
+        case ParamIndex::vibRate:     vibratoLfo.setRate (v); break;
+        case ParamIndex::vibSync:     vibratoLfo.setSync (isOn (v)); break;
+        case ParamIndex::vibSyncRate: vibratoLfo.syncIndex = wholeValue (v, 0, Lfo::numSyncRates - 1); break;
+        case ParamIndex::vibWave:     vibratoLfo.wave = wholeValue (v, 0, Lfo::numWaves - 1); break;
 
-        case 47:
+        case ParamIndex::vibTime:
             for (auto& voice : voices)
             {
                 voice.getVibratoFade().glideTime = std::max (v, 0.001f);
@@ -678,48 +721,49 @@ void SynthEngine::applyParameter (int index, float v)
             }
             break;
 
-        case 48: vibratoLfo.phaseOffset = v / 360.0f; break;
-        case 49: vibratoLfo.symmetry = v; break;
-        case 50:
+        case ParamIndex::vibPhase: vibratoLfo.phaseOffset = v / 360.0f; break;
+        case ParamIndex::vibPW:    vibratoLfo.symmetry = v; break;
+
+        case ParamIndex::modWhlVibAmt:
             modWheelVibratoAmount = v;
             for (auto& voice : voices)
                 voice.modWheelVibratoDepth = v;
             break;
 
+        case ParamIndex::numUnisonVoices: carrier.setUnisonCount (wholeValue (v, 1, CarrierSource::maxUnison)); break;
+        case ParamIndex::unisonDetuneAmt: carrier.setUnisonDetune (v); break;
+        case ParamIndex::unisonMode:      carrier.setUnisonMode (wholeValue (v, 0, 1)); break;
+        case ParamIndex::unisonPanAmt:    carrier.setUnisonPan (v); break;
 
-        case 51: carrier.setUnisonCount (wholeValue (v, 1, CarrierSource::maxUnison)); break;
-        case 52: carrier.setUnisonDetune (v); break;
-        case 53: carrier.setUnisonMode (wholeValue (v, 0, 1)); break;
-        case 54: carrier.setUnisonPan (v); break;
-
-        case 55:
+        case ParamIndex::numVoices:
             voiceLimit = wholeValue (v, 0, maxVoices);
             fadeVoicesOutsidePool();
             break;
 
-        case 56:
+        case ParamIndex::monoPoly:
             mono = v < 0.5f;
             fadeVoicesOutsidePool();
             break;
 
-        case 57: monoRetrigger = isOn (v); break;
-        case 58: for (auto& voice : voices) voice.glideTime = v; break;
-        case 59: for (auto& voice : voices) voice.pitchWheelRange = v; break;
+        case ParamIndex::monoRetrigger: monoRetrigger = isOn (v); break;
+        case ParamIndex::glide:         for (auto& voice : voices) voice.glideTime = v; break;
+        case ParamIndex::bendRange:     for (auto& voice : voices) voice.pitchWheelRange = v; break;
 
-        case 60:
+        case ParamIndex::oscTune:
             tuning = v;
             for (auto& voice : voices)
                 voice.tuning = v;
             break;
 
-        case 61:
+        case ParamIndex::oscTuneFine:
             fineTuning = v;
             for (auto& voice : voices)
                 voice.fineTuning = v;
             break;
 
-        case 140: for (auto& voice : voices) voice.aftertouchToSustain = v; break;
-        case 141:
+        case ParamIndex::ampEnvAT: for (auto& voice : voices) voice.aftertouchToSustain = v; break;
+
+        case ParamIndex::vibAT:
             aftertouchVibrato = v;
             for (auto& voice : voices)
                 voice.aftertouchToVibrato = v;

@@ -95,7 +95,8 @@ public:
     bool isFilterBypassed() const noexcept { return filterBypass; }
     float getCutoff() const noexcept { return cutoff; }
     int64_t getSampleClock() const noexcept { return sampleClock; }
-    // Grain-clock ticks that rebuilt the grains and the sounding voices' tables.
+    // Grain-clock ticks that rebuilt the grains (the sounding voices' tables follow within the
+    // tick).
     int64_t getTableRebuildCount() const noexcept { return tableRebuilds; }
 
     float getOutputGain() const noexcept { return outputGain; }
@@ -115,7 +116,15 @@ private:
     void renderVoices (int start, int end, double ppqAtStart);
     void updateModulation (int start, int end, double ppqAtStart);
     void tick (float shift, float modulation);
+    void rebuildDueTables() noexcept;
+    int64_t nextTableRebuild() const noexcept;
+    float tableClock (int voiceIndex) const noexcept;
+    static int tableGroup (int voiceIndex) noexcept;
+    int64_t tableOffset (int voiceIndex) const noexcept { return tableOffsets[(size_t) tableGroup (voiceIndex)]; }
     int findVoice (int note) const noexcept;
+    // The first "NumVoices" voices (at least one); the voices that play are those, or voice 0
+    // alone in mono mode.
+    int limitedPoolSize() const noexcept;
     int poolSize() const noexcept;
     float releasingPitchFloor() const noexcept;
     void fadeVoicesOutsidePool() noexcept;
@@ -134,12 +143,17 @@ private:
     int64_t samplesSinceTick = 0;
     int64_t samplesPerTick = 600;
     int64_t tableRebuilds = 0;
+    // The voices' table rebuilds are spread over the tick, so that its blocks share them: each
+    // voice rebuilds its table at its group's offset after the tick (the grains are rebuilt at
+    // the tick itself), 80 times a second, and cross-fades to it over the following tick.
+    static constexpr int tableGroups = 8;
+    std::array<int64_t, tableGroups> tableOffsets {};
 
     Lfo filterLfo, vibratoLfo;
     RampEnvelope filterLfoFade;
     ChannelBuffer cutoffBuffer, fadeBuffer;
     float cutoff = 0.8f;
-    int filterTypeIndex = 0;
+    int filterType = ModulatedBiquad::lowPass; // from "FilterPass"
     bool filterBypass = true;
     CarrierFilter filter;
 

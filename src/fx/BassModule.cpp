@@ -1,12 +1,7 @@
 #include "BassModule.h"
+#include "engine/ParamIndex.h"
 
 #include <cmath>
-
-namespace
-{
-constexpr unsigned enableIndex = 130;
-constexpr unsigned lastIndex = 135;
-} // namespace
 
 void BassModule::prepare (double sampleRate, int)
 {
@@ -26,7 +21,7 @@ void BassModule::process (float* left, float* right, int start, int end, double)
 
 bool BassModule::ownsParameter (unsigned index) const
 {
-    return index >= enableIndex && index <= lastIndex;
+    return index >= ParamIndex::bassEnable && index <= ParamIndex::bassAmount;
 }
 
 bool BassModule::setParameter (unsigned index, float value)
@@ -40,7 +35,7 @@ bool BassModule::setParameter (unsigned index, float value)
 
     switch (index)
     {
-        case 130:
+        case ParamIndex::bassEnable:
         {
             const auto on = value > 0.5f;
 
@@ -51,11 +46,11 @@ bool BassModule::setParameter (unsigned index, float value)
             enabled = on;
             return true;
         }
-        case 131: core.setFrequency (value); return true;
-        case 132: core.setSub (value); return true;
-        case 133: core.setDrive (value); return true;
-        case 134: core.setPunch (value); return true;
-        case 135: core.setAmount (value); return true;
+        case ParamIndex::bassFreq:   core.setFrequency (value); return true;
+        case ParamIndex::bassSub:    core.setSub (value); return true;
+        case ParamIndex::bassDrive:  core.setDrive (value); return true;
+        case ParamIndex::bassPunch:  core.setPunch (value); return true;
+        case ParamIndex::bassAmount: core.setAmount (value); return true;
         default: return false;
     }
 }

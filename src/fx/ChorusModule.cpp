@@ -28,9 +28,9 @@ bool ChorusModule::setParameter (unsigned parameterIndex, float value)
 
     switch (parameterIndex)
     {
-        case enableIndex:    enabled = value > 0.5f; break;
-        case wetDryIndex:    core.setMix (value); break;
-        case intensityIndex: core.setIntensity (value); break;
+        case ParamIndex::chorusEnable:    enabled = value > 0.5f; break;
+        case ParamIndex::chorusWetDry:    core.setMix (value); break;
+        case ParamIndex::chorusIntensity: core.setIntensity (value); break;
         default: break;
     }
 

@@ -2,13 +2,12 @@
 
 #include "ChorusCore.h"
 #include "IFxModule.h"
+#include "engine/ParamIndex.h"
 
 // The rack's stereo chorus: ChorusCore under the module interface.
 class ChorusModule : public IFxModule
 {
 public:
-    static constexpr unsigned enableIndex = 62, wetDryIndex = 63, intensityIndex = 64;
-
     void prepare (double sampleRate, int maxBlockSize) override;
     void release() override;
     void process (float* left, float* right, int startSample, int endSample, double bpm) override;
@@ -16,7 +15,7 @@ public:
     bool setParameter (unsigned parameterIndex, float value) override;
     bool ownsParameter (unsigned parameterIndex) const override
     {
-        return parameterIndex >= enableIndex && parameterIndex <= intensityIndex;
+        return parameterIndex >= ParamIndex::chorusEnable && parameterIndex <= ParamIndex::chorusIntensity;
     }
     bool isEnabled() const override { return enabled; }
     const char* getName() const override { return "Chorus"; }

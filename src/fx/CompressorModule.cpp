@@ -70,12 +70,12 @@ bool CompressorModule::setParameter (unsigned parameterIndex, float value)
 
     switch (parameterIndex)
     {
-        case enableIndex:    enabled = value > 0.5f; break;
-        case thresholdIndex: thresholdDb = value; break;
-        case ratioIndex:     ratio = std::max (value, 1.0f); break;
-        case attackIndex:    attackMs = value; attackCoefficient = timeCoefficient (value); break;
-        case releaseIndex:   releaseMs = value; releaseCoefficient = timeCoefficient (value); break;
-        case makeupIndex:    makeupTarget = std::pow (10.0f, value / 20.0f); break;
+        case ParamIndex::compressorEnable:    enabled = value > 0.5f; break;
+        case ParamIndex::compressorThreshold: thresholdDb = value; break;
+        case ParamIndex::compressorRatio:     ratio = std::max (value, 1.0f); break;
+        case ParamIndex::compressorAttack:    attackMs = value; attackCoefficient = timeCoefficient (value); break;
+        case ParamIndex::compressorRelease:   releaseMs = value; releaseCoefficient = timeCoefficient (value); break;
+        case ParamIndex::compressorMakeup:    makeupTarget = std::pow (10.0f, value / 20.0f); break;
         default: break;
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "IFxModule.h"
+#include "engine/ParamIndex.h"
 
 #include <atomic>
 
@@ -10,8 +11,6 @@
 class CompressorModule : public IFxModule
 {
 public:
-    static constexpr unsigned enableIndex = 89, thresholdIndex = 90, ratioIndex = 91, attackIndex = 92,
-                              releaseIndex = 93, makeupIndex = 94;
     static constexpr float kneeDb = 6.0f;
     static constexpr float silentLevelDb = -100.0f;
 
@@ -21,7 +20,7 @@ public:
     bool setParameter (unsigned parameterIndex, float value) override;
     bool ownsParameter (unsigned parameterIndex) const override
     {
-        return parameterIndex >= enableIndex && parameterIndex <= makeupIndex;
+        return parameterIndex >= ParamIndex::compressorEnable && parameterIndex <= ParamIndex::compressorMakeup;
     }
     bool isEnabled() const override { return enabled; }
     const char* getName() const override { return "Compressor"; }

@@ -1,4 +1,5 @@
 #include "DjFilterModule.h"
+#include "engine/ParamIndex.h"
 
 #include <cmath>
 
@@ -20,7 +21,7 @@ void DjFilterModule::process (float* left, float* right, int start, int end, dou
 
 bool DjFilterModule::ownsParameter (unsigned index) const
 {
-    return index >= 95 && index <= 97;
+    return index >= ParamIndex::djFilterEnable && index <= ParamIndex::djFilterResonance;
 }
 
 bool DjFilterModule::setParameter (unsigned index, float value)
@@ -34,9 +35,9 @@ bool DjFilterModule::setParameter (unsigned index, float value)
 
     switch (index)
     {
-        case 95: enabled = value > 0.5f; return true;
-        case 96: core.setPosition (value); return true;
-        case 97: core.setResonance (value); return true;
+        case ParamIndex::djFilterEnable:    enabled = value > 0.5f; return true;
+        case ParamIndex::djFilterFrequency: core.setPosition (value); return true;
+        case ParamIndex::djFilterResonance: core.setResonance (value); return true;
         default: return false;
     }
 }

@@ -29,25 +29,25 @@ bool EchoModule::setParameter (unsigned parameterIndex, float value)
 
     switch (parameterIndex)
     {
-        case enableIndex:
+        case ParamIndex::echoEnable:
             // Switched on again it starts from silence; switched off the lines keep their past.
             if (on && ! enabled)
                 core.clear();
 
             enabled = on;
             break;
-        case wetDryIndex:       core.setWet (value); break;
-        case linkedIndex:       core.setLinked (on); break;
-        case pingPongIndex:     core.setPingPong (on); break;
-        case tempoSyncIndex:    core.setTempoSync (on); break;
-        case feedbackIndex:     core.setFeedback (value); break;
-        case freeLeftIndex:     core.setFreeTime (0, value); break;
-        case freeRightIndex:    core.setFreeTime (1, value); break;
-        case syncLeftIndex:     core.setSyncChoice (0, (int) std::fmin (std::fmax (value, 0.0f), 9.0f)); break;
-        case syncRightIndex:    core.setSyncChoice (1, (int) std::fmin (std::fmax (value, 0.0f), 9.0f)); break;
-        case lowPassIndex:      core.setLowPassHz (value); break;
-        case highPassIndex:     core.setHighPassHz (value); break;
-        case filterEnableIndex: core.setFilterEnabled (value >= 0.5f); break;
+        case ParamIndex::echoWetDry:       core.setWet (value); break;
+        case ParamIndex::echoLinked:       core.setLinked (on); break;
+        case ParamIndex::echoPingPong:     core.setPingPong (on); break;
+        case ParamIndex::echoTempoSync:    core.setTempoSync (on); break;
+        case ParamIndex::echoFeedback:     core.setFeedback (value); break;
+        case ParamIndex::echoFreeL:        core.setFreeTime (0, value); break;
+        case ParamIndex::echoFreeR:        core.setFreeTime (1, value); break;
+        case ParamIndex::echoSyncL:        core.setSyncChoice (0, (int) std::fmin (std::fmax (value, 0.0f), 9.0f)); break;
+        case ParamIndex::echoSyncR:        core.setSyncChoice (1, (int) std::fmin (std::fmax (value, 0.0f), 9.0f)); break;
+        case ParamIndex::echoFeedbackLP:   core.setLowPassHz (value); break;
+        case ParamIndex::echoFeedbackHP:   core.setHighPassHz (value); break;
+        case ParamIndex::echoFilterEnable: core.setFilterEnabled (value >= 0.5f); break;
         default: break;
     }
 

@@ -1,14 +1,11 @@
 #include "EqModule.h"
+#include "engine/ParamIndex.h"
 
 #include <cmath>
 #include <limits>
 
 namespace
 {
-constexpr unsigned enableIndex = 98;
-constexpr unsigned firstBandIndex = 99;
-constexpr unsigned lastIndex = 110;
-
 // Keeps a register out of the denormal range, and clears it when a non-finite input has
 // made it infinite or NaN (both comparisons are false for NaN).
 inline double flushed (double s)
@@ -68,7 +65,7 @@ void EqModule::setBand (int band, float freqHz, float gainDb, float q)
 
 bool EqModule::ownsParameter (unsigned index) const
 {
-    return index >= enableIndex && index <= lastIndex;
+    return index >= ParamIndex::eqEnable && index <= ParamIndex::eqHsQ;
 }
 
 bool EqModule::setParameter (unsigned index, float value)
@@ -80,13 +77,13 @@ bool EqModule::setParameter (unsigned index, float value)
     if (! std::isfinite (value))
         return true;
 
-    if (index == enableIndex)
+    if (index == ParamIndex::eqEnable)
     {
         enabled = value > 0.5f;
         return true;
     }
 
-    const auto offset = index - firstBandIndex;
+    const auto offset = index - ParamIndex::eqLsFreq;
     const auto band = (int) (offset / 3);
     settings[band][offset % 3] = value;
     setBand (band, settings[band][0], settings[band][1], settings[band][2]);

@@ -1,12 +1,7 @@
 #include "ExciterModule.h"
+#include "engine/ParamIndex.h"
 
 #include <cmath>
-
-namespace
-{
-constexpr unsigned enableIndex = 124;
-constexpr unsigned lastIndex = 129;
-} // namespace
 
 void ExciterModule::prepare (double sampleRate, int)
 {
@@ -26,7 +21,7 @@ void ExciterModule::process (float* left, float* right, int start, int end, doub
 
 bool ExciterModule::ownsParameter (unsigned index) const
 {
-    return index >= enableIndex && index <= lastIndex;
+    return index >= ParamIndex::exciterEnable && index <= ParamIndex::exciterAmount;
 }
 
 bool ExciterModule::setParameter (unsigned index, float value)
@@ -40,7 +35,7 @@ bool ExciterModule::setParameter (unsigned index, float value)
 
     switch (index)
     {
-        case 124:
+        case ParamIndex::exciterEnable:
         {
             const auto on = value > 0.5f;
 
@@ -51,11 +46,11 @@ bool ExciterModule::setParameter (unsigned index, float value)
             enabled = on;
             return true;
         }
-        case 125: core.setTune (value); return true;
-        case 126: core.setDrive (value); return true;
-        case 127: core.setTimbre (value); return true;
-        case 128: core.setDensity (value); return true;
-        case 129: core.setAmount (value); return true;
+        case ParamIndex::exciterTune:    core.setTune (value); return true;
+        case ParamIndex::exciterDrive:   core.setDrive (value); return true;
+        case ParamIndex::exciterTimbre:  core.setTimbre (value); return true;
+        case ParamIndex::exciterDensity: core.setDensity (value); return true;
+        case ParamIndex::exciterAmount:  core.setAmount (value); return true;
         default: return false;
     }
 }

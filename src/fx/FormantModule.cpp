@@ -1,4 +1,5 @@
 #include "FormantModule.h"
+#include "engine/ParamIndex.h"
 
 #include <cmath>
 
@@ -34,7 +35,7 @@ void FormantModule::process (float* left, float* right, int start, int end, doub
 
 bool FormantModule::ownsParameter (unsigned index) const
 {
-    return index >= 111 && index <= 123;
+    return index >= ParamIndex::vowelEnable && index <= ParamIndex::vowelLfoPW;
 }
 
 bool FormantModule::setParameter (unsigned index, float value)
@@ -50,19 +51,19 @@ bool FormantModule::setParameter (unsigned index, float value)
 
     switch (index)
     {
-        case 111: enabled = value > 0.5f; return true;
-        case 112: filter.setMorph (value); return true;
-        case 113: filter.setShift (value); return true;
-        case 114: filter.setSharpness (value); return true;
-        case 115: lfo.setRate (value); return true;
-        case 116: filter.setLfoDepth (value); return true;
-        case 117: filter.setMix (value); return true;
-        case 118: lfo.wave = (int) value; return true;
-        case 119: lfo.setSync (value > 0.5f); return true;
-        case 120: lfo.syncIndex = (int) value; return true;
-        case 121: filter.setLfoTime (value); return true;
-        case 122: lfo.phaseOffset = value / 360.0f; return true;
-        case 123: lfo.symmetry = value; return true;
+        case ParamIndex::vowelEnable:    enabled = value > 0.5f; return true;
+        case ParamIndex::vowelMorph:     filter.setMorph (value); return true;
+        case ParamIndex::vowelShift:     filter.setShift (value); return true;
+        case ParamIndex::vowelSharp:     filter.setSharpness (value); return true;
+        case ParamIndex::vowelLfoRate:   lfo.setRate (value); return true;
+        case ParamIndex::vowelLfoDepth:  filter.setLfoDepth (value); return true;
+        case ParamIndex::vowelMix:       filter.setMix (value); return true;
+        case ParamIndex::vowelLfoWave:   lfo.wave = (int) value; return true;
+        case ParamIndex::vowelLfoSync:   lfo.setSync (value > 0.5f); return true;
+        case ParamIndex::vowelLfoSyncRt: lfo.syncIndex = (int) value; return true;
+        case ParamIndex::vowelLfoTime:   filter.setLfoTime (value); return true;
+        case ParamIndex::vowelLfoPhase:  lfo.phaseOffset = value / 360.0f; return true;
+        case ParamIndex::vowelLfoPW:     lfo.symmetry = value; return true;
         default: return false;
     }
 }

@@ -11,6 +11,7 @@
 #include "LimiterModule.h"
 #include "ReverbModule.h"
 #include "WaveshaperModule.h"
+#include "engine/ParamIndex.h"
 
 const char* const fxModuleTypeNames[11] = { "Chorus", "Echo", "Reverb", "Waveshaper", "Compressor", "DjFilter",
                                             "EQ", "Vowel", "Exciter", "Bass", "Limiter" };
@@ -21,8 +22,17 @@ struct ModuleBlock { const char* name; int enableIndex; };
 
 // The enable switch of each module type: the first index of its parameter block.
 const ModuleBlock moduleBlocks[] = {
-    { "Chorus", 62 }, { "Echo", 65 },     { "Reverb", 78 },  { "Waveshaper", 83 }, { "Compressor", 89 }, { "DjFilter", 95 },
-    { "EQ", 98 },     { "Vowel", 111 },   { "Exciter", 124 }, { "Bass", 130 },      { "Limiter", 136 },
+    { "Chorus", ParamIndex::chorusEnable },
+    { "Echo", ParamIndex::echoEnable },
+    { "Reverb", ParamIndex::reverbEnable },
+    { "Waveshaper", ParamIndex::waveshaperEnable },
+    { "Compressor", ParamIndex::compressorEnable },
+    { "DjFilter", ParamIndex::djFilterEnable },
+    { "EQ", ParamIndex::eqEnable },
+    { "Vowel", ParamIndex::vowelEnable },
+    { "Exciter", ParamIndex::exciterEnable },
+    { "Bass", ParamIndex::bassEnable },
+    { "Limiter", ParamIndex::limiterEnable },
 };
 
 const ModuleBlock* findBlock (const juce::String& name)

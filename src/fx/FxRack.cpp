@@ -12,6 +12,12 @@ void FxRack::prepare (double newSampleRate, int newBlockSize)
         m->prepare (sampleRate, blockSize);
 }
 
+void FxRack::prepareIfChanged (double newSampleRate, int newBlockSize)
+{
+    if (! prepared || sampleRate != newSampleRate || blockSize != newBlockSize)
+        prepare (newSampleRate, newBlockSize);
+}
+
 void FxRack::release()
 {
     prepared = false;

@@ -11,6 +11,9 @@ class FxRack
 {
 public:
     void prepare (double sampleRate, int blockSize);
+    // Prepares the chain only when it is not prepared for this rate and block size: modules
+    // that already run keep their state (and their tails).
+    void prepareIfChanged (double sampleRate, int blockSize);
     void release();
 
     void append (std::unique_ptr<IFxModule> module);

@@ -32,7 +32,7 @@ bool LimiterModule::setParameter (unsigned parameterIndex, float value)
 
     switch (parameterIndex)
     {
-        case enableIndex:
+        case ParamIndex::limiterEnable:
         {
             const bool on = value > 0.5f;
 
@@ -43,8 +43,8 @@ bool LimiterModule::setParameter (unsigned parameterIndex, float value)
             enabled = on;
             break;
         }
-        case driveIndex:   core.setDriveDb (value); break;
-        case releaseIndex: core.setRelease (value); break;
+        case ParamIndex::limiterDrive:   core.setDriveDb (value); break;
+        case ParamIndex::limiterRelease: core.setRelease (value); break;
         default: break;
     }
 

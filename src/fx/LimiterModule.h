@@ -1,6 +1,7 @@
 #pragma once
 
 #include "IFxModule.h"
+#include "engine/ParamIndex.h"
 #include "LimiterCore.h"
 #include "LimiterMeter.h"
 
@@ -8,8 +9,6 @@
 class LimiterModule : public IFxModule
 {
 public:
-    static constexpr unsigned enableIndex = 136, driveIndex = 137, releaseIndex = 138;
-
     void prepare (double sampleRate, int maxBlockSize) override;
     void release() override;
     void process (float* left, float* right, int startSample, int endSample, double bpm) override;
@@ -17,7 +16,7 @@ public:
     bool setParameter (unsigned parameterIndex, float value) override;
     bool ownsParameter (unsigned parameterIndex) const override
     {
-        return parameterIndex >= enableIndex && parameterIndex <= releaseIndex;
+        return parameterIndex >= ParamIndex::limiterEnable && parameterIndex <= ParamIndex::limiterRelease;
     }
     bool isEnabled() const override { return enabled; }
     const char* getName() const override { return "Limiter"; }

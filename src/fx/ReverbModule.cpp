@@ -33,7 +33,7 @@ bool ReverbModule::setParameter (unsigned parameterIndex, float value)
     if (! std::isfinite (value))
         return true;
 
-    if (parameterIndex == enableIndex)
+    if (parameterIndex == ParamIndex::reverbEnable)
     {
         // Every set clears the tail, on or off: a full parameter push (preset, state, new
         // module) starts the reverb from silence.
@@ -44,13 +44,13 @@ bool ReverbModule::setParameter (unsigned parameterIndex, float value)
 
     switch (parameterIndex)
     {
-        case wetDryIndex:
+        case ParamIndex::reverbWetDry:
             parameters.wetLevel = juce::jlimit (0.0f, 1.0f, value);
             parameters.dryLevel = 1.0f - parameters.wetLevel;
             break;
-        case roomSizeIndex: parameters.roomSize = juce::jlimit (0.0f, 1.0f, value); break;
-        case dampingIndex:  parameters.damping = juce::jlimit (0.0f, 1.0f, value); break;
-        case widthIndex:    parameters.width = juce::jlimit (0.0f, 1.0f, value); break;
+        case ParamIndex::reverbRoomSize: parameters.roomSize = juce::jlimit (0.0f, 1.0f, value); break;
+        case ParamIndex::reverbDamping:  parameters.damping = juce::jlimit (0.0f, 1.0f, value); break;
+        case ParamIndex::reverbWidth:    parameters.width = juce::jlimit (0.0f, 1.0f, value); break;
         default: break;
     }
 

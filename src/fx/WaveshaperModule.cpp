@@ -50,12 +50,12 @@ bool WaveshaperModule::setParameter (unsigned parameterIndex, float value)
 
     switch (parameterIndex)
     {
-        case enableIndex: enabled = value > 0.5f; break;
-        case curveIndex:  core.setCurve ((int) std::clamp (value, 0.0f, (float) (WaveshaperCore::numCurves - 1))); break;
-        case driveIndex:  core.setDrive (value); break;
-        case biasIndex:   core.setBias (value); break;
-        case levelIndex:  core.setLevelDb (value); break;
-        case mixIndex:    core.setMix (value); break;
+        case ParamIndex::waveshaperEnable: enabled = value > 0.5f; break;
+        case ParamIndex::waveshaperCurve:  core.setCurve ((int) std::clamp (value, 0.0f, (float) (WaveshaperCore::numCurves - 1))); break;
+        case ParamIndex::waveshaperDrive:  core.setDrive (value); break;
+        case ParamIndex::waveshaperBias:   core.setBias (value); break;
+        case ParamIndex::waveshaperLevel:  core.setLevelDb (value); break;
+        case ParamIndex::waveshaperMix:    core.setMix (value); break;
         default: break;
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "IFxModule.h"
+#include "engine/ParamIndex.h"
 #include "WaveshaperCore.h"
 
 // The rack's distortion: WaveshaperCore per sample, with an 8 Hz DC blocker on the shaped part
@@ -8,9 +9,6 @@
 class WaveshaperModule : public IFxModule
 {
 public:
-    static constexpr unsigned enableIndex = 83, curveIndex = 84, driveIndex = 85, biasIndex = 86,
-                              levelIndex = 87, mixIndex = 88;
-
     void prepare (double sampleRate, int maxBlockSize) override;
     void release() override;
     void process (float* left, float* right, int startSample, int endSample, double bpm) override;
@@ -18,7 +16,7 @@ public:
     bool setParameter (unsigned parameterIndex, float value) override;
     bool ownsParameter (unsigned parameterIndex) const override
     {
-        return parameterIndex >= enableIndex && parameterIndex <= mixIndex;
+        return parameterIndex >= ParamIndex::waveshaperEnable && parameterIndex <= ParamIndex::waveshaperMix;
     }
     bool isEnabled() const override { return enabled; }
     const char* getName() const override { return "Waveshaper"; }

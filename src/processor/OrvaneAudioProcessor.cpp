@@ -1,6 +1,10 @@
 #include "OrvaneAudioProcessor.h"
 #include "StateBlob.h"
 
+#include "editor/OrvaneAudioProcessorEditor.h"
+
+#include "engine/BlockPieces.h"
+#include "engine/DspMath.h"
 #include "engine/ModulatorAnalyzer.h"
 #include "engine/StaticDspTables.h"
 #include "engine/SynthEngine.h"
@@ -126,12 +130,10 @@ void OrvaneAudioProcessor::applyModulatorSettings()
     a.updateEnvelopeCoefficients();
     a.setEmphasis (realValue (ParamIndex::vocEmph));
 
-    const auto gateDb = realValue (ParamIndex::vocGate);
-    a.setGateThreshold (gateDb > -100.0f ? std::pow (10.0f, gateDb / 20.0f) : 0.0f);
+    a.setGateThreshold (gainOfDecibels (realValue (ParamIndex::vocGate)));
     a.setFreeze (realValue (ParamIndex::vocFreeze) >= 0.5f);
 
-    const auto gainDb = realValue (ParamIndex::vocInGain);
-    const auto inputGain = gainDb > -100.0f ? std::pow (10.0f, gainDb / 20.0f) : 0.0f;
+    const auto inputGain = gainOfDecibels (realValue (ParamIndex::vocInGain));
     a.setInputGain (inputGain);
     a.setLowCut (realValue (ParamIndex::vocLowCut) >= 0.5f);
     a.setSource (realValue (ParamIndex::vocSource) >= 0.5f ? 1 : 0);
@@ -147,16 +149,13 @@ void OrvaneAudioProcessor::applyModulatorSettings()
 
 void OrvaneAudioProcessor::renderSpan (int first, int end, float* left, float* right)
 {
-    // The engine's buffers hold one prepared block: longer spans go in pieces.
-    for (int start = first; start < end; start += preparedBlockSize)
+    forEachPiece (first, end, preparedBlockSize, [&] (int start, int stop)
     {
-        const int stop = juce::jmin (end, start + preparedBlockSize);
-
         if (left != nullptr)
             engine->render (start, stop, left, right);
         else
             engine->render (0, stop - start, discardOutput.getWritePointer (0), discardOutput.getWritePointer (1));
-    }
+    });
 }
 
 void OrvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -355,7 +354,7 @@ void OrvaneAudioProcessor::setNotePressure (int key, float pressure)
 //==============================================================================
 juce::AudioProcessorEditor* OrvaneAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new OrvaneAudioProcessorEditor (*this);
 }
 
 int OrvaneAudioProcessor::getNumPrograms()
@@ -512,8 +511,7 @@ void OrvaneAudioProcessor::rebuildChain (const juce::StringArray& names)
         rack.setChainFromNames (names, spares, removed);
 
         // Modules that stay keep running (and their tails) unless the rate or size changed.
-        if (! rack.isPrepared() || rack.getSampleRate() != currentSampleRate || rack.getBlockSize() != chainBlock)
-            rack.prepare (currentSampleRate, chainBlock);
+        rack.prepareIfChanged (currentSampleRate, chainBlock);
 
         // New modules start from the values loaded, not from their creation state.
         parameterCache.pushAllParameters (engine.get());
@@ -554,8 +552,7 @@ void OrvaneAudioProcessor::addModule (const juce::String& name)
         rack.useRoom (room);
         rack.appendPrepared (std::move (module));
 
-        if (! rack.isPrepared() || rack.getSampleRate() != currentSampleRate || rack.getBlockSize() != chainBlock)
-            rack.prepare (currentSampleRate, chainBlock);
+        rack.prepareIfChanged (currentSampleRate, chainBlock);
     }
 
     if (auto* enable = parameterCache.getParameter (fxModuleEnableParameterIndex (name)))

@@ -5,162 +5,185 @@
 
 namespace
 {
+using Instrument = ParameterDefinition;
+using Effect = FxParameterDefinition;
+
 // Instrument parameters, in the order they fill indices 0-61, then 139, 140, 141.
-const ParameterDefinition instrumentDefinitions[] = {
-    { "VocAtt", "Vocoder Attack", 2, 0.2f, 500.0f, 0.65f, 1.0f }, // 0
-    { "VocRel", "Vocoder Release", 2, 1.0f, 2000.0f, 3.0f, 1.0f }, // 1
-    { "VocShift", "Vocoder Shift", 0, -12.0f, 12.0f, 0.0f, 1.0f }, // 2
-    { "VocEmph", "Vocoder Emphasis", 0, -6.0f, 12.0f, 3.0f, 1.0f }, // 3
-    { "VocGate", "Vocoder Gate", 0, -90.0f, -20.0f, -70.0f, 1.0f }, // 4
-    { "VocFreeze", "Vocoder Freeze", 4, 0.0f, 1.0f, 0.0f, 1.0f }, // 5
-    { "VocMon", "Vocoder Monitor", 0, 0.0f, 1.0f, 0.0f, 1.0f }, // 6
-    { "VocInGain", "Vocoder Input Gain", 0, -24.0f, 12.0f, 0.0f, 1.0f }, // 7
-    { "VocLowCut", "Vocoder Low Cut", 4, 0.0f, 1.0f, 0.0f, 1.0f }, // 8
-    { "VocSource", "Vocoder Source", 4, 0.0f, 1.0f, 0.0f, 1.0f }, // 9
-    { "SeqSync", "Sequence Sync", 4, 0.0f, 1.0f, 1.0f, 1.0f }, // 10
-    { "SeqSpeed", "Sequence Speed", 2, 0.25f, 4.0f, 1.0f, 1.0f }, // 11
-    { "SeqSyncSpd", "Sequence Sync Speed", 4, 0.0f, 10.0f, 5.0f, 1.0f }, // 12
-    { "SeqTrigger", "Sequence Trigger", 4, 0.0f, 2.0f, 0.0f, 1.0f }, // 13
-    { "OscFreq", "Oscillator Formant Freq", 0, -18.0f, 18.0f, 0.0f, 1.0f }, // 14
-    { "OscFreqMod", "Oscillator Formant Mod", 3, 0.0f, 19.2f, 0.0f, 0.35f }, // 15
-    { "OscTone", "Carrier Tone", 0, 0.0f, 1.0f, 0.6666667f, 1.0f }, // 16
-    { "OscColor", "Carrier Color", 0, 0.0f, 1.0f, 0.5f, 1.0f }, // 17
-    { "FiltBypass", "Filter Bypass", 4, 0.0f, 1.0f, 1.0f, 1.0f }, // 18
-    { "FilterPass", "Filter Pass", 4, 0.0f, 2.0f, 0.0f, 1.0f }, // 19
-    { "FilterCut", "Filter Cutoff", 3, 0.0f, 1.0f, 0.8f, 0.4f }, // 20
-    { "FilterRes", "Filter Resonance", 0, 0.0f, 1.0f, 0.1f, 1.0f }, // 21
-    { "AmpEnvA", "Amp Envelope Attack", 1, 0.06f, 3.0f, 0.07f, 1.0f }, // 22
-    { "AmpEnvD", "Amp Envelope Decay", 1, 0.06f, 3.0f, 0.1f, 1.0f }, // 23
-    { "AmpEnvS", "Amp Envelope Sustain", 0, 0.0f, 1.0f, 0.8f, 1.0f }, // 24
-    { "AmpEnvR", "Amp Envelope Release", 1, 0.06f, 3.0f, 0.2f, 1.0f }, // 25
-    { "AmpEnvSens", "Amp Envelope Sensitivity", 0, 0.0f, 1.0f, 0.6f, 1.0f }, // 26
-    { "AmpEnvSync", "Amp Env TempoSync", 4, 0.0f, 1.0f, 1.0f, 1.0f }, // 27
-    { "OutputGain", "Output Gain", 1, 0.001f, 1.5f, 1.0f, 1.0f }, // 28
-    { "PitchEnvAmt", "Pitch Env Amount", 0, -48.0f, 48.0f, 0.0f, 1.0f }, // 29
-    { "PitchEnvAtt", "Pitch Env Attack", 1, 0.0001f, 2.0f, 0.0001f, 1.0f }, // 30
-    { "PitchEnvTime", "Pitch Env Time", 1, 0.025f, 2.0f, 0.2f, 1.0f }, // 31
-    { "PitchEnvSens", "Pitch Env Sensitivity", 0, 0.0f, 1.0f, 0.5f, 1.0f }, // 32
-    { "PitchEnvSync", "Pitch Env TempoSync", 4, 0.0f, 1.0f, 1.0f, 1.0f }, // 33
-    { "FiltLFOAmt", "Filter LFO Amount", 0, 0.0f, 0.5f, 0.0f, 1.0f }, // 34
-    { "FiltLFORate", "Filter LFO Rate", 0, 0.01f, 12.0f, 0.5f, 1.0f }, // 35
-    { "FiltLFOSync", "Filter LFO TempoSync", 4, 0.0f, 1.0f, 1.0f, 1.0f }, // 36
-    { "FiltLFOSyncRate", "Filter LFO SyncRate", 4, 0.0f, 19.0f, 2.0f, 1.0f }, // 37
-    { "FiltLFOWave", "Filter LFO Waveform", 4, 0.0f, 10.0f, 1.0f, 1.0f }, // 38
-    { "FiltLFOTime", "Filter LFO Time", 0, 0.0f, 4.0f, 0.0f, 1.0f }, // 39
-    { "FiltLFOPhase", "Filter LFO Phase", 0, -180.0f, 180.0f, 0.0f, 1.0f }, // 40
-    { "FiltLFOPW", "Filter LFO Pulse Width", 0, 0.01f, 0.99f, 0.5f, 1.0f }, // 41
-    { "VibAmt", "Vibrato Amount", 0, 0.0f, 12.0f, 0.0f, 1.0f }, // 42
-    { "VibRate", "Vibrato Rate", 0, 0.01f, 12.0f, 5.0f, 1.0f }, // 43
-    { "VibSync", "Vibrato TempoSync", 4, 0.0f, 1.0f, 1.0f, 1.0f }, // 44
-    { "VibSyncRate", "Vibrato SyncRate", 4, 0.0f, 19.0f, 15.0f, 1.0f }, // 45
-    { "VibWave", "Vibrato Waveform", 4, 0.0f, 10.0f, 8.0f, 1.0f }, // 46
-    { "VibTime", "Vibrato Time", 0, 0.0f, 4.0f, 0.4f, 1.0f }, // 47
-    { "VibPhase", "Vibrato Phase", 0, -180.0f, 180.0f, 0.0f, 1.0f }, // 48
-    { "VibPW", "Vibrato Pulse Width", 0, 0.01f, 0.99f, 0.5f, 1.0f }, // 49
-    { "ModWhlVibAmt", "Mod Wheel Vibrato Amount", 4, 0.0f, 12.0f, 3.0f, 1.0f }, // 50
-    { "NumUnisonVoices", "Num Unison Voices", 4, 1.0f, 8.0f, 3.0f, 1.0f }, // 51
-    { "UnisonDetuneAmt", "Unison Detune Amount", 0, 0.0f, 1.0f, 0.1f, 1.0f }, // 52
-    { "UnisonMode", "Unison / Ensemble", 4, 0.0f, 1.0f, 0.0f, 1.0f }, // 53
-    { "UnisonPanAmt", "Unison Pan Amount", 0, 0.0f, 1.0f, 0.5f, 1.0f }, // 54
-    { "NumVoices", "Num Voices", 4, 1.0f, 24.0f, 8.0f, 1.0f }, // 55
-    { "MonoPoly", "Mono / Poly", 4, 0.0f, 1.0f, 1.0f, 1.0f }, // 56
-    { "MonoRetrigger", "Mono Retrigger", 4, 0.0f, 1.0f, 0.0f, 1.0f }, // 57
-    { "Glide", "Glide", 0, 0.0f, 0.3f, 0.0f, 1.0f }, // 58
-    { "BendRange", "Pitch Bend Range", 4, 1.0f, 24.0f, 12.0f, 1.0f }, // 59
-    { "OscTune", "Tuning", 4, -24.0f, 24.0f, 0.0f, 1.0f }, // 60
-    { "OscTuneFine", "Tuning Fine", 0, -1.0f, 1.0f, 0.0f, 1.0f }, // 61
-    { "MpeEnable", "MPE", 4, 0.0f, 1.0f, 1.0f, 1.0f }, // 139
-    { "AmpEnvAT", "Amp Envelope Aftertouch", 0, 0.0f, 1.0f, 0.6f, 1.0f }, // 140
-    { "VibAT", "Vibrato Aftertouch", 0, 0.0f, 1.0f, 0.0f, 1.0f }, // 141
+constexpr ParameterDefinition instrumentDefinitions[] = {
+    { ParamIndex::vocAtt, "VocAtt", "Vocoder Attack", Instrument::exponential, 0.2f, 500.0f, 0.65f, 1.0f },
+    { ParamIndex::vocRel, "VocRel", "Vocoder Release", Instrument::exponential, 1.0f, 2000.0f, 3.0f, 1.0f },
+    { ParamIndex::vocShift, "VocShift", "Vocoder Shift", Instrument::linear, -12.0f, 12.0f, 0.0f, 1.0f },
+    { ParamIndex::vocEmph, "VocEmph", "Vocoder Emphasis", Instrument::linear, -6.0f, 12.0f, 3.0f, 1.0f },
+    { ParamIndex::vocGate, "VocGate", "Vocoder Gate", Instrument::linear, -90.0f, -20.0f, -70.0f, 1.0f },
+    { ParamIndex::vocFreeze, "VocFreeze", "Vocoder Freeze", Instrument::integer, 0.0f, 1.0f, 0.0f, 1.0f },
+    { ParamIndex::vocMon, "VocMon", "Vocoder Monitor", Instrument::linear, 0.0f, 1.0f, 0.0f, 1.0f },
+    { ParamIndex::vocInGain, "VocInGain", "Vocoder Input Gain", Instrument::linear, -24.0f, 12.0f, 0.0f, 1.0f },
+    { ParamIndex::vocLowCut, "VocLowCut", "Vocoder Low Cut", Instrument::integer, 0.0f, 1.0f, 0.0f, 1.0f },
+    { ParamIndex::vocSource, "VocSource", "Vocoder Source", Instrument::integer, 0.0f, 1.0f, 0.0f, 1.0f },
+    { ParamIndex::seqSync, "SeqSync", "Sequence Sync", Instrument::integer, 0.0f, 1.0f, 1.0f, 1.0f },
+    { ParamIndex::seqSpeed, "SeqSpeed", "Sequence Speed", Instrument::exponential, 0.25f, 4.0f, 1.0f, 1.0f },
+    { ParamIndex::seqSyncSpd, "SeqSyncSpd", "Sequence Sync Speed", Instrument::integer, 0.0f, 10.0f, 5.0f, 1.0f },
+    { ParamIndex::seqTrigger, "SeqTrigger", "Sequence Trigger", Instrument::integer, 0.0f, 2.0f, 0.0f, 1.0f },
+    { ParamIndex::oscFreq, "OscFreq", "Oscillator Formant Freq", Instrument::linear, -18.0f, 18.0f, 0.0f, 1.0f },
+    { ParamIndex::oscFreqMod, "OscFreqMod", "Oscillator Formant Mod", Instrument::skewed, 0.0f, 19.2f, 0.0f, 0.35f },
+    { ParamIndex::oscTone, "OscTone", "Carrier Tone", Instrument::linear, 0.0f, 1.0f, 0.6666667f, 1.0f },
+    { ParamIndex::oscColor, "OscColor", "Carrier Color", Instrument::linear, 0.0f, 1.0f, 0.5f, 1.0f },
+    { ParamIndex::filtBypass, "FiltBypass", "Filter Bypass", Instrument::integer, 0.0f, 1.0f, 1.0f, 1.0f },
+    { ParamIndex::filterPass, "FilterPass", "Filter Pass", Instrument::integer, 0.0f, 2.0f, 0.0f, 1.0f },
+    { ParamIndex::filterCut, "FilterCut", "Filter Cutoff", Instrument::skewed, 0.0f, 1.0f, 0.8f, 0.4f },
+    { ParamIndex::filterRes, "FilterRes", "Filter Resonance", Instrument::linear, 0.0f, 1.0f, 0.1f, 1.0f },
+    { ParamIndex::ampEnvA, "AmpEnvA", "Amp Envelope Attack", Instrument::centreSkew, 0.06f, 3.0f, 0.07f, 1.0f },
+    { ParamIndex::ampEnvD, "AmpEnvD", "Amp Envelope Decay", Instrument::centreSkew, 0.06f, 3.0f, 0.1f, 1.0f },
+    { ParamIndex::ampEnvS, "AmpEnvS", "Amp Envelope Sustain", Instrument::linear, 0.0f, 1.0f, 0.8f, 1.0f },
+    { ParamIndex::ampEnvR, "AmpEnvR", "Amp Envelope Release", Instrument::centreSkew, 0.06f, 3.0f, 0.2f, 1.0f },
+    { ParamIndex::ampEnvSens, "AmpEnvSens", "Amp Envelope Sensitivity", Instrument::linear, 0.0f, 1.0f, 0.6f, 1.0f },
+    { ParamIndex::ampEnvSync, "AmpEnvSync", "Amp Env TempoSync", Instrument::integer, 0.0f, 1.0f, 1.0f, 1.0f },
+    { ParamIndex::outputGain, "OutputGain", "Output Gain", Instrument::centreSkew, 0.001f, 1.5f, 1.0f, 1.0f },
+    { ParamIndex::pitchEnvAmt, "PitchEnvAmt", "Pitch Env Amount", Instrument::linear, -48.0f, 48.0f, 0.0f, 1.0f },
+    { ParamIndex::pitchEnvAtt, "PitchEnvAtt", "Pitch Env Attack", Instrument::centreSkew, 0.0001f, 2.0f, 0.0001f, 1.0f },
+    { ParamIndex::pitchEnvTime, "PitchEnvTime", "Pitch Env Time", Instrument::centreSkew, 0.025f, 2.0f, 0.2f, 1.0f },
+    { ParamIndex::pitchEnvSens, "PitchEnvSens", "Pitch Env Sensitivity", Instrument::linear, 0.0f, 1.0f, 0.5f, 1.0f },
+    { ParamIndex::pitchEnvSync, "PitchEnvSync", "Pitch Env TempoSync", Instrument::integer, 0.0f, 1.0f, 1.0f, 1.0f },
+    { ParamIndex::filtLFOAmt, "FiltLFOAmt", "Filter LFO Amount", Instrument::linear, 0.0f, 0.5f, 0.0f, 1.0f },
+    { ParamIndex::filtLFORate, "FiltLFORate", "Filter LFO Rate", Instrument::linear, 0.01f, 12.0f, 0.5f, 1.0f },
+    { ParamIndex::filtLFOSync, "FiltLFOSync", "Filter LFO TempoSync", Instrument::integer, 0.0f, 1.0f, 1.0f, 1.0f },
+    { ParamIndex::filtLFOSyncRate, "FiltLFOSyncRate", "Filter LFO SyncRate", Instrument::integer, 0.0f, 19.0f, 2.0f, 1.0f },
+    { ParamIndex::filtLFOWave, "FiltLFOWave", "Filter LFO Waveform", Instrument::integer, 0.0f, 10.0f, 1.0f, 1.0f },
+    { ParamIndex::filtLFOTime, "FiltLFOTime", "Filter LFO Time", Instrument::linear, 0.0f, 4.0f, 0.0f, 1.0f },
+    { ParamIndex::filtLFOPhase, "FiltLFOPhase", "Filter LFO Phase", Instrument::linear, -180.0f, 180.0f, 0.0f, 1.0f },
+    { ParamIndex::filtLFOPW, "FiltLFOPW", "Filter LFO Pulse Width", Instrument::linear, 0.01f, 0.99f, 0.5f, 1.0f },
+    { ParamIndex::vibAmt, "VibAmt", "Vibrato Amount", Instrument::linear, 0.0f, 12.0f, 0.0f, 1.0f },
+    { ParamIndex::vibRate, "VibRate", "Vibrato Rate", Instrument::linear, 0.01f, 12.0f, 5.0f, 1.0f },
+    { ParamIndex::vibSync, "VibSync", "Vibrato TempoSync", Instrument::integer, 0.0f, 1.0f, 1.0f, 1.0f },
+    { ParamIndex::vibSyncRate, "VibSyncRate", "Vibrato SyncRate", Instrument::integer, 0.0f, 19.0f, 15.0f, 1.0f },
+    { ParamIndex::vibWave, "VibWave", "Vibrato Waveform", Instrument::integer, 0.0f, 10.0f, 8.0f, 1.0f },
+    { ParamIndex::vibTime, "VibTime", "Vibrato Time", Instrument::linear, 0.0f, 4.0f, 0.4f, 1.0f },
+    { ParamIndex::vibPhase, "VibPhase", "Vibrato Phase", Instrument::linear, -180.0f, 180.0f, 0.0f, 1.0f },
+    { ParamIndex::vibPW, "VibPW", "Vibrato Pulse Width", Instrument::linear, 0.01f, 0.99f, 0.5f, 1.0f },
+    { ParamIndex::modWhlVibAmt, "ModWhlVibAmt", "Mod Wheel Vibrato Amount", Instrument::integer, 0.0f, 12.0f, 3.0f, 1.0f },
+    { ParamIndex::numUnisonVoices, "NumUnisonVoices", "Num Unison Voices", Instrument::integer, 1.0f, 8.0f, 3.0f, 1.0f },
+    { ParamIndex::unisonDetuneAmt, "UnisonDetuneAmt", "Unison Detune Amount", Instrument::linear, 0.0f, 1.0f, 0.1f, 1.0f },
+    { ParamIndex::unisonMode, "UnisonMode", "Unison / Ensemble", Instrument::integer, 0.0f, 1.0f, 0.0f, 1.0f },
+    { ParamIndex::unisonPanAmt, "UnisonPanAmt", "Unison Pan Amount", Instrument::linear, 0.0f, 1.0f, 0.5f, 1.0f },
+    { ParamIndex::numVoices, "NumVoices", "Num Voices", Instrument::integer, 1.0f, 24.0f, 8.0f, 1.0f },
+    { ParamIndex::monoPoly, "MonoPoly", "Mono / Poly", Instrument::integer, 0.0f, 1.0f, 1.0f, 1.0f },
+    { ParamIndex::monoRetrigger, "MonoRetrigger", "Mono Retrigger", Instrument::integer, 0.0f, 1.0f, 0.0f, 1.0f },
+    { ParamIndex::glide, "Glide", "Glide", Instrument::linear, 0.0f, 0.3f, 0.0f, 1.0f },
+    { ParamIndex::bendRange, "BendRange", "Pitch Bend Range", Instrument::integer, 1.0f, 24.0f, 12.0f, 1.0f },
+    { ParamIndex::oscTune, "OscTune", "Tuning", Instrument::integer, -24.0f, 24.0f, 0.0f, 1.0f },
+    { ParamIndex::oscTuneFine, "OscTuneFine", "Tuning Fine", Instrument::linear, -1.0f, 1.0f, 0.0f, 1.0f },
+    { ParamIndex::mpeEnable, "MpeEnable", "MPE", Instrument::integer, 0.0f, 1.0f, 1.0f, 1.0f },
+    { ParamIndex::ampEnvAT, "AmpEnvAT", "Amp Envelope Aftertouch", Instrument::linear, 0.0f, 1.0f, 0.6f, 1.0f },
+    { ParamIndex::vibAT, "VibAT", "Vibrato Aftertouch", Instrument::linear, 0.0f, 1.0f, 0.0f, 1.0f },
 };
 
 // Effect module parameters, one contiguous block per module, each starting with its enable switch.
-const FxParameterDefinition fxDefinitions[] = {
-    { 62, "ChorusEnable", "Chorus Enable", 3, 0.0f, 1.0f, 1.0f },
-    { 63, "ChorusWetDry", "Chorus Wet/Dry", 0, 0.0f, 0.5f, 0.33f },
-    { 64, "ChorusIntensity", "Chorus Depth", 0, 0.0f, 1.0f, 0.3f },
-    { 65, "EchoEnable", "Echo Enable", 3, 0.0f, 1.0f, 1.0f },
-    { 66, "EchoWetDry", "Echo Wet/Dry", 0, 0.0f, 1.0f, 0.5f },
-    { 67, "EchoLinked", "Echo Linked", 3, 0.0f, 1.0f, 1.0f },
-    { 68, "EchoPingPong", "Echo PingPong", 3, 0.0f, 1.0f, 0.0f },
-    { 69, "EchoTempoSync", "Echo Tempo Sync", 3, 0.0f, 1.0f, 1.0f },
-    { 70, "EchoFeedback", "Echo Feedback", 0, 0.0f, 1.0f, 0.3f },
-    { 71, "EchoFreeL", "Echo FreeL", 0, 0.0f, 5.0f, 0.5f },
-    { 72, "EchoFreeR", "Echo FreeR", 0, 0.0f, 5.0f, 0.5f },
-    { 73, "EchoSyncL", "Echo SyncL", 3, 0.0f, 9.0f, 5.0f },
-    { 74, "EchoSyncR", "Echo SyncR", 3, 0.0f, 9.0f, 5.0f },
-    { 75, "EchoFeedbackLP", "Echo Feedback LP", 1, 200.0f, 20000.0f, 20000.0f },
-    { 76, "EchoFeedbackHP", "Echo Feedback HP", 1, 20.0f, 4000.0f, 20.0f },
-    { 77, "EchoFilterEnable", "Echo Filter Enable", 3, 0.0f, 1.0f, 0.0f },
-    { 78, "ReverbEnable", "Reverb Enable", 3, 0.0f, 1.0f, 1.0f },
-    { 79, "ReverbWetDry", "Reverb Wet/Dry", 1, 0.01f, 1.0f, 0.06f },
-    { 80, "ReverbRoomSize", "Reverb Room Size", 0, 0.0f, 1.0f, 0.4f },
-    { 81, "ReverbDamping", "Reverb Damping", 0, 0.0f, 1.0f, 0.7f },
-    { 82, "ReverbWidth", "Reverb Width", 0, 0.0f, 1.0f, 1.0f },
-    { 83, "WaveshaperEnable", "Waveshaper Enable", 3, 0.0f, 1.0f, 0.0f },
-    { 84, "WaveshaperCurve", "Waveshaper Curve", 3, 0.0f, 5.0f, 0.0f },
-    { 85, "WaveshaperDrive", "Waveshaper Drive", 0, 0.0f, 1.0f, 0.5f },
-    { 86, "WaveshaperBias", "Waveshaper Bias", 0, -1.0f, 1.0f, 0.0f },
-    { 87, "WaveshaperLevel", "Waveshaper Level", 0, -24.0f, 12.0f, 0.0f },
-    { 88, "WaveshaperMix", "Waveshaper Mix", 0, 0.0f, 1.0f, 1.0f },
-    { 89, "CompressorEnable", "Compressor Enable", 3, 0.0f, 1.0f, 1.0f },
-    { 90, "CompressorThreshold", "Compressor Threshold", 0, -60.0f, 0.0f, -20.0f },
-    { 91, "CompressorRatio", "Compressor Ratio", 1, 1.0f, 20.0f, 4.0f },
-    { 92, "CompressorAttack", "Compressor Attack", 1, 0.1f, 100.0f, 10.0f },
-    { 93, "CompressorRelease", "Compressor Release", 1, 5.0f, 1000.0f, 150.0f },
-    { 94, "CompressorMakeup", "Compressor Makeup", 0, -12.0f, 24.0f, 0.0f },
-    { 95, "DjFilterEnable", "DJ Filter Enable", 3, 0.0f, 1.0f, 1.0f },
-    { 96, "DjFilterFrequency", "DJ Filter Frequency", 0, 0.0f, 1.0f, 0.5f },
-    { 97, "DjFilterResonance", "DJ Filter Resonance", 0, 0.0f, 1.0f, 0.0f },
-    { 98, "EqEnable", "EQ Enable", 3, 0.0f, 1.0f, 0.0f },
-    { 99, "EqLsFreq", "EQ LS Freq", 1, 20.0f, 2000.0f, 60.0f },
-    { 100, "EqLsGain", "EQ LS Gain", 0, -18.0f, 18.0f, 0.0f },
-    { 101, "EqLsQ", "EQ LS Q", 0, 0.3f, 2.5f, 0.85f },
-    { 102, "EqB1Freq", "EQ Bell 1 Freq", 1, 100.0f, 8000.0f, 1000.0f },
-    { 103, "EqB1Gain", "EQ Bell 1 Gain", 0, -18.0f, 18.0f, 0.0f },
-    { 104, "EqB1Q", "EQ Bell 1 Q", 0, 0.1f, 8.0f, 1.1f },
-    { 105, "EqB2Freq", "EQ Bell 2 Freq", 1, 100.0f, 8000.0f, 3000.0f },
-    { 106, "EqB2Gain", "EQ Bell 2 Gain", 0, -18.0f, 18.0f, 0.0f },
-    { 107, "EqB2Q", "EQ Bell 2 Q", 0, 0.1f, 8.0f, 1.1f },
-    { 108, "EqHsFreq", "EQ HS Freq", 1, 500.0f, 20000.0f, 8000.0f },
-    { 109, "EqHsGain", "EQ HS Gain", 0, -18.0f, 18.0f, 0.0f },
-    { 110, "EqHsQ", "EQ HS Q", 0, 0.3f, 2.5f, 0.85f },
-    { 111, "VowelEnable", "Vowel Enable", 3, 0.0f, 1.0f, 0.0f },
-    { 112, "VowelMorph", "Vowel Morph", 0, 0.0f, 1.0f, 0.4f },
-    { 113, "VowelShift", "Vowel Shift", 0, -24.0f, 24.0f, 0.0f },
-    { 114, "VowelSharp", "Vowel Sharpness", 0, 0.0f, 1.0f, 0.5f },
-    { 115, "VowelLfoRate", "Vowel LFO Rate", 1, 0.01f, 12.0f, 0.5f },
-    { 116, "VowelLfoDepth", "Vowel LFO Depth", 0, 0.0f, 1.0f, 0.0f },
-    { 117, "VowelMix", "Vowel Mix", 0, 0.0f, 1.0f, 1.0f },
-    { 118, "VowelLfoWave", "Vowel LFO Waveform", 3, 0.0f, 10.0f, 0.0f },
-    { 119, "VowelLfoSync", "Vowel LFO TempoSync", 3, 0.0f, 1.0f, 0.0f },
-    { 120, "VowelLfoSyncRt", "Vowel LFO SyncRate", 3, 0.0f, 19.0f, 6.0f },
-    { 121, "VowelLfoTime", "Vowel LFO Time", 0, 0.0f, 4.0f, 0.0f },
-    { 122, "VowelLfoPhase", "Vowel LFO Phase", 0, -180.0f, 180.0f, 0.0f },
-    { 123, "VowelLfoPW", "Vowel LFO Pulse Width", 0, 0.01f, 0.99f, 0.5f },
-    { 124, "ExciterEnable", "Exciter Enable", 3, 0.0f, 1.0f, 0.0f },
-    { 125, "ExciterTune", "Exciter Tune", 2, 500.0f, 5000.0f, 2200.0f },
-    { 126, "ExciterDrive", "Exciter Drive", 0, 0.0f, 1.0f, 0.5f },
-    { 127, "ExciterTimbre", "Exciter Timbre", 0, 0.0f, 1.0f, 0.4f },
-    { 128, "ExciterDensity", "Exciter Density", 0, 0.0f, 1.0f, 0.35f },
-    { 129, "ExciterAmount", "Exciter Amount", 0, 0.0f, 1.0f, 0.3f },
-    { 130, "BassEnable", "Bass Enable", 3, 0.0f, 1.0f, 0.0f },
-    { 131, "BassFreq", "Bass Frequency", 2, 40.0f, 250.0f, 100.0f },
-    { 132, "BassSub", "Bass Sub", 0, 0.0f, 1.0f, 0.0f },
-    { 133, "BassDrive", "Bass Drive", 0, 0.0f, 1.0f, 0.4f },
-    { 134, "BassPunch", "Bass Punch", 0, 0.0f, 1.0f, 0.3f },
-    { 135, "BassAmount", "Bass Amount", 0, 0.0f, 1.0f, 0.35f },
-    { 136, "LimiterEnable", "Limiter Enable", 3, 0.0f, 1.0f, 0.0f },
-    { 137, "LimiterDrive", "Limiter Drive", 0, 0.0f, 24.0f, 0.0f },
-    { 138, "LimiterRelease", "Limiter Release", 1, 5.0f, 500.0f, 80.0f },
+constexpr FxParameterDefinition fxDefinitions[] = {
+    { ParamIndex::chorusEnable, "ChorusEnable", "Chorus Enable", Effect::integer, 0.0f, 1.0f, 1.0f },
+    { ParamIndex::chorusWetDry, "ChorusWetDry", "Chorus Wet/Dry", Effect::linear, 0.0f, 0.5f, 0.33f },
+    { ParamIndex::chorusIntensity, "ChorusIntensity", "Chorus Depth", Effect::linear, 0.0f, 1.0f, 0.3f },
+    { ParamIndex::echoEnable, "EchoEnable", "Echo Enable", Effect::integer, 0.0f, 1.0f, 1.0f },
+    { ParamIndex::echoWetDry, "EchoWetDry", "Echo Wet/Dry", Effect::linear, 0.0f, 1.0f, 0.5f },
+    { ParamIndex::echoLinked, "EchoLinked", "Echo Linked", Effect::integer, 0.0f, 1.0f, 1.0f },
+    { ParamIndex::echoPingPong, "EchoPingPong", "Echo PingPong", Effect::integer, 0.0f, 1.0f, 0.0f },
+    { ParamIndex::echoTempoSync, "EchoTempoSync", "Echo Tempo Sync", Effect::integer, 0.0f, 1.0f, 1.0f },
+    { ParamIndex::echoFeedback, "EchoFeedback", "Echo Feedback", Effect::linear, 0.0f, 1.0f, 0.3f },
+    { ParamIndex::echoFreeL, "EchoFreeL", "Echo FreeL", Effect::linear, 0.0f, 5.0f, 0.5f },
+    { ParamIndex::echoFreeR, "EchoFreeR", "Echo FreeR", Effect::linear, 0.0f, 5.0f, 0.5f },
+    { ParamIndex::echoSyncL, "EchoSyncL", "Echo SyncL", Effect::integer, 0.0f, 9.0f, 5.0f },
+    { ParamIndex::echoSyncR, "EchoSyncR", "Echo SyncR", Effect::integer, 0.0f, 9.0f, 5.0f },
+    { ParamIndex::echoFeedbackLP, "EchoFeedbackLP", "Echo Feedback LP", Effect::centreSkew, 200.0f, 20000.0f, 20000.0f },
+    { ParamIndex::echoFeedbackHP, "EchoFeedbackHP", "Echo Feedback HP", Effect::centreSkew, 20.0f, 4000.0f, 20.0f },
+    { ParamIndex::echoFilterEnable, "EchoFilterEnable", "Echo Filter Enable", Effect::integer, 0.0f, 1.0f, 0.0f },
+    { ParamIndex::reverbEnable, "ReverbEnable", "Reverb Enable", Effect::integer, 0.0f, 1.0f, 1.0f },
+    { ParamIndex::reverbWetDry, "ReverbWetDry", "Reverb Wet/Dry", Effect::centreSkew, 0.01f, 1.0f, 0.06f },
+    { ParamIndex::reverbRoomSize, "ReverbRoomSize", "Reverb Room Size", Effect::linear, 0.0f, 1.0f, 0.4f },
+    { ParamIndex::reverbDamping, "ReverbDamping", "Reverb Damping", Effect::linear, 0.0f, 1.0f, 0.7f },
+    { ParamIndex::reverbWidth, "ReverbWidth", "Reverb Width", Effect::linear, 0.0f, 1.0f, 1.0f },
+    { ParamIndex::waveshaperEnable, "WaveshaperEnable", "Waveshaper Enable", Effect::integer, 0.0f, 1.0f, 0.0f },
+    { ParamIndex::waveshaperCurve, "WaveshaperCurve", "Waveshaper Curve", Effect::integer, 0.0f, 5.0f, 0.0f },
+    { ParamIndex::waveshaperDrive, "WaveshaperDrive", "Waveshaper Drive", Effect::linear, 0.0f, 1.0f, 0.5f },
+    { ParamIndex::waveshaperBias, "WaveshaperBias", "Waveshaper Bias", Effect::linear, -1.0f, 1.0f, 0.0f },
+    { ParamIndex::waveshaperLevel, "WaveshaperLevel", "Waveshaper Level", Effect::linear, -24.0f, 12.0f, 0.0f },
+    { ParamIndex::waveshaperMix, "WaveshaperMix", "Waveshaper Mix", Effect::linear, 0.0f, 1.0f, 1.0f },
+    { ParamIndex::compressorEnable, "CompressorEnable", "Compressor Enable", Effect::integer, 0.0f, 1.0f, 1.0f },
+    { ParamIndex::compressorThreshold, "CompressorThreshold", "Compressor Threshold", Effect::linear, -60.0f, 0.0f, -20.0f },
+    { ParamIndex::compressorRatio, "CompressorRatio", "Compressor Ratio", Effect::centreSkew, 1.0f, 20.0f, 4.0f },
+    { ParamIndex::compressorAttack, "CompressorAttack", "Compressor Attack", Effect::centreSkew, 0.1f, 100.0f, 10.0f },
+    { ParamIndex::compressorRelease, "CompressorRelease", "Compressor Release", Effect::centreSkew, 5.0f, 1000.0f, 150.0f },
+    { ParamIndex::compressorMakeup, "CompressorMakeup", "Compressor Makeup", Effect::linear, -12.0f, 24.0f, 0.0f },
+    { ParamIndex::djFilterEnable, "DjFilterEnable", "DJ Filter Enable", Effect::integer, 0.0f, 1.0f, 1.0f },
+    { ParamIndex::djFilterFrequency, "DjFilterFrequency", "DJ Filter Frequency", Effect::linear, 0.0f, 1.0f, 0.5f },
+    { ParamIndex::djFilterResonance, "DjFilterResonance", "DJ Filter Resonance", Effect::linear, 0.0f, 1.0f, 0.0f },
+    { ParamIndex::eqEnable, "EqEnable", "EQ Enable", Effect::integer, 0.0f, 1.0f, 0.0f },
+    { ParamIndex::eqLsFreq, "EqLsFreq", "EQ LS Freq", Effect::centreSkew, 20.0f, 2000.0f, 60.0f },
+    { ParamIndex::eqLsGain, "EqLsGain", "EQ LS Gain", Effect::linear, -18.0f, 18.0f, 0.0f },
+    { ParamIndex::eqLsQ, "EqLsQ", "EQ LS Q", Effect::linear, 0.3f, 2.5f, 0.85f },
+    { ParamIndex::eqB1Freq, "EqB1Freq", "EQ Bell 1 Freq", Effect::centreSkew, 100.0f, 8000.0f, 1000.0f },
+    { ParamIndex::eqB1Gain, "EqB1Gain", "EQ Bell 1 Gain", Effect::linear, -18.0f, 18.0f, 0.0f },
+    { ParamIndex::eqB1Q, "EqB1Q", "EQ Bell 1 Q", Effect::linear, 0.1f, 8.0f, 1.1f },
+    { ParamIndex::eqB2Freq, "EqB2Freq", "EQ Bell 2 Freq", Effect::centreSkew, 100.0f, 8000.0f, 3000.0f },
+    { ParamIndex::eqB2Gain, "EqB2Gain", "EQ Bell 2 Gain", Effect::linear, -18.0f, 18.0f, 0.0f },
+    { ParamIndex::eqB2Q, "EqB2Q", "EQ Bell 2 Q", Effect::linear, 0.1f, 8.0f, 1.1f },
+    { ParamIndex::eqHsFreq, "EqHsFreq", "EQ HS Freq", Effect::centreSkew, 500.0f, 20000.0f, 8000.0f },
+    { ParamIndex::eqHsGain, "EqHsGain", "EQ HS Gain", Effect::linear, -18.0f, 18.0f, 0.0f },
+    { ParamIndex::eqHsQ, "EqHsQ", "EQ HS Q", Effect::linear, 0.3f, 2.5f, 0.85f },
+    { ParamIndex::vowelEnable, "VowelEnable", "Vowel Enable", Effect::integer, 0.0f, 1.0f, 0.0f },
+    { ParamIndex::vowelMorph, "VowelMorph", "Vowel Morph", Effect::linear, 0.0f, 1.0f, 0.4f },
+    { ParamIndex::vowelShift, "VowelShift", "Vowel Shift", Effect::linear, -24.0f, 24.0f, 0.0f },
+    { ParamIndex::vowelSharp, "VowelSharp", "Vowel Sharpness", Effect::linear, 0.0f, 1.0f, 0.5f },
+    { ParamIndex::vowelLfoRate, "VowelLfoRate", "Vowel LFO Rate", Effect::centreSkew, 0.01f, 12.0f, 0.5f },
+    { ParamIndex::vowelLfoDepth, "VowelLfoDepth", "Vowel LFO Depth", Effect::linear, 0.0f, 1.0f, 0.0f },
+    { ParamIndex::vowelMix, "VowelMix", "Vowel Mix", Effect::linear, 0.0f, 1.0f, 1.0f },
+    { ParamIndex::vowelLfoWave, "VowelLfoWave", "Vowel LFO Waveform", Effect::integer, 0.0f, 10.0f, 0.0f },
+    { ParamIndex::vowelLfoSync, "VowelLfoSync", "Vowel LFO TempoSync", Effect::integer, 0.0f, 1.0f, 0.0f },
+    { ParamIndex::vowelLfoSyncRt, "VowelLfoSyncRt", "Vowel LFO SyncRate", Effect::integer, 0.0f, 19.0f, 6.0f },
+    { ParamIndex::vowelLfoTime, "VowelLfoTime", "Vowel LFO Time", Effect::linear, 0.0f, 4.0f, 0.0f },
+    { ParamIndex::vowelLfoPhase, "VowelLfoPhase", "Vowel LFO Phase", Effect::linear, -180.0f, 180.0f, 0.0f },
+    { ParamIndex::vowelLfoPW, "VowelLfoPW", "Vowel LFO Pulse Width", Effect::linear, 0.01f, 0.99f, 0.5f },
+    { ParamIndex::exciterEnable, "ExciterEnable", "Exciter Enable", Effect::integer, 0.0f, 1.0f, 0.0f },
+    { ParamIndex::exciterTune, "ExciterTune", "Exciter Tune", Effect::exponential, 500.0f, 5000.0f, 2200.0f },
+    { ParamIndex::exciterDrive, "ExciterDrive", "Exciter Drive", Effect::linear, 0.0f, 1.0f, 0.5f },
+    { ParamIndex::exciterTimbre, "ExciterTimbre", "Exciter Timbre", Effect::linear, 0.0f, 1.0f, 0.4f },
+    { ParamIndex::exciterDensity, "ExciterDensity", "Exciter Density", Effect::linear, 0.0f, 1.0f, 0.35f },
+    { ParamIndex::exciterAmount, "ExciterAmount", "Exciter Amount", Effect::linear, 0.0f, 1.0f, 0.3f },
+    { ParamIndex::bassEnable, "BassEnable", "Bass Enable", Effect::integer, 0.0f, 1.0f, 0.0f },
+    { ParamIndex::bassFreq, "BassFreq", "Bass Frequency", Effect::exponential, 40.0f, 250.0f, 100.0f },
+    { ParamIndex::bassSub, "BassSub", "Bass Sub", Effect::linear, 0.0f, 1.0f, 0.0f },
+    { ParamIndex::bassDrive, "BassDrive", "Bass Drive", Effect::linear, 0.0f, 1.0f, 0.4f },
+    { ParamIndex::bassPunch, "BassPunch", "Bass Punch", Effect::linear, 0.0f, 1.0f, 0.3f },
+    { ParamIndex::bassAmount, "BassAmount", "Bass Amount", Effect::linear, 0.0f, 1.0f, 0.35f },
+    { ParamIndex::limiterEnable, "LimiterEnable", "Limiter Enable", Effect::integer, 0.0f, 1.0f, 0.0f },
+    { ParamIndex::limiterDrive, "LimiterDrive", "Limiter Drive", Effect::linear, 0.0f, 24.0f, 0.0f },
+    { ParamIndex::limiterRelease, "LimiterRelease", "Limiter Release", Effect::centreSkew, 5.0f, 500.0f, 80.0f },
 };
 
 // Layout defaults that differ from the effect table's own.
 struct DefaultOverride { int index; float value; };
-const DefaultOverride defaultOverrides[] = { { 63, 0.2f }, { 65, 0.0f }, { 136, 1.0f } };
+const DefaultOverride defaultOverrides[] = { { ParamIndex::chorusWetDry, 0.2f }, { ParamIndex::echoEnable, 0.0f },
+                                             { ParamIndex::limiterEnable, 1.0f } };
 
 static_assert (std::size (instrumentDefinitions) == 65);
 static_assert (std::size (fxDefinitions) == 77);
+
+// Every row sits at the index it names once parameterTable() has placed it: the effect rows
+// at their own indices, the instrument rows in order around them.
+constexpr bool rowsSitAtTheirIndices()
+{
+    size_t nextInstrument = 0, nextFx = 0;
+
+    for (int i = 0; i < kNumParameters; ++i)
+    {
+        if (nextFx < std::size (fxDefinitions) && fxDefinitions[nextFx].index == i)
+            ++nextFx;
+        else if (nextInstrument >= std::size (instrumentDefinitions) || instrumentDefinitions[nextInstrument++].index != i)
+            return false;
+    }
+
+    return nextFx == std::size (fxDefinitions) && nextInstrument == std::size (instrumentDefinitions);
+}
+
+static_assert (rowsSitAtTheirIndices());
 
 const char* const syncSpeedTexts[] = { "x1/4", "x1/3", "x1/2", "x2/3", "x3/4", "x1",
                                        "x4/3", "x3/2", "x2", "x3", "x4" };
@@ -203,7 +226,7 @@ std::unique_ptr<juce::RangedAudioParameter> makeInstrumentParameter (const Param
         {
             auto attributes = juce::AudioParameterIntAttributes();
 
-            if (juce::String (row.id) == "SeqSyncSpd")
+            if (row.index == ParamIndex::seqSyncSpd)
                 attributes = attributes.withStringFromValueFunction ([] (int value, int)
                                                                      { return juce::String (seqSyncSpeedText (value)); });
 

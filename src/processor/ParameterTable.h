@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/ParamIndex.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -8,12 +10,14 @@
 // its index here; the host state and the presets address it by ID.
 
 constexpr int kNumParameters = 142;
+static_assert (ParamIndex::vibAT == kNumParameters - 1, "one ParamIndex name per table index");
 
 // One record of the instrument's own table (indices 0-61 and 139-141).
 struct ParameterDefinition
 {
     enum Kind { linear = 0, centreSkew = 1, exponential = 2, skewed = 3, integer = 4 };
 
+    int index; // the ParamIndex it fills
     const char* id;
     const char* name;
     int kind;
@@ -38,19 +42,6 @@ struct ParameterTableEntry
     const FxParameterDefinition* fxDefinition = nullptr;
     const char* id = nullptr;
 };
-
-// Well-known indices.
-namespace ParamIndex
-{
-    enum : int
-    {
-        vocAtt = 0, vocRel = 1, vocShift = 2, vocEmph = 3, vocGate = 4, vocFreeze = 5, vocMon = 6,
-        vocInGain = 7, vocLowCut = 8, vocSource = 9, seqSync = 10, seqSpeed = 11, seqSyncSpd = 12,
-        seqTrigger = 13, outputGain = 28, numVoices = 55, monoRetrigger = 57,
-        chorusEnable = 62, echoEnable = 65, echoLinked = 67, echoFreeL = 71, echoFreeR = 72,
-        echoSyncL = 73, echoSyncR = 74, reverbEnable = 78, limiterEnable = 136, mpeEnable = 139
-    };
-}
 
 const std::array<ParameterTableEntry, kNumParameters>& parameterTable();
 

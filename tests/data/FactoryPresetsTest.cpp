@@ -265,6 +265,29 @@ TEST (FactoryPresets, TheBankVerifiesWithTheCompiledKeyAndATamperedCopyDoesNot)
     EXPECT_EQ (freshStore (factoryPresetBank().getParentDirectory(), juce::File(), getBankPublicKey())->getNumBanks(), 1);
 }
 
+TEST (FactoryPresets, TheGeneratorRunAgainWritesTheBundlesBytes)
+{
+    // The bundle's content was written when it was built; a second run with the same key must
+    // give the same files, signature included.
+    TempFolder temp;
+    juce::ChildProcess generator;
+    ASSERT_TRUE (generator.start (juce::StringArray { ORVANE_FACTORY_BANKS_TOOL, (temp / "Resources").getFullPathName(),
+                                                      ORVANE_BANK_PRIVATE_KEY }));
+    const auto log = generator.readAllProcessOutput();
+    ASSERT_TRUE (generator.waitForProcessToFinish (120000));
+    ASSERT_EQ (generator.getExitCode(), 0u) << log;
+
+    const auto written = (temp / "Resources").findChildFiles (juce::File::findFiles, true);
+    EXPECT_GE (written.size(), 6); // analyzers and voices in two families, presets, sequences
+
+    for (const auto& file : written)
+    {
+        const auto shipped = bundleResources().getChildFile (file.getRelativePathFrom (temp / "Resources"));
+        EXPECT_TRUE (shipped.existsAsFile()) << shipped.getFullPathName();
+        EXPECT_TRUE (file.hasIdenticalContentTo (shipped)) << shipped.getFullPathName();
+    }
+}
+
 TEST (FactorySequences, ValidNormalisedAndEachMakesTheVoicesSound)
 {
     SequenceLibrary library;

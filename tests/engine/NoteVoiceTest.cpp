@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
 #include <limits>
 
 using namespace signal_measure;
@@ -123,7 +124,7 @@ TEST (NoteVoice, PhasesWrapIntoTheTableWhateverTheirStep)
                 for (int i = 0; i < rig.voice.getTableLength (k); ++i)
                     tablePeak = std::max (tablePeak, std::abs (rig.voice.getTable (k)[i]));
 
-            rig.carrier.setClock (0.5f); // both tables heard
+            rig.voice.setTableClock (0.5f); // both tables heard
             rig.carrier.renderUnison (0, length);
 
             for (int j = 0; j < CarrierSource::maxUnison; ++j)
@@ -263,6 +264,188 @@ TEST (NoteVoice, GrainsLongerThanThePeriodWrapAround)
 
     for (int i = 0; i < n; ++i)
         ASSERT_NEAR (rig.voice.getTable (0)[i], expected[(size_t) i], 1e-4 * peak) << i;
+}
+
+namespace
+{
+// The period table as it was built before grains were folded into one period: every table
+// index a grain covers reads the grain by linear interpolation, then the tone stage
+// integrates and normalises step by step. Kept to check the folded build against.
+std::vector<double> sampledPeriodTable (const CarrierSource& carrier, const CarrierSource::GrainSlot& slot,
+                                        double sampleRate, float pitch)
+{
+    const double f0 = 440.0 * std::exp2 ((pitch - 69.0) / 12.0);
+    int n = 256;
+    const auto wanted = (int) std::min (2.0 * sampleRate / f0, 16384.0);
+    while (n < wanted && n < 16384)
+        n *= 2;
+
+    std::vector<double> table ((size_t) n, 0.0);
+
+    if (! slot.valid || f0 >= 0.5 * sampleRate)
+        return table;
+
+    const double step = n * f0 / carrier.getLevelBaseRate();
+    const double amplitude = std::min (16.0, std::sqrt (220.0 / f0));
+    const double balance = carrier.getColourBalance();
+    const auto second = (int) ((float) n * carrier.getColourPosition());
+    bool placed = false;
+
+    auto place = [&] (const CarrierSource::Grain& grain, int position, double gain)
+    {
+        if (! grain.nonEmpty || gain == 0.0)
+            return;
+
+        const double centre = grain.centreOffset;
+        const auto first = (int64_t) std::ceil ((-1.0 - centre) * step + position);
+        const auto last = (int64_t) std::floor ((grain.length - centre) * step + position);
+
+        for (int64_t i = first; i <= last; ++i)
+        {
+            const double x = (double) (i - position) / step + centre;
+            if (x <= -1.0 || x >= grain.length)
+                continue;
+            const auto j = (int) std::floor (x);
+            const double t = x - j;
+            const double a = j >= 0 ? grain.getSamples()[j] : 0.0;
+            const double b = j + 1 < grain.length ? grain.getSamples()[j + 1] : 0.0;
+            table[(size_t) (((i % n) + n) % n)] += grain.gain * amplitude * gain * (a + t * (b - a));
+        }
+
+        placed = true;
+    };
+
+    if (slot.single)
+    {
+        place (slot.first, 0, 2.0 - std::abs (balance));
+        place (slot.first, second, -balance);
+    }
+    else
+    {
+        place (slot.first, 0, 1.0);
+        place (slot.second, 0, 1.0 - std::abs (balance));
+        place (slot.second, second, -balance);
+    }
+
+    const double count = 2.0 * carrier.getToneIntegration(), direct = carrier.getToneDirectMix();
+
+    if (! placed || ! (count > 0.0))
+        return table;
+
+    auto energy = [&] { double e = 0.0; for (auto v : table) e += v * v; return e; };
+    auto mean = [&] { double m = 0.0; for (auto v : table) m += v; return m / n; };
+    const double e0 = energy();
+
+    auto integrate = [&]
+    {
+        const double mu = mean();
+        double running = 0.0;
+        for (auto& v : table)
+        {
+            running += (v - mu) * twoPi / n;
+            v = (v - mu) * direct + running;
+        }
+        const double after = mean();
+        for (auto& v : table)
+            v -= after;
+    };
+
+    auto normalise = [&]
+    {
+        const double e = energy();
+        if (e > 1e-30)
+            for (auto& v : table)
+                v *= std::min (64.0, std::sqrt (e0 / e));
+    };
+
+    auto blend = [&] (const std::vector<double>& saved, double keep)
+    {
+        for (size_t i = 0; i < table.size(); ++i)
+            table[i] = keep * saved[i] + (1.0 - keep) * table[i];
+    };
+
+    if (count < 1.0)
+    {
+        const auto saved = table;
+        integrate();
+        normalise();
+        blend (saved, 1.0 - count);
+    }
+    else
+    {
+        integrate();
+
+        if (count > 1.0)
+        {
+            normalise();
+            const auto saved = table;
+            integrate();
+
+            if (count < 2.0)
+            {
+                normalise();
+                blend (saved, 2.0 - count);
+            }
+        }
+    }
+
+    normalise();
+    return table;
+}
+} // namespace
+
+TEST (NoteVoice, PeriodTableIsTheSampledBuildAtEveryPitchAndFormant)
+{
+    // Rates at which a grain sample spans one to several table indices at ordinary pitches;
+    // pitches from the bass to the top note, where one grain spans hundreds of periods;
+    // formants from short grains to the longest; colours and tones that place one, two or
+    // three pulses and integrate not at all, partly and twice.
+    struct Formant { float shift, modulation; };
+    const Formant formants[] = { { 0.0f, 0.0f }, { -12.0f, 0.0f }, { 12.0f, 0.0f }, { 3.0f, 7.0f }, { -18.0f, 19.2f } };
+    const std::pair<float, float> colourTones[] = { { 0.5f, 1.0f }, { 0.75f, 0.6666667f }, { 0.3f, 0.0f } };
+    double worstDb = -400.0;
+
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        VoiceRig rig (rate);
+
+        for (auto formant : formants)
+        {
+            rig.formant = formant.shift;
+            rig.modulation = formant.modulation;
+            rig.rebuild();
+
+            for (auto [colour, tone] : colourTones)
+            {
+                rig.carrier.setColour (colour);
+                rig.carrier.setTone (tone);
+
+                for (float pitch : { 30.0f, 45.0f, 57.0f, 64.0f, 69.5f, 81.0f, 96.0f, 108.0f, 120.0f, 127.0f })
+                {
+                    const auto& slot = rig.carrier.getCurrentSlot();
+                    rig.voice.buildPeriodTable (0, slot, rig.carrier, pitch);
+                    const auto expected = sampledPeriodTable (rig.carrier, slot, rate, pitch);
+                    ASSERT_EQ ((size_t) rig.voice.getTableLength (0), expected.size());
+
+                    double signal = 0.0, error = 0.0;
+                    for (size_t i = 0; i < expected.size(); ++i)
+                    {
+                        signal += expected[i] * expected[i];
+                        error += std::pow (rig.voice.getTable (0)[i] - expected[i], 2.0);
+                    }
+
+                    ASSERT_GT (signal, 0.0);
+                    const double db = 10.0 * std::log10 (std::max (error / signal, 1e-40));
+                    worstDb = std::max (worstDb, db);
+                    EXPECT_LT (db, -100.0) << rate << " Hz, pitch " << pitch << ", formant " << formant.shift << " +- "
+                                           << formant.modulation << ", colour " << colour << ", tone " << tone;
+                }
+            }
+        }
+    }
+
+    RecordProperty ("worst_error_db", std::to_string (worstDb));
+    std::cout << "worst error against the sampled build: " << worstDb << " dB" << std::endl;
 }
 
 TEST (NoteVoice, StartsOnItsNoteAndGlidesWhenRetriggered)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <complex>
 #include <limits>
 #include <functional>
@@ -358,6 +360,66 @@ TEST (SynthEngine, GrainClockRebuildsEightyTimesASecondOnlyWhileSounding)
     const auto afterRelease = rig.engine->getTableRebuildCount();
     rig.render (rig.samples (1.0));
     EXPECT_EQ (rig.engine->getTableRebuildCount(), afterRelease);
+}
+
+TEST (SynthEngine, VoicesRebuildTheirTablesEightyTimesASecondSpreadOverTheTick)
+{
+    // Eight notes, rendered a sample at a time: every voice flips to a new table every 12.5 ms,
+    // and the flips of different voices fall at different places of the tick, so that no
+    // host block of 256 samples carries more than its share of them (8 x 256 / 600, rounded up).
+    EngineRig rig (false, 256);
+    const int notes[] = { 48, 52, 55, 60, 64, 67, 72, 76 };
+    rig.set ("NumVoices", 8.0f);
+
+    for (int note : notes)
+        rig.engine->startNote (note, 0.8f);
+
+    std::array<int, 8> table {};
+    std::array<std::vector<int>, 8> flips;
+    for (int v = 0; v < 8; ++v)
+        table[(size_t) v] = rig.engine->getVoice (v).getCurrentTable();
+
+    float l = 0.0f, r = 0.0f;
+    const int total = rig.samples (1.0);
+
+    for (int i = 0; i < total; ++i)
+    {
+        rig.engine->render (0, 1, &l, &r);
+
+        for (int v = 0; v < 8; ++v)
+        {
+            const auto& voice = rig.engine->getVoice (v);
+            ASSERT_TRUE (voice.isSounding()) << v;
+
+            if (voice.getCurrentTable() != table[(size_t) v])
+            {
+                table[(size_t) v] = voice.getCurrentTable();
+                flips[(size_t) v].push_back (i);
+            }
+        }
+    }
+
+    const int tick = 600; // samples at 48 kHz
+    std::vector<int> all;
+
+    for (int v = 0; v < 8; ++v)
+    {
+        const auto& at = flips[(size_t) v];
+        ASSERT_NEAR ((double) at.size(), 80.0, 1.0) << "voice " << v;
+
+        for (size_t k = 1; k < at.size(); ++k)
+            ASSERT_EQ (at[k] - at[k - 1], tick) << "voice " << v;
+
+        all.insert (all.end(), at.begin(), at.end());
+    }
+
+    std::sort (all.begin(), all.end());
+
+    for (int blockStart = 0; blockStart < total; blockStart += 256)
+    {
+        const auto inBlock = std::lower_bound (all.begin(), all.end(), blockStart + 256) - std::lower_bound (all.begin(), all.end(), blockStart);
+        EXPECT_LE (inBlock, 4) << "block at " << blockStart;
+    }
 }
 
 TEST (SynthEngine, OutputDoesNotDependOnHowBlocksAreSplit)

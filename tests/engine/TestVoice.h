@@ -123,6 +123,7 @@ struct VoiceRig
 
                 const int chunk = std::min (length - position,
                                             std::max (1, (int) std::ceil ((1.0f - carrier.getClock()) / carrier.getClockStep())));
+                voice.setTableClock (carrier.getClock());
                 voice.render (position, position + chunk, carrier, blockLeft.data(), blockRight.data(), vibrato, modWheel);
                 carrier.setClock (carrier.getClock() + (float) chunk * carrier.getClockStep());
                 position += chunk;

@@ -1,5 +1,6 @@
 #include "FxTestSignals.h"
 
+#include "engine/ParamIndex.h"
 #include "engine/StaticDspTables.h"
 #include "fx/ChorusModule.h"
 
@@ -17,8 +18,8 @@ std::unique_ptr<ChorusModule> makeChorus (float mix, float intensity)
 {
     auto chorus = std::make_unique<ChorusModule>();
     chorus->prepare (rate, 512);
-    chorus->setParameter (ChorusModule::wetDryIndex, mix);
-    chorus->setParameter (ChorusModule::intensityIndex, intensity);
+    chorus->setParameter (ParamIndex::chorusWetDry, mix);
+    chorus->setParameter (ParamIndex::chorusIntensity, intensity);
     return chorus;
 }
 

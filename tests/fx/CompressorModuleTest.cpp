@@ -1,5 +1,6 @@
 #include "FxTestSignals.h"
 
+#include "engine/ParamIndex.h"
 #include "fx/CompressorGain.h"
 #include "fx/CompressorModule.h"
 
@@ -55,12 +56,12 @@ struct Compressor
     explicit Compressor (double sampleRate = 48000.0, float threshold = -20, float ratio = 4, float attack = 10,
                          float release = 150, float makeup = 0)
     {
-        module.setParameter (CompressorModule::thresholdIndex, threshold);
-        module.setParameter (CompressorModule::ratioIndex, ratio);
-        module.setParameter (CompressorModule::attackIndex, attack);
-        module.setParameter (CompressorModule::releaseIndex, release);
-        module.setParameter (CompressorModule::makeupIndex, makeup);
-        module.setParameter (CompressorModule::enableIndex, 1.0f);
+        module.setParameter (ParamIndex::compressorThreshold, threshold);
+        module.setParameter (ParamIndex::compressorRatio, ratio);
+        module.setParameter (ParamIndex::compressorAttack, attack);
+        module.setParameter (ParamIndex::compressorRelease, release);
+        module.setParameter (ParamIndex::compressorMakeup, makeup);
+        module.setParameter (ParamIndex::compressorEnable, 1.0f);
         module.prepare (sampleRate, 512);
     }
 

@@ -1,5 +1,6 @@
 #include "FxTestSignals.h"
 
+#include "engine/ParamIndex.h"
 #include "fx/EchoModule.h"
 
 #include <gtest/gtest.h>
@@ -23,15 +24,15 @@ std::unique_ptr<EchoModule> makeEcho (const EchoSettings& s, double sampleRate =
 {
     auto echo = std::make_unique<EchoModule>();
     echo->prepare (sampleRate, 512);
-    echo->setParameter (EchoModule::wetDryIndex, s.wet);
-    echo->setParameter (EchoModule::feedbackIndex, s.feedback);
-    echo->setParameter (EchoModule::freeLeftIndex, s.freeLeft);
-    echo->setParameter (EchoModule::freeRightIndex, s.freeRight);
-    echo->setParameter (EchoModule::syncLeftIndex, s.syncLeft);
-    echo->setParameter (EchoModule::syncRightIndex, s.syncRight);
-    echo->setParameter (EchoModule::tempoSyncIndex, s.sync ? 1.0f : 0.0f);
-    echo->setParameter (EchoModule::pingPongIndex, s.pingPong ? 1.0f : 0.0f);
-    echo->setParameter (EchoModule::filterEnableIndex, s.filter ? 1.0f : 0.0f);
+    echo->setParameter (ParamIndex::echoWetDry, s.wet);
+    echo->setParameter (ParamIndex::echoFeedback, s.feedback);
+    echo->setParameter (ParamIndex::echoFreeL, s.freeLeft);
+    echo->setParameter (ParamIndex::echoFreeR, s.freeRight);
+    echo->setParameter (ParamIndex::echoSyncL, s.syncLeft);
+    echo->setParameter (ParamIndex::echoSyncR, s.syncRight);
+    echo->setParameter (ParamIndex::echoTempoSync, s.sync ? 1.0f : 0.0f);
+    echo->setParameter (ParamIndex::echoPingPong, s.pingPong ? 1.0f : 0.0f);
+    echo->setParameter (ParamIndex::echoFilterEnable, s.filter ? 1.0f : 0.0f);
     return echo;
 }
 
@@ -247,9 +248,9 @@ TEST (EchoModule, SwitchingOnAgainStartsFromSilence)
     auto s = noise (24000, 0.5f);
     run (*echo, s);
 
-    echo->setParameter (EchoModule::enableIndex, 0.0f);
+    echo->setParameter (ParamIndex::echoEnable, 0.0f);
     EXPECT_FALSE (echo->isEnabled());
-    echo->setParameter (EchoModule::enableIndex, 1.0f);
+    echo->setParameter (ParamIndex::echoEnable, 1.0f);
 
     Stereo silence (48000 * 6);
     run (*echo, silence);
@@ -299,8 +300,8 @@ TEST (EchoModule, NanBurstLeavesTheEchoWorking)
 
     // Let the burst's echoes die away, then an impulse echoes normally.
     settings.feedback = 0.0f;
-    echo->setParameter (EchoModule::feedbackIndex, 0.0f);
-    echo->setParameter (EchoModule::wetDryIndex, 1.0f);
+    echo->setParameter (ParamIndex::echoFeedback, 0.0f);
+    echo->setParameter (ParamIndex::echoWetDry, 1.0f);
     preRoll (*echo);
 
     auto s = impulse (24000, 0.01f);
@@ -319,8 +320,8 @@ TEST (EchoModule, FilteredFeedbackAtLowSampleRates)
         settings.filter = true;
         settings.feedback = 0.8f;
         auto echo = makeEcho (settings, sampleRate);
-        echo->setParameter (EchoModule::lowPassIndex, 20000.0f);
-        echo->setParameter (EchoModule::highPassIndex, 20.0f);
+        echo->setParameter (ParamIndex::echoFeedbackLP, 20000.0f);
+        echo->setParameter (ParamIndex::echoFeedbackHP, 20.0f);
 
         auto s = noise ((int) sampleRate * 2, 0.5f);
         run (*echo, s);

@@ -1,5 +1,6 @@
 #include "FxTestSignals.h"
 
+#include "engine/ParamIndex.h"
 #include "fx/LimiterModule.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +15,9 @@ namespace
 std::unique_ptr<LimiterModule> makeLimiter (float driveDb, float releaseMs, double sampleRate = 48000.0)
 {
     auto limiter = std::make_unique<LimiterModule>();
-    limiter->setParameter (LimiterModule::driveIndex, driveDb);
-    limiter->setParameter (LimiterModule::releaseIndex, releaseMs);
-    limiter->setParameter (LimiterModule::enableIndex, 1.0f);
+    limiter->setParameter (ParamIndex::limiterDrive, driveDb);
+    limiter->setParameter (ParamIndex::limiterRelease, releaseMs);
+    limiter->setParameter (ParamIndex::limiterEnable, 1.0f);
     limiter->prepare (sampleRate, 512);
     return limiter;
 }
@@ -163,11 +164,11 @@ TEST (LimiterModule, SwitchingOffRestartsFromUnityGain)
     run (limiter, s);
     EXPECT_LT (limiter.getCore().getGain(), 0.1f);
 
-    limiter.setParameter (LimiterModule::enableIndex, 0.0f);
+    limiter.setParameter (ParamIndex::limiterEnable, 0.0f);
     EXPECT_FALSE (limiter.isEnabled());
     EXPECT_EQ (limiter.getCore().getGain(), 1.0f);
 
-    limiter.setParameter (LimiterModule::enableIndex, 1.0f);
+    limiter.setParameter (ParamIndex::limiterEnable, 1.0f);
     EXPECT_EQ (limiter.getCore().getGain(), 1.0f);
 }
 
@@ -180,7 +181,7 @@ TEST (LimiterModule, ReleaseAndAttackFactors)
     EXPECT_NEAR (limiter.getCore().getReleaseFactor(), 1.0 - std::exp (-1.0 / 3840.0), 1.0e-7);
     EXPECT_NEAR (limiter.getCore().getAttackFactor(), 1.0 - std::exp (-1.0 / 16.8), 1.0e-6);
 
-    limiter.setParameter (LimiterModule::releaseIndex, 0.01f);
+    limiter.setParameter (ParamIndex::limiterRelease, 0.01f);
     EXPECT_EQ (limiter.getCore().getReleaseMs(), 1.0f);
     EXPECT_NEAR (limiter.getCore().getReleaseFactor(), 1.0 - std::exp (-1.0 / 48.0), 1.0e-6);
 }

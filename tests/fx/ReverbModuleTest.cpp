@@ -1,5 +1,6 @@
 #include "FxTestSignals.h"
 
+#include "engine/ParamIndex.h"
 #include "fx/ReverbModule.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +11,9 @@ namespace
 {
 void enableWithTail (ReverbModule& reverb)
 {
-    reverb.setParameter (ReverbModule::enableIndex, 1.0f);
-    reverb.setParameter (ReverbModule::wetDryIndex, 0.5f);
-    reverb.setParameter (ReverbModule::roomSizeIndex, 0.9f);
+    reverb.setParameter (ParamIndex::reverbEnable, 1.0f);
+    reverb.setParameter (ParamIndex::reverbWetDry, 0.5f);
+    reverb.setParameter (ParamIndex::reverbRoomSize, 0.9f);
     reverb.prepare (48000, 512);
 
     auto s = impulse (4800, 1.0f);
@@ -36,8 +37,8 @@ TEST (ReverbModule, EverySetOfTheEnableSwitchClearsTheTail)
         EXPECT_GT (tailPeak (reverb), 1.0e-3f);
 
         enableWithTail (reverb);
-        reverb.setParameter (ReverbModule::enableIndex, value); // already on, or switched off
-        reverb.setParameter (ReverbModule::enableIndex, 1.0f);
+        reverb.setParameter (ParamIndex::reverbEnable, value); // already on, or switched off
+        reverb.setParameter (ParamIndex::reverbEnable, 1.0f);
         EXPECT_EQ (tailPeak (reverb), 0.0f) << value;
     }
 }
@@ -47,10 +48,10 @@ TEST (ReverbModule, DryIsOneMinusWet)
     ReverbModule reverb;
     EXPECT_FALSE (reverb.isEnabled());
 
-    reverb.setParameter (ReverbModule::wetDryIndex, 0.25f);
-    reverb.setParameter (ReverbModule::roomSizeIndex, 0.7f);
-    reverb.setParameter (ReverbModule::dampingIndex, 0.2f);
-    reverb.setParameter (ReverbModule::widthIndex, 0.6f);
+    reverb.setParameter (ParamIndex::reverbWetDry, 0.25f);
+    reverb.setParameter (ParamIndex::reverbRoomSize, 0.7f);
+    reverb.setParameter (ParamIndex::reverbDamping, 0.2f);
+    reverb.setParameter (ParamIndex::reverbWidth, 0.6f);
 
     auto& p = reverb.getParameters();
     EXPECT_FLOAT_EQ (p.wetLevel, 0.25f);

@@ -1,5 +1,6 @@
 #include "FxTestSignals.h"
 
+#include "engine/ParamIndex.h"
 #include "fx/WaveshaperModule.h"
 
 #include <gtest/gtest.h>
@@ -25,12 +26,12 @@ std::unique_ptr<WaveshaperModule> makeShaper (int curve, float drive, float bias
 {
     auto shaper = std::make_unique<WaveshaperModule>();
     shaper->prepare (48000, 512);
-    shaper->setParameter (WaveshaperModule::enableIndex, 1.0f);
-    shaper->setParameter (WaveshaperModule::curveIndex, (float) curve);
-    shaper->setParameter (WaveshaperModule::driveIndex, drive);
-    shaper->setParameter (WaveshaperModule::biasIndex, bias);
-    shaper->setParameter (WaveshaperModule::levelIndex, 0.0f);
-    shaper->setParameter (WaveshaperModule::mixIndex, mix);
+    shaper->setParameter (ParamIndex::waveshaperEnable, 1.0f);
+    shaper->setParameter (ParamIndex::waveshaperCurve, (float) curve);
+    shaper->setParameter (ParamIndex::waveshaperDrive, drive);
+    shaper->setParameter (ParamIndex::waveshaperBias, bias);
+    shaper->setParameter (ParamIndex::waveshaperLevel, 0.0f);
+    shaper->setParameter (ParamIndex::waveshaperMix, mix);
     return shaper;
 }
 } // namespace

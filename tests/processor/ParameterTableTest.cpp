@@ -14,13 +14,19 @@ TEST (ParameterTable, HasUniqueIdsAndModuleBlocksStartWithEnable)
 
     EXPECT_EQ (ids.size(), (size_t) kNumParameters);
 
-    for (int first : { 62, 65, 78, 83, 89, 95, 98, 111, 124, 130, 136 })
+    using namespace ParamIndex;
+
+    for (int first : { chorusEnable, echoEnable, reverbEnable, waveshaperEnable, compressorEnable, djFilterEnable,
+                       eqEnable, vowelEnable, exciterEnable, bassEnable, limiterEnable })
         EXPECT_TRUE (juce::String (table[(size_t) first].id).endsWith ("Enable")) << first;
 
-    EXPECT_STREQ (table[62].id, "ChorusEnable");
-    EXPECT_STREQ (table[139].id, "MpeEnable");
-    EXPECT_STREQ (table[140].id, "AmpEnvAT");
-    EXPECT_STREQ (table[141].id, "VibAT");
+    EXPECT_EQ (chorusEnable, 62);
+    EXPECT_STREQ (table[chorusEnable].id, "ChorusEnable");
+    EXPECT_STREQ (table[mpeEnable].id, "MpeEnable");
+    EXPECT_STREQ (table[ampEnvAT].id, "AmpEnvAT");
+    EXPECT_STREQ (table[vibAT].id, "VibAT");
+    EXPECT_STREQ (table[outputGain].id, "OutputGain");
+    EXPECT_EQ (outputGain, 28);
 }
 
 namespace

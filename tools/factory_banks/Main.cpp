@@ -1,5 +1,5 @@
-// Builds the factory analyzer, voice, preset and sequence banks into a plug-in bundle's
-// Resources folder:
+// Builds the factory analyzer, voice, preset and sequence banks and the editor's skin
+// ("GUI.orv") into a plug-in bundle's Resources folder:
 //   orvane_factory_banks <Resources folder> <private key file>
 // The output depends on nothing but this program and the build folder's key, so every build
 // of one folder writes the same bytes. The program fails (and so fails the build) when any
@@ -11,6 +11,7 @@
 #include "data/BankSigner.h"
 #include "FactoryPresets.h"
 #include "FactorySequences.h"
+#include "GuiSkin.h"
 
 #include "data/BankPublicKey.h"
 #include "data/ContainerWriter.h"
@@ -411,5 +412,13 @@ int main (int argc, char** argv)
         return 1;
 
     std::cout << sequences.size() << " factory sequences, " << presets.size() << " factory presets (signed)" << std::endl;
+
+    if (juce::String error; ! writeGuiResources (resources, juce::File (ORVANE_SKIN_FONT_FILE), juce::File (ORVANE_SKIN_FONT_LICENCE), error))
+    {
+        fail (error);
+        return 1;
+    }
+
+    std::cout << "GUI resources written" << std::endl;
     return 0;
 }

@@ -1,8 +1,10 @@
 // Writes the seed inputs of the fuzzers, made by the plug-in's own writers:
-//   orvane_fuzz_seeds <corpus folder>   (creates resource_file/, sequence_blob/, bank_metadata/)
+//   orvane_fuzz_seeds <corpus folder>   (creates resource_file/, sequence_blob/, bank_metadata/,
+//   plugin_state/, preset_json/, gui_skin/)
 #include "data/ContainerWriter.h"
 #include "data/Sequence.h"
 #include "data/VoiceLibrary.h"
+#include "editor/SkinImages.h"
 #include "fx/FxRack.h"
 #include "processor/OrvaneAudioProcessor.h"
 
@@ -45,6 +47,23 @@ Sequence makeSequence (int frames, int bins)
     return s;
 }
 
+// A skin of tiny strips, each frame 2 x 2 pixels, as the editor reads one.
+juce::Array<ResourceItem> tinySkin()
+{
+    juce::Array<ResourceItem> items;
+
+    for (const auto& entry : skinImageEntries)
+    {
+        juce::Image image (juce::Image::ARGB, 2, 2 * entry.frames, true);
+        image.clear (image.getBounds(), juce::Colours::darkgrey);
+        juce::MemoryOutputStream png;
+        juce::PNGImageFormat().writeImageToStream (image, png);
+        items.add (item (entry.name, png.getMemoryBlock(), 0));
+    }
+
+    return items;
+}
+
 const char* const voiceMeta = R"({"kind":"orvane_voice_bank","format_version":1,"voices":[
  {"name":"Modern/Bark 24/Precise","analyzer":"Modern/Bark 24","technique":"Precise","method":"ifft_lin",
   "entry":"k0","bands":24,"kernel_len":2048,"centre_sample":1024,"kernel_rate":48000},
@@ -70,8 +89,9 @@ int main (int argc, char** argv)
     const auto metas = root.getChildFile ("bank_metadata");
     const auto states = root.getChildFile ("plugin_state");
     const auto presets = root.getChildFile ("preset_json");
+    const auto skins = root.getChildFile ("gui_skin");
 
-    for (auto& folder : { containers, blobs, metas, states, presets })
+    for (auto& folder : { containers, blobs, metas, states, presets, skins })
         if (! folder.createDirectory())
             return 1;
 
@@ -121,8 +141,18 @@ int main (int argc, char** argv)
                                      item ("k0", VoiceLibrary::encodeVoiceKernels (2, 4, { 0, 1, 0, 0, 0, 0, 1, 0 }), 0),
                                      item ("seq", small.writeBlob(), 1), item ("__SIG__", text ("1f2e3d"), 0), item ("empty", {}, 0) };
 
+    // Skins: whole, with a strip cut short, and with bytes in the font entry no font reader takes.
+    auto skin = tinySkin();
+    auto shortStrip = skin;
+    shortStrip.getReference (SkinImage::knobLarge).data.setSize (40);
+    auto badFont = skin;
+    badFont.add (item (skinFontEntry, text ("OTTO not a font"), 0));
+
     if (! writeContainerFile (containers.getChildFile ("bank.orv"), bank, error)
-        || ! writeContainerFile (containers.getChildFile ("empty.orv"), {}, error))
+        || ! writeContainerFile (containers.getChildFile ("empty.orv"), {}, error)
+        || ! writeContainerFile (skins.getChildFile ("tiny.orv"), skin, error)
+        || ! writeContainerFile (skins.getChildFile ("short-strip.orv"), shortStrip, error)
+        || ! writeContainerFile (skins.getChildFile ("bad-font.orv"), badFont, error))
     {
         std::cerr << error << std::endl;
         return 1;

@@ -1,5 +1,9 @@
 #include "HostSession.h"
 
+#include "ParameterSetting.h"
+#include "PresetChoice.h"
+#include "StateFile.h"
+
 juce::String HostSession::load (const juce::File& bundle, double sampleRate, int blockSize)
 {
     rate = sampleRate;
@@ -32,6 +36,113 @@ juce::String HostSession::load (const juce::File& bundle, double sampleRate, int
     instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
     instance->prepareToPlay (sampleRate, blockSize);
     return {};
+}
+
+juce::StringArray HostSession::getPresetNames()
+{
+    juce::StringArray names;
+
+    for (int i = 0; i < instance->getNumPrograms(); ++i)
+        if (const auto name = instance->getProgramName (i); name.isNotEmpty())
+            names.add (presetPathOfProgram (name));
+
+    return names;
+}
+
+juce::String HostSession::restoreState (const juce::File& stateFile)
+{
+    juce::MemoryBlock state;
+    juce::String error;
+
+    if (! readStateFile (stateFile, state, error))
+        return error;
+
+    instance->setStateInformation (state.getData(), (int) state.getSize());
+    flushParameters();
+    return {};
+}
+
+juce::String HostSession::selectPreset (const juce::String& name, juce::String& chosen)
+{
+    juce::StringArray programs;
+
+    for (int i = 0; i < instance->getNumPrograms(); ++i)
+        programs.add (instance->getProgramName (i));
+
+    juce::String error;
+    const int program = findPresetProgram (programs, name, error);
+
+    if (program < 0)
+        return error;
+
+    // The program parameter only asks; the plug-in's state says whether the preset loaded.
+    const auto wanted = presetPathOfProgram (programs[program]);
+    const auto isLoaded = [this, &wanted]
+    {
+        juce::MemoryBlock state;
+        instance->getStateInformation (state);
+        const auto current = pluginStateInHostState (state);
+        return current != nullptr
+            && current->getStringAttribute ("presetBank") + "/" + current->getStringAttribute ("presetName") == wanted;
+    };
+
+    const auto select = [this] (int index)
+    {
+        instance->setCurrentProgram (index);
+        flushParameters();
+    };
+
+    select (program);
+
+    // With no preset loaded the plug-in shows the host the last program it found current (the
+    // first, in a new instance), and choosing that program again changes nothing: go there
+    // through another one.
+    if (! isLoaded() && programs.size() > 1)
+    {
+        select (program == 0 ? 1 : 0);
+        select (program);
+    }
+
+    if (! isLoaded())
+        return "The plug-in could not load the preset " + wanted;
+
+    chosen = wanted;
+    return {};
+}
+
+juce::String HostSession::applySetting (const ParameterSetting& setting)
+{
+    auto& parameters = instance->getParameters();
+
+    // The host lists the plug-in's parameters in table order.
+    if (setting.index < 0 || setting.index >= parameters.size()
+        || parameters[setting.index]->getName (128) != parameterDisplayName (setting.index))
+        return "The plug-in has no parameter " + setting.id + " where this host expects it";
+
+    auto* parameter = parameters[setting.index];
+
+    // The plug-in's own text conversion maps the real value into its normalised range.
+    parameter->setValueNotifyingHost (parameter->getValueForText (juce::String (setting.value, 9)));
+    return {};
+}
+
+void HostSession::flushParameters()
+{
+    // The plug-in reports the values a load changed as output parameter changes of its next
+    // process call, and the host hands them back to the plug-in's controller. Left for the
+    // first audio block, they would overwrite values the host sets in the meantime; a call
+    // without samples (as VST3 hosts make to flush parameters) settles them now.
+    juce::AudioBuffer<float> none (juce::jmax (2, instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels()), 0);
+    juce::MidiBuffer noMidi;
+    instance->processBlock (none, noMidi);
+}
+
+juce::String HostSession::saveState (const juce::File& stateFile)
+{
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+    juce::String error;
+    return writeStateFile (stateFile, state, error) ? juce::String() : error;
 }
 
 HostSession::RenderResult HostSession::render (const juce::AudioBuffer<float>& modulator,

@@ -1,12 +1,15 @@
-// orvane_host: renders a VST3 instrument offline.
+// orvane_host: renders a VST3 instrument offline (see hostUsage for every option).
 //
 //   orvane_host --plugin Orvane.vst3 --out out.wav [--modulator speech.wav]
 //               [--midi song.mid | --chord 57,60,64] [--seconds 4] [--rate 48000] [--block 256]
+//               [--state saved.xml] [--preset "Factory/Leads/Clear Voice"] [--set OutputGain=0.5 ...]
 //
 // Without --midi the chord is held from the start for the whole render but the last half
 // second. Prints the output peak, the realtime factor and the worst block.
 
+#include "HostOptions.h"
 #include "HostSession.h"
+#include "ParameterSetting.h"
 
 namespace
 {
@@ -32,10 +35,10 @@ juce::MidiBuffer readMidiFile (const juce::File& file, double sampleRate, juce::
     return result;
 }
 
-juce::String argument (const juce::StringArray& args, const juce::String& name, const juce::String& fallback = {})
+int fail (const juce::String& message)
 {
-    const int i = args.indexOf (name);
-    return i >= 0 && i + 1 < args.size() ? args[i + 1] : fallback;
+    std::fprintf (stderr, "orvane_host: %s\n", message.toRawUTF8());
+    return 1;
 }
 } // namespace
 
@@ -45,80 +48,113 @@ int main (int argc, char* argv[])
     juce::StringArray args;
 
     for (int i = 1; i < argc; ++i)
-        args.add (argv[i]);
+        args.add (juce::String::fromUTF8 (argv[i]));
 
-    const auto pluginPath = argument (args, "--plugin");
-    const auto outPath = argument (args, "--out");
+    HostOptions options;
+    juce::String error;
 
-    if (pluginPath.isEmpty() || outPath.isEmpty())
+    if (! parseHostOptions (args, options, error))
     {
-        std::fprintf (stderr, "usage: orvane_host --plugin <bundle.vst3> --out <out.wav> [--modulator <audio>] "
-                              "[--midi <file.mid> | --chord 57,60,64] [--seconds 4] [--rate 48000] [--block 256]\n");
+        std::fprintf (stderr, "orvane_host: %s\n\n%s", error.toRawUTF8(), hostUsage);
         return 2;
     }
 
-    const double rate = argument (args, "--rate", "48000").getDoubleValue();
-    const int block = argument (args, "--block", "256").getIntValue();
-    const double seconds = argument (args, "--seconds", "4").getDoubleValue();
-    const int numSamples = (int) (seconds * rate);
+    if (options.help)
+    {
+        std::printf ("%s", hostUsage);
+        return 0;
+    }
+
+    // Every setting is checked before the plug-in loads, so a typo costs no load time.
+    std::vector<ParameterSetting> settings;
+
+    for (const auto& text : options.settings)
+    {
+        ParameterSetting setting;
+
+        if (! parseParameterSetting (text, setting, error))
+            return fail (error);
+
+        settings.push_back (setting);
+    }
+
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    const double rate = options.rate;
+    const int block = options.block;
+    const int numSamples = juce::jmax (1, (int) (options.seconds * rate));
 
     HostSession session;
-    auto error = session.load (juce::File::getCurrentWorkingDirectory().getChildFile (pluginPath), rate, block);
+    error = session.load (cwd.getChildFile (options.plugin), rate, block);
 
     if (error.isNotEmpty())
+        return fail (error);
+
+    if (options.listPresets)
     {
-        std::fprintf (stderr, "%s\n", error.toRawUTF8());
-        return 1;
+        for (const auto& name : session.getPresetNames())
+            std::printf ("%s\n", name.toRawUTF8());
+
+        return 0;
     }
+
+    if (options.stateIn.isNotEmpty())
+        if (error = session.restoreState (cwd.getChildFile (options.stateIn)); error.isNotEmpty())
+            return fail (error);
+
+    if (options.preset.isNotEmpty())
+    {
+        juce::String chosen;
+
+        if (error = session.selectPreset (options.preset, chosen); error.isNotEmpty())
+            return fail (error);
+
+        std::printf ("preset %s\n", chosen.toRawUTF8());
+    }
+
+    for (const auto& setting : settings)
+        if (error = session.applySetting (setting); error.isNotEmpty())
+            return fail (error);
+
+    if (options.stateOut.isNotEmpty())
+        if (error = session.saveState (cwd.getChildFile (options.stateOut)); error.isNotEmpty())
+            return fail (error);
 
     juce::AudioBuffer<float> modulator;
-    const auto modulatorPath = argument (args, "--modulator");
 
-    if (modulatorPath.isNotEmpty())
-    {
-        error = HostSession::readAudioFile (juce::File::getCurrentWorkingDirectory().getChildFile (modulatorPath), rate, modulator);
-
-        if (error.isNotEmpty())
-        {
-            std::fprintf (stderr, "%s\n", error.toRawUTF8());
-            return 1;
-        }
-    }
+    if (options.modulator.isNotEmpty())
+        if (error = HostSession::readAudioFile (cwd.getChildFile (options.modulator), rate, modulator); error.isNotEmpty())
+            return fail (error);
 
     juce::MidiBuffer midi;
-    const auto midiPath = argument (args, "--midi");
 
-    if (midiPath.isNotEmpty())
+    if (options.midi.isNotEmpty())
     {
-        midi = readMidiFile (juce::File::getCurrentWorkingDirectory().getChildFile (midiPath), rate, error);
+        midi = readMidiFile (cwd.getChildFile (options.midi), rate, error);
 
         if (error.isNotEmpty())
-        {
-            std::fprintf (stderr, "%s\n", error.toRawUTF8());
-            return 1;
-        }
+            return fail (error);
     }
     else
     {
         const int release = juce::jmax (0, numSamples - (int) (0.5 * rate));
 
-        for (auto& token : juce::StringArray::fromTokens (argument (args, "--chord", "57,60,64"), ",", {}))
+        for (auto& token : juce::StringArray::fromTokens (options.chord, ",", {}))
         {
-            const int note = juce::jlimit (0, 127, token.getIntValue());
-            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
-            midi.addEvent (juce::MidiMessage::noteOff (1, note), release);
+            double note = 0.0;
+
+            if (! parseNumber (token.trim(), note) || note < 0.0 || note > 127.0 || note != std::floor (note))
+                return fail ("--chord takes MIDI note numbers from 0 to 127 separated by commas, not \"" + options.chord + "\"");
+
+            midi.addEvent (juce::MidiMessage::noteOn (1, (int) note, (juce::uint8) 100), 0);
+            midi.addEvent (juce::MidiMessage::noteOff (1, (int) note), release);
         }
     }
 
     auto result = session.render (modulator, midi, numSamples);
-    const auto outFile = juce::File::getCurrentWorkingDirectory().getChildFile (outPath);
-    error = HostSession::writeWav (outFile, result.audio, rate);
+    const auto outFile = cwd.getChildFile (options.out);
 
-    if (error.isNotEmpty())
-    {
-        std::fprintf (stderr, "%s\n", error.toRawUTF8());
-        return 1;
-    }
+    if (error = HostSession::writeWav (outFile, result.audio, rate); error.isNotEmpty())
+        return fail (error);
 
     const float peak = result.audio.getMagnitude (0, result.audio.getNumSamples());
     std::printf ("wrote %s\n", outFile.getFullPathName().toRawUTF8());

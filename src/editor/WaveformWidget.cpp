@@ -1,0 +1,5 @@
+#include "WaveformWidget.h"
+
+WaveformWidget::WaveformWidget (int strip) : stripIndex (strip) {}
+
+WaveformWidget::~WaveformWidget() = default;

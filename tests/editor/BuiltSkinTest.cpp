@@ -1,0 +1,168 @@
+#include "EditorTestSupport.h"
+
+#include "editor/DefaultLayout.h"
+#include "editor/ImageTable.h"
+#include "editor/OrvaneAudioProcessorEditor.h"
+#include "editor/SampleBrowserWidget.h"
+#include "editor/SkinFont.h"
+#include "processor/OrvaneAudioProcessor.h"
+
+namespace
+{
+// Renders land beside the test program, in the build folder, for a person to look at.
+juce::File reviewFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("review");
+}
+
+void savePng (const juce::Image& image, const juce::String& name)
+{
+    const auto file = reviewFolder().getChildFile (name);
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+}
+
+struct BuiltSkinEditor
+{
+    BuiltSkinEditor()
+        : temp (createUniqueTempFolder ("orvane_built_skin")),
+          roots (juce::File (ORVANE_TEST_BUNDLE).getChildFile ("Contents/Resources"), temp.getChildFile ("user"))
+    {
+        editor = std::make_unique<OrvaneAudioProcessorEditor> (processor);
+    }
+
+    ~BuiltSkinEditor()
+    {
+        editor.reset();
+        temp.deleteRecursively();
+    }
+
+    juce::File temp;
+    ScopedResourceRoots roots;
+    OrvaneAudioProcessor processor;
+    std::unique_ptr<OrvaneAudioProcessorEditor> editor;
+};
+
+// The selectors the main editor will make, with names to show.
+std::vector<std::unique_ptr<SampleBrowserWidget>> addSelectors (juce::Component& editor)
+{
+    struct Selector
+    {
+        int slot;
+        int nameWidth, fontHeight;
+        bool p;
+        const char* text;
+    };
+
+    const Selector selectors[] = { { 0, 196, 12, true, "Factory/Robot Choir *" },
+                                   { 3, 114, 13, false, "Modern/Bark 24" },
+                                   { 4, 64, 13, false, "Precise" },
+                                   { 5, 106, 13, false, "Spoken Numbers Long Take" } };
+    std::vector<std::unique_ptr<SampleBrowserWidget>> made;
+
+    for (const auto& s : selectors)
+    {
+        const auto& spec = DefaultLayout::customs[s.slot];
+        auto widget = std::make_unique<SampleBrowserWidget> (SkinImage::nameBox, SkinImage::prevButton, SkinImage::nextButton,
+                                                             s.nameWidth, 24, 24, s.fontHeight, s.p);
+        widget->setTopLeftPosition (spec.x, spec.y);
+        widget->setText (s.text);
+        editor.addAndMakeVisible (*widget);
+        made.push_back (std::move (widget));
+    }
+
+    return made;
+}
+
+// The panel as the rack strip will show it at rest: the module panels at their home places
+// under their controls, the rail over them. `width` takes in the panels right of the editor.
+juce::Image renderWithRack (OrvaneAudioProcessorEditor& editor, int width)
+{
+    const auto& table = imageTable();
+    juce::Image image (juce::Image::ARGB, width, editor.getHeight(), true);
+    juce::Graphics g (image);
+
+    for (int x = 0; x < width; x += editor.getWidth())
+        g.drawImageAt (table[SkinImage::background].image, x, 0);
+
+    for (const auto& module : rackModuleSpecs)
+        g.drawImageAt (table[(size_t) module.imageIndex].image, module.x, module.y);
+
+    for (auto* child : editor.getChildren())
+        if (child->isVisible())
+            g.drawImageAt (child->createComponentSnapshot (child->getLocalBounds()), child->getX(), child->getY());
+
+    for (int x = 0; x < width; x += editor.getWidth())
+        g.drawImageAt (table[SkinImage::rackRail].image, x, RackLayout::stripTop);
+
+    return image;
+}
+} // namespace
+
+TEST (BuiltSkin, TheShippedSkinDressesTheWholeEditor)
+{
+    BuiltSkinEditor built;
+    auto& editor = *built.editor;
+    ASSERT_TRUE (editor.resourcesLoaded()) << editor.getErrorText();
+    EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (0, 0, 1022, 626));
+
+    for (int i = 0; i < SkinImage::count; ++i)
+        EXPECT_TRUE (imageTable()[(size_t) i].image.isValid()) << skinImageEntries[i].name;
+
+    // The rail leaves the rows of the module panels clear.
+    const auto& rail = imageTable()[SkinImage::rackRail].image;
+
+    for (const int y : { 0, 6, 183, 189 })
+        EXPECT_EQ (rail.getPixelAt (500, y).getAlpha(), 255) << y;
+
+    for (const int y : { 7, 100, 182 })
+        for (const int x : { 0, 500, 1021 })
+            EXPECT_EQ (rail.getPixelAt (x, y).getAlpha(), 0) << x << ", " << y;
+
+    // The typeface, and the widest names the selectors show without scrolling.
+    ASSERT_NE (sharedTypeface(), nullptr);
+    EXPECT_EQ (sharedTypeface()->getName(), "Roboto Condensed");
+    const auto font = makeSkinFont (13.0f);
+    const auto analyzerWidth = font.getStringWidthFloat ("Modern/Bark 24");
+    const auto voiceWidth = font.getStringWidthFloat ("Precise");
+    EXPECT_LE (analyzerWidth, 114.0f - 24.0f);
+    EXPECT_LE (voiceWidth, 64.0f - 24.0f);
+    ::testing::Test::RecordProperty ("analyzer_name_width", juce::String (analyzerWidth, 1).toStdString());
+    ::testing::Test::RecordProperty ("voice_name_width", juce::String (voiceWidth, 1).toStdString());
+
+    // No two controls showing in the panel overlap.
+    std::vector<juce::Component*> shown;
+
+    for (auto* child : editor.getChildren())
+        if (child->isVisible() && child->getRight() <= editor.getWidth())
+            shown.push_back (child);
+
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (size_t j = i + 1; j < shown.size(); ++j)
+            EXPECT_FALSE (shown[i]->getBounds().intersects (shown[j]->getBounds()))
+                << shown[i]->getBounds().toString() << " and " << shown[j]->getBounds().toString();
+
+    const auto selectors = addSelectors (editor);
+    const auto snapshot = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    savePng (snapshot, "editor.png");
+
+    const auto wide = renderWithRack (editor, 2200);
+    savePng (wide.getClippedImage ({ 0, 0, editor.getWidth(), editor.getHeight() }), "editor-with-rack.png");
+    savePng (wide.getClippedImage ({ 0, RackLayout::stripTop, 2200, RackLayout::stripHeight }), "rack-panels.png");
+
+    // Close-ups at twice the size, three across and two down, for checking the details.
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 3; ++column)
+        {
+            const juce::Rectangle<int> area (column * 341, row * 313, 341, 313);
+            savePng (wide.getClippedImage (area).rescaled (682, 626, juce::Graphics::lowResamplingQuality),
+                     "closeup-" + juce::String (row) + juce::String (column) + ".png");
+        }
+
+    // The render is opaque and painted, not the empty image of a failed editor.
+    EXPECT_EQ (snapshot.getPixelAt (3, 3).getAlpha(), 255);
+    EXPECT_EQ (snapshot.getPixelAt (1018, 620).getAlpha(), 255);
+}
