@@ -301,7 +301,7 @@ void ModulatorAnalyzer::processBlock (const float* left, const float* right, int
     }
 
     if (silent)
-        writeSilence (numSamples, sequenceActive, 0);
+        writeSilence (numSamples, sequenceActive);
     else
         writeSamples (left, right, 0, numSamples, sumSquares, peak, sequenceActive);
 
@@ -380,7 +380,7 @@ void ModulatorAnalyzer::writeSamples (const float* left, const float* right, int
     }
 }
 
-void ModulatorAnalyzer::writeSilence (int count, bool sequenceActive, int firstIndex) noexcept
+void ModulatorAnalyzer::writeSilence (int count, bool sequenceActive) noexcept
 {
     for (int i = 0; i < count;)
     {
@@ -401,7 +401,7 @@ void ModulatorAnalyzer::writeSilence (int count, bool sequenceActive, int firstI
         if (samplesSinceHop >= hopLength)
         {
             samplesSinceHop = 0;
-            runHop (firstIndex + i - 1, sequenceActive);
+            runHop (i - 1, sequenceActive);
         }
     }
 }

@@ -169,7 +169,7 @@ private:
     // Writes samples [start, end) of the block into the ring and runs the hops that fall in it.
     void writeSamples (const float* left, const float* right, int start, int end, double& sumSquares, float& peak,
                        bool sequenceActive) noexcept;
-    void writeSilence (int count, bool sequenceActive, int firstIndex) noexcept;
+    void writeSilence (int count, bool sequenceActive) noexcept;
     void runHop (int sampleIndex, bool sequenceActive) noexcept;
     void liveHop() noexcept;
     void playSequenceHop (int sampleIndex) noexcept;
