@@ -125,6 +125,7 @@ public:
     //==============================================================================
     // Called by the rows.
     void itemClicked (PmItem& item, const juce::MouseEvent& e);
+    void dragOperationStarted (const juce::DragAndDropTarget::SourceDetails&) override;
     void itemSelectionChanged (PmItem& item, bool isNowSelected);
     void loadPresetItem (const PmPresetItem& item);
     bool isCurrentPreset (int bankIndex, int presetIndex) const;
@@ -155,7 +156,6 @@ public:
 
 private:
     void timerCallback() override;
-    void dragOperationStarted (const juce::DragAndDropTarget::SourceDetails&) override;
 
     SharedPresets& store() const;
 
