@@ -98,7 +98,10 @@ PresetMenuContents buildPresetMenu (PresetHost& host)
                                   b == currentBank);
     }
 
-    contents.menu.addSeparator();
+    // Added as an item: JUCE's addSeparator leaves it out of an empty menu.
+    juce::PopupMenu::Item separator;
+    separator.isSeparator = true;
+    contents.menu.addItem (std::move (separator));
     contents.menu.addItem (PresetMenuContents::openBrowserId, "Preset browser...");
     return contents;
 }
