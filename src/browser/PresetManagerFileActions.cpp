@@ -104,13 +104,17 @@ void PresetManagerComponent::importFiles (const juce::Array<juce::File>& files)
         bool foreign = count > 0;
 
         for (int p = 0; p < count && foreign; ++p)
-            if (auto* params = s.getPresetParams (bankIndex, p).getDynamicObject())
-                for (const auto& property : params->getProperties())
+        {
+            const auto params = s.getPresetParams (bankIndex, p); // a copy: hold it while looking
+
+            if (auto* object = params.getDynamicObject())
+                for (const auto& property : object->getProperties())
                     if (parameterIds.contains (property.name.toString()))
                     {
                         foreign = false;
                         break;
                     }
+        }
 
         if (foreign)
         {

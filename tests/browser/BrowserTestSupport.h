@@ -13,12 +13,6 @@
 
 #include <memory>
 
-namespace juce
-{
-// Failures show the lines, not the array's bytes.
-inline void PrintTo (const StringArray& lines, std::ostream* out) { *out << "{ " << lines.joinIntoString (" | ") << " }"; }
-} // namespace juce
-
 // Puts a plain file where a folder was, for as long as it lives, so that nothing can be
 // written into that folder (tests run as root, to whom read-only folders are no obstacle).
 struct BlockedFolder
