@@ -26,4 +26,5 @@ inline const juce::Colour writablePreset { 0xffd0dce8 };
 inline const juce::Colour readOnlyPreset { 0xff808898 };
 inline const juce::Colour currentPreset { 0xffe8a040 };
 inline const juce::Colour renameOutline { 0xffe8a040 };
+inline const juce::Colour scrollThumb { 0xff3a5a7c };
 } // namespace PresetBrowserColours

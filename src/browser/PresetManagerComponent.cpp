@@ -61,6 +61,7 @@ void selectOnly (juce::TreeView& tree, juce::TreeViewItem* item)
 
 PresetManagerComponent::PresetManagerComponent (orv::PresetHost& presetHost) : host (presetHost)
 {
+    setLookAndFeel (&lookAndFeel);
     styleTextField (searchBox);
     searchBox.setTextToShowWhenEmpty ("Search presets...", Colours::placeholder);
     searchBox.onTextChange = [this] { rebuildTree(); };
@@ -75,6 +76,8 @@ PresetManagerComponent::PresetManagerComponent (orv::PresetHost& presetHost) : h
     tree.setColour (juce::TreeView::linesColourId, Colours::treeLines);
     tree.setColour (juce::TreeView::dragAndDropIndicatorColourId, Colours::dropIndicator);
     tree.setColour (juce::TreeView::selectedItemBackgroundColourId, Colours::selectedRow);
+    tree.getViewport()->getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId, Colours::scrollThumb);
+    tree.getViewport()->getHorizontalScrollBar().setColour (juce::ScrollBar::thumbColourId, Colours::scrollThumb);
     addAndMakeVisible (tree);
 
     pathLabel.setText ("Path:", juce::dontSendNotification);
@@ -129,6 +132,7 @@ PresetManagerComponent::~PresetManagerComponent()
     lastClickedItem = pendingRenameItem = nullptr;
     tree.setRootItem (nullptr);
     rootItem.reset();
+    setLookAndFeel (nullptr);
 }
 
 SharedPresets& PresetManagerComponent::store() const { return host.getPresetStore(); }

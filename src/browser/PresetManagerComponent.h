@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/BankIdentity.h"
+#include "browser/PresetBrowserLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -181,6 +182,7 @@ private:
     void writeExport (const ExportRequest& request, const juce::File& target);
 
     orv::PresetHost& host;
+    PresetBrowserLookAndFeel lookAndFeel; // outlives the children that use it
 
     juce::TextEditor searchBox;
     juce::TreeView tree;
