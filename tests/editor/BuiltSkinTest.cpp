@@ -3,7 +3,6 @@
 #include "editor/DefaultLayout.h"
 #include "editor/ImageTable.h"
 #include "editor/OrvaneAudioProcessorEditor.h"
-#include "editor/SampleBrowserWidget.h"
 #include "editor/SkinFont.h"
 #include "processor/OrvaneAudioProcessor.h"
 
@@ -45,37 +44,6 @@ struct BuiltSkinEditor
     OrvaneAudioProcessor processor;
     std::unique_ptr<OrvaneAudioProcessorEditor> editor;
 };
-
-// The selectors the main editor will make, with names to show.
-std::vector<std::unique_ptr<SampleBrowserWidget>> addSelectors (juce::Component& editor)
-{
-    struct Selector
-    {
-        int slot;
-        int nameWidth, fontHeight;
-        bool p;
-        const char* text;
-    };
-
-    const Selector selectors[] = { { 0, 196, 12, true, "Factory/Robot Choir *" },
-                                   { 3, 114, 13, false, "Modern/Bark 24" },
-                                   { 4, 64, 13, false, "Precise" },
-                                   { 5, 106, 13, false, "Spoken Numbers Long Take" } };
-    std::vector<std::unique_ptr<SampleBrowserWidget>> made;
-
-    for (const auto& s : selectors)
-    {
-        const auto& spec = DefaultLayout::customs[s.slot];
-        auto widget = std::make_unique<SampleBrowserWidget> (SkinImage::nameBox, SkinImage::prevButton, SkinImage::nextButton,
-                                                             s.nameWidth, 24, 24, s.fontHeight, s.p);
-        widget->setTopLeftPosition (spec.x, spec.y);
-        widget->setText (s.text);
-        editor.addAndMakeVisible (*widget);
-        made.push_back (std::move (widget));
-    }
-
-    return made;
-}
 
 // The panel as the rack strip will show it at rest: the module panels at their home places
 // under their controls, the rail over them. `width` takes in the panels right of the editor.
@@ -145,7 +113,12 @@ TEST (BuiltSkin, TheShippedSkinDressesTheWholeEditor)
             EXPECT_FALSE (shown[i]->getBounds().intersects (shown[j]->getBounds()))
                 << shown[i]->getBounds().toString() << " and " << shown[j]->getBounds().toString();
 
-    const auto selectors = addSelectors (editor);
+    // A preset and a sequence, so every selector shows a name.
+    ASSERT_TRUE (built.processor.stepPreset (1));
+    ASSERT_GT (built.processor.getSequenceLibrary().size(), 0);
+    ASSERT_TRUE (built.processor.loadSequence (built.processor.getSequenceLibrary().getInfos().front().name));
+    editor.timerCallback();
+
     const auto snapshot = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
     savePng (snapshot, "editor.png");
 
