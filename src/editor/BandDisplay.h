@@ -10,13 +10,14 @@ class OrvaneAudioProcessor;
 // 0.025 of the height per paint; "no analyzer loaded" while the analyser has no bands.
 // Repaints every 33 ms and reads the analyser's published band levels while painting.
 class BandDisplay : public juce::Component,
-                   private juce::Timer
+                   public juce::Timer
 {
 public:
     explicit BandDisplay (OrvaneAudioProcessor&);
     ~BandDisplay() override;
 
     void paint (juce::Graphics&) override;
+    void timerCallback() override { repaint(); }
 
     // The bars' horizontal layout for n bands on a display of a given width: the first bar's
     // left edge, the pitch and the bar width.
@@ -33,8 +34,6 @@ public:
     static constexpr float peakFallPerPaint = 0.025f;
 
 private:
-    void timerCallback() override { repaint(); }
-
     OrvaneAudioProcessor& processor;
     std::array<float, maxBands> peakHold {};
 

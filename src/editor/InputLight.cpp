@@ -10,7 +10,7 @@ InputLight::InputLight (OrvaneAudioProcessor& p) : processor (p)
 
 InputLight::~InputLight() = default;
 
-void InputLight::poll()
+void InputLight::timerCallback()
 {
     const bool noInput = processor.hasNoInput();
 

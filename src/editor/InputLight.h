@@ -8,7 +8,7 @@ class OrvaneAudioProcessor;
 // digital silence reached the modulator input in the last two seconds. Polls every 125 ms and
 // repaints only when the state changes.
 class InputLight : public juce::Component,
-                   private juce::Timer
+                   public juce::Timer
 {
 public:
     explicit InputLight (OrvaneAudioProcessor&);
@@ -18,14 +18,11 @@ public:
 
     bool showsNoInput() const noexcept { return noInputShown; }
 
-    // One tick, as the timer takes it.
-    void poll();
+    void timerCallback() override;
 
     static constexpr int intervalMs = 125;
 
 private:
-    void timerCallback() override { poll(); }
-
     OrvaneAudioProcessor& processor;
     bool noInputShown = true;
 

@@ -9,13 +9,16 @@ class OrvaneAudioProcessor;
 // about 1.5 s. It rises at once and falls 1.5 dB per tick, polling the analyser's published
 // level and peak every 33 ms.
 class InputMeter : public juce::Component,
-                   private juce::Timer
+                   public juce::Timer
 {
 public:
     explicit InputMeter (OrvaneAudioProcessor&);
     ~InputMeter() override;
 
-    // One tick with the input's RMS level and peak (linear), as the timer takes it.
+    // Reads the analyser's level and peak and updates with them.
+    void timerCallback() override;
+
+    // One tick with the input's RMS level and peak (linear).
     void update (float inputLevel, float inputPeak);
 
     void paint (juce::Graphics&) override;
@@ -31,8 +34,6 @@ public:
     static constexpr float fallPerTick = 1.5f;
 
 private:
-    void timerCallback() override;
-
     OrvaneAudioProcessor& processor;
     float levelDb = -100.0f;
     int hotHold = 0, clipHold = 0;
