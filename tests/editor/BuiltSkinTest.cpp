@@ -138,4 +138,33 @@ TEST (BuiltSkin, TheShippedSkinDressesTheWholeEditor)
     // The render is opaque and painted, not the empty image of a failed editor.
     EXPECT_EQ (snapshot.getPixelAt (3, 3).getAlpha(), 255);
     EXPECT_EQ (snapshot.getPixelAt (1018, 620).getAlpha(), 255);
+
+    // The meters at work: a loud input with a tone and low noise through the analyser, the
+    // meters ticked once.
+    built.processor.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    juce::Random random (3);
+    float lowPassed = 0.0f;
+
+    for (int block = 0; block < 40; ++block)
+    {
+        for (int i = 0; i < 512; ++i)
+        {
+            const auto t = (float) (block * 512 + i) / 48000.0f;
+            lowPassed += 0.2f * (random.nextFloat() * 2.0f - 1.0f - lowPassed);
+            const auto x = 0.45f * std::sin (juce::MathConstants<float>::twoPi * 220.0f * t) + 0.5f * lowPassed;
+            buffer.setSample (0, i, x);
+            buffer.setSample (1, i, x);
+        }
+
+        built.processor.processBlock (buffer, midi);
+    }
+
+    for (auto* child : editor.getChildren())
+        if (auto* timer = dynamic_cast<juce::Timer*> (child))
+            timer->timerCallback();
+
+    editor.timerCallback();
+    savePng (editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f), "editor-playing.png");
 }
