@@ -28,6 +28,10 @@ OrvaneAudioProcessorEditor::~OrvaneAudioProcessorEditor()
     // Nothing may tick into a half-destroyed editor; the windows and the strip refer to the
     // processor and go before the controls and the shared skin that the base releases.
     stopTimer();
+
+    if (selectorMenuOpen)
+        juce::PopupMenu::dismissAllActiveMenus();
+
     sequenceWindow.reset();
     presetWindow.reset();
     rackStrip.reset();

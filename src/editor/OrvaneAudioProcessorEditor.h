@@ -85,6 +85,9 @@ protected:
     std::unique_ptr<juce::Component> createCustomComponent (const juce::String& name, int slot) override;
 
 private:
+    void showSelectorMenu (SampleBrowserWidget* selector, const juce::PopupMenu& menu,
+                           void (OrvaneAudioProcessorEditor::*handler) (int));
+
     std::unique_ptr<SampleBrowserWidget> makeSelector (int nameWidth, int fontHeight, bool withPButton);
 
     // The effect display of a custom name: none until the displays and their binder exist.
@@ -110,6 +113,10 @@ private:
     std::unique_ptr<juce::Component> rackStrip; // the effect rack strip; none while it is not built
     juce::String cachedRackOrder;
     juce::String cachedAnalyzerName, cachedVoiceName;
+
+    // A selector menu is on the screen. JUCE 7 keeps a menu open after its target component
+    // has gone, so the editor takes it down when it closes.
+    bool selectorMenuOpen = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvaneAudioProcessorEditor)
 };

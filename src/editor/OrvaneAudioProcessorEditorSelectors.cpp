@@ -235,33 +235,34 @@ void OrvaneAudioProcessorEditor::sequenceMenuChosen (int result)
 }
 
 //==============================================================================
-namespace
+void OrvaneAudioProcessorEditor::showSelectorMenu (SampleBrowserWidget* selector, const juce::PopupMenu& menu,
+                                                   void (OrvaneAudioProcessorEditor::*handler) (int))
 {
-// Shows a menu at its selector; the answer reaches the editor only while it exists.
-template <typename Handler>
-void showAt (OrvaneAudioProcessorEditor& editor, SampleBrowserWidget* selector, const juce::PopupMenu& menu, Handler handler)
-{
-    juce::Component::SafePointer<OrvaneAudioProcessorEditor> safeEditor (&editor);
+    // The answer reaches the editor only while it exists.
+    juce::Component::SafePointer<OrvaneAudioProcessorEditor> safeEditor (this);
+    selectorMenuOpen = true;
     orv::uiServices().showMenu (menu, juce::PopupMenu::Options().withTargetComponent (selector),
                                 [safeEditor, handler] (int result)
                                 {
-                                    if (auto* e = safeEditor.getComponent())
-                                        (e->*handler) (result);
+                                    if (auto* editor = safeEditor.getComponent())
+                                    {
+                                        editor->selectorMenuOpen = false;
+                                        (editor->*handler) (result);
+                                    }
                                 });
 }
-} // namespace
 
 void OrvaneAudioProcessorEditor::showAnalyzerMenu()
 {
-    showAt (*this, analyzerSelect, buildAnalyzerMenu(), &OrvaneAudioProcessorEditor::analyzerMenuChosen);
+    showSelectorMenu (analyzerSelect, buildAnalyzerMenu(), &OrvaneAudioProcessorEditor::analyzerMenuChosen);
 }
 
 void OrvaneAudioProcessorEditor::showVoiceMenu()
 {
-    showAt (*this, voiceSelect, buildVoiceMenu(), &OrvaneAudioProcessorEditor::voiceMenuChosen);
+    showSelectorMenu (voiceSelect, buildVoiceMenu(), &OrvaneAudioProcessorEditor::voiceMenuChosen);
 }
 
 void OrvaneAudioProcessorEditor::showSequenceMenu()
 {
-    showAt (*this, sequenceSelect, buildSequenceMenu(), &OrvaneAudioProcessorEditor::sequenceMenuChosen);
+    showSelectorMenu (sequenceSelect, buildSequenceMenu(), &OrvaneAudioProcessorEditor::sequenceMenuChosen);
 }
