@@ -133,14 +133,19 @@ void presetMenuResult (PresetHost& host, const juce::Component::SafePointer<juce
 }
 
 void showPresetMenu (PresetHost& host, juce::Component& target, std::function<void()> onOpenBrowser,
-                     std::function<void()> onChosen)
+                     std::function<void()> onChosen, std::function<void()> onClosed)
 {
     auto contents = buildPresetMenu (host);
     juce::Component::SafePointer<juce::Component> safeTarget (&target);
 
     uiServices().showMenu (contents.menu, juce::PopupMenu::Options().withTargetComponent (&target),
                            [&host, safeTarget, ids = contents.ids, onOpenBrowser = std::move (onOpenBrowser),
-                            onChosen = std::move (onChosen)] (int id)
-                           { presetMenuResult (host, safeTarget, ids, onOpenBrowser, onChosen, id); });
+                            onChosen = std::move (onChosen), onClosed = std::move (onClosed)] (int id)
+                           {
+                               if (safeTarget != nullptr && onClosed)
+                                   onClosed();
+
+                               presetMenuResult (host, safeTarget, ids, onOpenBrowser, onChosen, id);
+                           });
 }
 } // namespace orv

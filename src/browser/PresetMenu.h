@@ -30,6 +30,8 @@ void presetMenuResult (PresetHost& host, const juce::Component::SafePointer<juce
                        const std::function<void()>& onChosen, int id);
 
 // Builds the menu and shows it at `target`, asynchronously (through orv::uiServices()).
+// `onClosed`, when given, hears of every answer, a dismissal too, while the target exists
+// (the editor takes a menu still open down when it closes).
 void showPresetMenu (PresetHost& host, juce::Component& target, std::function<void()> onOpenBrowser,
-                     std::function<void()> onChosen);
+                     std::function<void()> onChosen, std::function<void()> onClosed = {});
 } // namespace orv
