@@ -89,6 +89,7 @@ void EchoBodeWidget::paint (juce::Graphics& g)
         const auto columns = (float) juce::jmax (1, w - 1);
         juce::Path line, area;
         area.startNewSubPath (0.0f, (float) h);
+        bool started = false;
 
         for (int i = 0; i < w; ++i)
         {
@@ -98,11 +99,12 @@ void EchoBodeWidget::paint (juce::Graphics& g)
             if (! std::isfinite (p.y))
                 continue;
 
-            if (line.isEmpty())
-                line.startNewSubPath (p);
-            else
+            if (started)
                 line.lineTo (p);
+            else
+                line.startNewSubPath (p);
 
+            started = true;
             area.lineTo (p);
         }
 
@@ -155,15 +157,15 @@ void EchoBodeWidget::mouseDrag (const juce::MouseEvent& e)
 
     // A display with no width or height has no scale to drag along.
     const auto w = (float) juce::jmax (1, getWidth()), h = (float) juce::jmax (1, getHeight());
-    const auto centre = std::pow (2.0f, std::log2 (dragCentreHz) + std::log2 (1000.0f) * (e.position.x - dragStart.x) / w);
+    // In octaves, so a drag far past either end still lands on the limits.
+    const auto centre = std::log2 (dragCentreHz) + std::log2 (1000.0f) * (e.position.x - dragStart.x) / w;
     const auto half = juce::jlimit (0.0f, maxHalfOctaves, dragHalfOctaves - (e.position.y - dragStart.y) / h * 5.0f);
-    const auto ratio = std::pow (2.0f, half);
 
-    if (! std::isfinite (centre) || ! std::isfinite (ratio))
+    if (std::isnan (centre) || std::isnan (half))
         return;
 
-    setRealParameterValue (lowPassParam, juce::jlimit (200.0f, 20000.0f, centre * ratio));
-    setRealParameterValue (highPassParam, juce::jlimit (20.0f, 4000.0f, centre / ratio));
+    setRealParameterValue (lowPassParam, juce::jlimit (200.0f, 20000.0f, std::exp2 (centre + half)));
+    setRealParameterValue (highPassParam, juce::jlimit (20.0f, 4000.0f, std::exp2 (centre - half)));
 }
 
 void EchoBodeWidget::mouseUp (const juce::MouseEvent&)
