@@ -50,6 +50,10 @@ RackBayComponent::~RackBayComponent()
 {
     stopTimer();
     scrollBar.removeListener (this);
+
+    // JUCE 7 keeps a menu on the screen after whoever opened it has gone.
+    if (menuOpen)
+        juce::PopupMenu::dismissAllActiveMenus();
 }
 
 //==============================================================================
@@ -486,8 +490,14 @@ void RackBayComponent::showAddModuleMenu()
     if (menu.getNumItems() == 0)
         menu.addItem ("(all modules already active)", false, false, nullptr);
 
-    // Each item carries its own action; the result needs no answer.
-    orv::uiServices().showMenu (menu, juce::PopupMenu::Options().withTargetScreenArea (localAreaToGlobal (getAddButtonBounds())), {});
+    // Each item carries its own action; the answer only says the menu has closed.
+    menuOpen = true;
+    orv::uiServices().showMenu (menu, juce::PopupMenu::Options().withTargetScreenArea (localAreaToGlobal (getAddButtonBounds())),
+                                [safeThis] (int)
+                                {
+                                    if (safeThis != nullptr)
+                                        safeThis->menuOpen = false;
+                                });
 }
 
 void RackBayComponent::addModuleFromMenu (const juce::String& name)

@@ -96,6 +96,7 @@ public:
     juce::ScrollBar& getScrollBar() noexcept { return scrollBar; }
     int getModuleX (const juce::String& name) const;
     bool isTicking() const noexcept { return juce::Timer::isTimerRunning(); }
+    bool isMenuOpen() const noexcept { return menuOpen; }
 
 private:
     // A horizontal bar that hands wheels to the strip: X11 wheels carry only a vertical
@@ -149,6 +150,7 @@ private:
     float dragX = 0.0f;
 
     bool sliding = false, panning = false, updatingScrollBar = false;
+    bool menuOpen = false;
     int idleTicks = 0;
 
     // Where each module's controls stand now (absent modules too: theirs stay hidden there).

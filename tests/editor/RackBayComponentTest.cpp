@@ -559,3 +559,28 @@ TEST (RackBay, HeadersAndThePanelsBackgroundsDrawOnlyWhereThePanelsAre)
     EXPECT_FALSE (editor.getToggle (rackModuleSpecs[1].toggles.first)->isVisible());
     EXPECT_EQ (markers::frameAt (image, { 150 - 90, 451 }).strip, SkinImage::power); // drawn in the snapshot
 }
+
+TEST (RackBayDesktop, TheRealAddMenuGoesWithTheStripThatOpenedIt)
+{
+    const int windowsBefore = juce::Desktop::getInstance().getNumComponents();
+
+    {
+        // On the screen with the focus, as in a host: JUCE closes a menu by itself once no
+        // window of the process has the focus.
+        RackFixture f (defaultChain);
+        f.editor.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        f.editor.setVisible (true);
+        f.editor.toFront (true);
+        ASSERT_TRUE (dispatchUntil ([&] { return f.editor.isShowing() && f.editor.getPeer() != nullptr; }));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+
+        f.press (f.rack().getAddButtonBounds().getCentre());
+        EXPECT_TRUE (f.rack().isMenuOpen());
+        ASSERT_TRUE (dispatchUntil ([&] { return juce::Desktop::getInstance().getNumComponents() > windowsBefore + 1; }));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+        ASSERT_GT (juce::Desktop::getInstance().getNumComponents(), windowsBefore + 1) << "the menu closed by itself";
+    }
+
+    EXPECT_TRUE (dispatchUntil ([&] { return juce::Desktop::getInstance().getNumComponents() == windowsBefore; }));
+    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
+}
