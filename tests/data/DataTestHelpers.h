@@ -8,6 +8,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+#include <sys/resource.h>
+
+// Lists of names print as names when an expectation fails.
+namespace juce
+{
+inline void PrintTo (const StringArray& strings, std::ostream* os)
+{
+    *os << "{ \"" << strings.joinIntoString ("\", \"") << "\" }";
+}
+} // namespace juce
 
 // A fresh folder under the system temp folder, deleted with everything in it.
 struct TempFolder
@@ -27,6 +38,38 @@ struct TempFolder
 
     juce::File folder;
 };
+
+// Limits the size of files this process may write, with SIGXFSZ ignored so that writes past
+// the limit fail like writes to a full disk (whoever runs the test, root included).
+struct ScopedFileSizeLimit
+{
+    explicit ScopedFileSizeLimit (rlim_t bytes)
+    {
+        getrlimit (RLIMIT_FSIZE, &previous);
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        rlimit limit = previous;
+        limit.rlim_cur = bytes;
+        ok = setrlimit (RLIMIT_FSIZE, &limit) == 0;
+    }
+
+    ~ScopedFileSizeLimit()
+    {
+        setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+    rlimit previous {};
+    void (*previousHandler) (int) = nullptr;
+    bool ok = false;
+};
+
+// The temporary files of rewrites of `target` that are still beside it.
+inline juce::Array<juce::File> tempFilesOf (const juce::File& target)
+{
+    auto files = target.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false, "*.tmp");
+    files.removeIf ([&] (const juce::File& f) { return ! isContainerTempFileOf (f, target); });
+    return files;
+}
 
 inline ResourceItem makeItem (const juce::String& name, const juce::MemoryBlock& data, int tag = 0)
 {
@@ -123,6 +166,7 @@ struct TestVoice
     juce::String name, analyzer, technique, method; // method "" = key absent
     int bands = 4, kernelLength = 8, centre = 4;
     double kernelRate = 0;                           // 0 = key absent
+    bool stored = true;                              // false: listed without its kernel entry
 };
 
 inline std::vector<float> rampKernels (int bands, int length)
@@ -158,7 +202,7 @@ inline void writeVoiceBank (const juce::File& file, const std::vector<TestVoice>
 
         records.add (record);
 
-        if (v.bands >= 1 && v.bands <= 64 && v.kernelLength >= 1 && v.kernelLength <= 8192)
+        if (v.stored && v.bands >= 1 && v.bands <= 64 && v.kernelLength >= 1 && v.kernelLength <= 8192)
             items.add (makeItem (entry, VoiceLibrary::encodeVoiceKernels (v.bands, v.kernelLength, rampKernels (v.bands, v.kernelLength))));
     }
 
