@@ -8,6 +8,7 @@
 #include "SampleBrowserWidget.h"
 #include "SelectorTexts.h"
 #include "StandInWindow.h"
+#include "browser/PresetManagerWindow.h"
 #include "engine/ParamIndex.h"
 #include "processor/OrvaneAudioProcessor.h"
 
@@ -108,7 +109,7 @@ std::unique_ptr<juce::Component> OrvaneAudioProcessorEditor::createCustomCompone
     if (name == "preset_select")
     {
         auto selector = makeSelector (196, 12, true);
-        selector->onNameClick = [] {}; // the preset menu comes with the preset browser
+        selector->onNameClick = [this] { showPresetMenu(); };
         selector->onPrev = [this] { stepPreset (-1); };
         selector->onNext = [this] { stepPreset (1); };
         selector->onPButton = [this] { openPresetManager(); };
@@ -210,10 +211,13 @@ juce::DocumentWindow* OrvaneAudioProcessorEditor::getSequenceWindow() const noex
 void OrvaneAudioProcessorEditor::openPresetManager()
 {
     if (presetWindow == nullptr)
-        presetWindow = std::make_unique<StandInWindow> ("Preset Manager", juce::Colour (0xff141e2c),
-                                                        juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton);
+    {
+        presetWindow = std::make_unique<PresetManagerWindow> (orvaneProcessor);
+        presetWindow->onPresetsChanged = [this] { refreshHeader(); };
+    }
 
-    presetWindow->present();
+    presetWindow->setVisible (true);
+    presetWindow->toFront (true);
 }
 
 void OrvaneAudioProcessorEditor::openSequenceWindow()

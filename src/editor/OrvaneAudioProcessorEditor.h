@@ -4,6 +4,7 @@
 #include "LayoutEditor.h"
 
 class OrvaneAudioProcessor;
+class PresetManagerWindow;
 class RackBayComponent;
 class SampleBrowserWidget;
 class StandInWindow;
@@ -39,6 +40,9 @@ public:
     void showAnalyzerMenu();
     void showVoiceMenu();
     void showSequenceMenu();
+
+    // The preset selector's menu of every preset (orv::showPresetMenu), with "Preset browser...".
+    void showPresetMenu();
 
     // What the menus hold and what a chosen id does (0 or below: dismissed). Each handler
     // refreshes the header after any other id; an id out of range does nothing else.
@@ -111,7 +115,7 @@ private:
     SampleBrowserWidget* sequenceSelect = nullptr;
     SampleBrowserWidget* presetSelect = nullptr;
 
-    std::unique_ptr<StandInWindow> presetWindow;
+    std::unique_ptr<PresetManagerWindow> presetWindow;
     juce::String cachedPresetText;
     std::unique_ptr<StandInWindow> sequenceWindow;
     juce::String cachedSequenceName;
