@@ -4,6 +4,7 @@
 #include "DefaultLayout.h"
 #include "InputLight.h"
 #include "InputMeter.h"
+#include "RackBayComponent.h"
 #include "SampleBrowserWidget.h"
 #include "SelectorTexts.h"
 #include "StandInWindow.h"
@@ -12,14 +13,20 @@
 #include "processor/OrvaneAudioProcessor.h"
 
 OrvaneAudioProcessorEditor::OrvaneAudioProcessorEditor (OrvaneAudioProcessor& p)
-    : orv::LayoutEditor (p), orvaneProcessor (p)
+    : orv::LayoutEditor (p), orvaneProcessor (p), fxDisplayBinder (p)
 {
     // Without the skin there is only the error face: no selectors, no strip, no timer.
     if (! initialise())
         return;
 
-    cachedRackOrder = currentRackOrder();
+    // Over every control, so that its headers, add button and bar take their clicks.
+    rackStrip = std::make_unique<RackBayComponent> (orvaneProcessor, *this);
+    rackStrip->setBounds (0, RackLayout::stripTop, RackBayComponent::viewWidth, RackLayout::stripHeight);
+    addAndMakeVisible (*rackStrip);
+    rackStrip->toFront (false);
+
     syncRackStrip();
+    cachedRackOrder = currentRackOrder();
     refreshHeader();
     startTimer (timerIntervalMs);
 }
@@ -149,12 +156,7 @@ std::unique_ptr<juce::Component> OrvaneAudioProcessorEditor::createCustomCompone
         return button;
     }
 
-    return createFxDisplay (name);
-}
-
-std::unique_ptr<juce::Component> OrvaneAudioProcessorEditor::createFxDisplay (const juce::String&)
-{
-    return nullptr;
+    return createFxDisplay (fxDisplayBinder, name);
 }
 
 //==============================================================================
@@ -198,10 +200,8 @@ void OrvaneAudioProcessorEditor::timerCallback()
 
 void OrvaneAudioProcessorEditor::syncRackStrip()
 {
-    if (rackStrip == nullptr)
-        return;
-
-    // The strip lays its panels out from the chain again here.
+    if (rackStrip != nullptr)
+        rackStrip->syncWithRack();
 }
 
 //==============================================================================
@@ -230,14 +230,14 @@ void OrvaneAudioProcessorEditor::openSequenceWindow()
 }
 
 //==============================================================================
-void OrvaneAudioProcessorEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails&)
+void OrvaneAudioProcessorEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
     // The wheel pans the strip wherever it turns over the rack's area, controls included;
     // elsewhere it does nothing.
     if (rackStrip == nullptr || ! rackStrip->getBounds().contains (e.getEventRelativeTo (this).getPosition()))
         return;
 
-    // The strip scrolls by the wheel's details here.
+    rackStrip->scrollByWheel (wheel);
 }
 
 void OrvaneAudioProcessorEditor::paint (juce::Graphics& g)
@@ -245,7 +245,9 @@ void OrvaneAudioProcessorEditor::paint (juce::Graphics& g)
     // The background, or the error face.
     orv::LayoutEditor::paint (g);
 
-    // The rack strip draws its module panels here while it rests, behind their controls.
+    // The rack strip's module panels, while it rests, behind their controls.
+    if (rackStrip != nullptr)
+        rackStrip->paintPanelBackgrounds (g);
 }
 
 void OrvaneAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
