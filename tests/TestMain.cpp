@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#if JUCE_LINUX || JUCE_BSD
+ #include <dlfcn.h>
+#endif
+
 namespace
 {
 // The plug-in writes into the user's data folder (the preset store makes its default bank
@@ -33,6 +37,18 @@ class TemporaryUserData : public ::testing::EmptyTestEventListener
 
     juce::File folder;
 };
+
+// JUCE opens the X libraries itself and closes them when the last window system user goes.
+// Their caches (libXcursor's theme, for one) are held from the libraries' own globals, so once
+// a library is unmapped LeakSanitizer finds those blocks unreachable and calls them leaks of an
+// unknown module. Keeping the libraries mapped for the whole run leaves them reachable.
+void keepXLibrariesLoaded()
+{
+   #if JUCE_LINUX || JUCE_BSD
+    for (auto* name : { "libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXinerama.so.1", "libXrandr.so.2" })
+        dlopen (name, RTLD_LAZY | RTLD_NODELETE);
+   #endif
+}
 } // namespace
 
 // Every test runs with JUCE initialised and this thread as the message thread, as a host's
@@ -40,6 +56,7 @@ class TemporaryUserData : public ::testing::EmptyTestEventListener
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+    keepXLibrariesLoaded();
     ::testing::UnitTest::GetInstance()->listeners().Append (new TemporaryUserData());
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
