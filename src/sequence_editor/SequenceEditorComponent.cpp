@@ -434,6 +434,22 @@ int SequenceEditorComponent::getNumRows()
     return sequenceNames.size();
 }
 
+bool SequenceEditorComponent::isUserSequence (const juce::String& name) const
+{
+    const auto& library = processor.getSequenceLibrary();
+    const auto* info = library.getInfo (library.indexOf (name));
+    return info != nullptr && ! info->factory;
+}
+
+juce::String SequenceEditorComponent::getRowText (int row) const
+{
+    if (row < 0 || row >= sequenceNames.size())
+        return {};
+
+    const auto& name = sequenceNames[row];
+    return (isUserSequence (name) ? "* " : "  ") + name;
+}
+
 void SequenceEditorComponent::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)
 {
     if (row < 0 || row >= sequenceNames.size())
@@ -443,17 +459,14 @@ void SequenceEditorComponent::paintListBoxItem (int row, juce::Graphics& g, int 
         g.fillAll (colours::active);
 
     const auto& name = sequenceNames[row];
-    auto& library = processor.getSequenceLibrary();
-    const auto* info = library.getInfo (library.indexOf (name));
-    const bool user = info != nullptr && ! info->factory;
 
     if (name == processor.getCurrentSequenceName())
         g.setColour (colours::teal);
     else
-        g.setColour (juce::Colours::white.withAlpha (user ? 0.95f : 0.75f));
+        g.setColour (juce::Colours::white.withAlpha (isUserSequence (name) ? 0.95f : 0.75f));
 
     g.setFont (juce::Font (13.0f));
-    g.drawText ((user ? "* " : "  ") + name, 4, 0, width - 8, height, juce::Justification::centredLeft, true);
+    g.drawText (getRowText (row), 4, 0, width - 8, height, juce::Justification::centredLeft, true);
 }
 
 void SequenceEditorComponent::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)

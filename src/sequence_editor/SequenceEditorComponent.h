@@ -84,6 +84,9 @@ public:
     bool isEditDirty() const noexcept { return isDirty; }
     bool doesEnginePlayEdit() const noexcept { return enginePlaysEdit; }
     const juce::StringArray& getSequenceNames() const noexcept { return sequenceNames; }
+
+    // A list row's text: "* " before a user sequence's name, two spaces before any other.
+    juce::String getRowText (int row) const;
     juce::String getInfoText() const { return infoLabel.getText(); }
     juce::String getStatusText() const { return statusLabel.getText(); }
     bool isImportRunning() const noexcept { return importJob != nullptr; }
@@ -111,6 +114,7 @@ protected:
 private:
     bool isEditValid() const noexcept { return editedSequence.isValid(); }
     bool processorPlaysEdit() const;
+    bool isUserSequence (const juce::String& name) const;
     juce::String sourceName() const { return isImported ? importedName : selectedName; }
     void stopRecording();
     void showUnsavedTake();
