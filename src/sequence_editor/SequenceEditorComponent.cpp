@@ -45,6 +45,7 @@ constexpr double recordingLimitSeconds = 59.95;
 
 SequenceEditorComponent::SequenceEditorComponent (OrvaneAudioProcessor& p) : processor (p)
 {
+    setLookAndFeel (&lookAndFeel);
     view.setSequence (nullptr);
 
     // Every control, in front-to-back order of the layout.
@@ -211,6 +212,7 @@ SequenceEditorComponent::~SequenceEditorComponent()
         importJob->cancelled.store (true);
 
     view.setSequence (nullptr);
+    setLookAndFeel (nullptr);
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SequenceEditorLookAndFeel.h"
 #include "SequenceView.h"
 #include "StepStrip.h"
 #include "data/Sequence.h"
@@ -125,6 +126,7 @@ private:
     void setStatus (const juce::String& text);
 
     OrvaneAudioProcessor& processor;
+    SequenceEditorLookAndFeel lookAndFeel; // outlives every control
     juce::StringArray sequenceNames;
     juce::String selectedName;
     bool isImported = false;

@@ -521,7 +521,7 @@ void SequenceView::mouseDrag (const juce::MouseEvent& e)
     if (dragMode == pan)
     {
         const double width = visibleEnd - visibleStart;
-        const double start = downVisibleStart - (e.position.x - downPosition.x) / std::max (getWidth(), 1) * width;
+        const double start = downVisibleStart - (double) (e.position.x - downPosition.x) / std::max (getWidth(), 1) * width;
         setVisibleRange (start, start + width);
         return;
     }

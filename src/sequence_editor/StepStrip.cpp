@@ -69,7 +69,7 @@ void StepStrip::paint (juce::Graphics& g)
     {
         const auto& name = steps[(size_t) i];
         const bool named = name.isNotEmpty();
-        const juce::Rectangle<float> box (i * cell + 1.5f, 1.5f, std::max (cell - 3.0f, 0.0f),
+        const juce::Rectangle<float> box ((float) i * cell + 1.5f, 1.5f, std::max (cell - 3.0f, 0.0f),
                                           std::max ((float) getHeight() - 3.0f, 0.0f));
 
         g.setColour (named ? SequenceEditorColours::active : juce::Colour (0xff1d252b));
