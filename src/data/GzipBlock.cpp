@@ -91,3 +91,30 @@ bool gzipDecompressBlock (const void* data, size_t size, juce::MemoryBlock& outp
     output.setSize (produced, false);
     return true;
 }
+
+bool gzipStartsWithContent (const void* data, size_t size)
+{
+    if (data == nullptr || size == 0)
+        return false;
+
+    z_stream stream {};
+
+    if (inflateInit2 (&stream, 16 + MAX_WBITS) != Z_OK)
+        return false;
+
+    Bytef out[256];
+    stream.next_in = const_cast<Bytef*> (static_cast<const Bytef*> (data));
+    stream.avail_in = (uInt) juce::jmin (size, (size_t) 0x40000000);
+    stream.next_out = out;
+    stream.avail_out = (uInt) sizeof (out);
+
+    // The first bytes out, or the stream's end (an empty one) or damage, whichever comes first.
+    int result = Z_OK;
+
+    while (result == Z_OK && stream.avail_out == sizeof (out) && stream.avail_in > 0)
+        result = inflate (&stream, Z_NO_FLUSH);
+
+    const bool produced = stream.avail_out < sizeof (out);
+    inflateEnd (&stream);
+    return produced;
+}

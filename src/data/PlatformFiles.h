@@ -7,7 +7,8 @@
 // The user's documents folder, where the preset import and export choosers open.
 juce::File getUserDocumentsDir();
 
-// Moves a file to the recycle bin, or deletes it when that is not possible (on Linux, JUCE
-// moves to ~/.Trash or ~/.local/share/Trash/files only when one of them exists). True when
-// the file is gone from its place, also when it was already missing.
+// Moves a file to the recycle bin, or deletes it when no trash can be made. On Linux the
+// trash is the freedesktop.org one in $XDG_DATA_HOME (made when missing), with the info file
+// that lets the desktop restore the file. True when the file is gone from its place, also
+// when it was already missing.
 bool moveToRecycleBinOrDelete (const juce::File& file);

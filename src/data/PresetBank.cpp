@@ -56,13 +56,117 @@ juce::String PresetBank::fileNameFor (const juce::String& bankName)
 
 bool PresetBank::readMetadata (const ResourceFile& container, juce::var& metadata)
 {
+    juce::MemoryBlock content;
     juce::var parsedMeta;
 
-    if (! parseJsonSafely (container.readEntry (metadataEntry), parsedMeta) || ! jsonIsObject (parsedMeta))
+    if (! container.readEntryAt (container.findEntry (metadataEntry), content, maxJsonBytes)
+        || ! parseJsonSafely (content, parsedMeta) || ! jsonIsObject (parsedMeta))
         return false;
 
     metadata = parsedMeta;
     return true;
+}
+
+bool PresetBank::open (juce::var& metadata, juce::String& openError)
+{
+    metadata = juce::var();
+    heldMetadata.reset();
+
+    // A rewrite by another process between opening and reading shows as a failed read of a
+    // file that has changed: open the new version instead.
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        if (! file.open (path, openError))
+            return false;
+
+        file.readStoredAt (file.findEntry (metadataEntry), heldMetadata);
+
+        if (readMetadata (file, metadata) || ! file.hasChangedOnDisk())
+            return true;
+    }
+
+    return true;
+}
+
+void PresetBank::adoptMetadata (const juce::var& metadata)
+{
+    displayName = metadata.getProperty ("display_name", {}).toString();
+
+    if (displayName.isEmpty())
+        displayName = getFile().getFileNameWithoutExtension();
+
+    readLists (metadata);
+}
+
+bool PresetBank::matchesFileOnDisk() const
+{
+    ResourceFile current;
+    juce::String ignored;
+
+    if (! file.isLoaded() || ! current.open (path, ignored) || current.getIdentity() != file.getIdentity())
+        return false;
+
+    const auto& held = file.getEntries();
+    const auto& now = current.getEntries();
+
+    if (held.size() != now.size())
+        return false;
+
+    for (size_t i = 0; i < held.size(); ++i)
+        if (! held[i].hasSameName (now[i]) || held[i].tag != now[i].tag || held[i].flags != now[i].flags
+            || held[i].offset != now[i].offset || held[i].storedSize != now[i].storedSize
+            || held[i].uncompressedSize != now[i].uncompressedSize)
+            return false;
+
+    juce::MemoryBlock metadataNow;
+    current.readStoredAt (current.findEntry (metadataEntry), metadataNow);
+    return metadataNow == heldMetadata;
+}
+
+bool PresetBank::reload (juce::String& error)
+{
+    juce::var metadata;
+    juce::String openError;
+
+    if (! open (metadata, openError) || ! jsonIsObject (metadata))
+    {
+        // The lists held do not belong to whatever is there now: nothing is read or copied
+        // through this directory, and the next change tries again.
+        file = ResourceFile();
+        error = "Bank \"" + displayName + "\" was changed by another program and can no longer be read"
+                + (openError.isNotEmpty() ? ": " + openError : juce::String ("."));
+        return false;
+    }
+
+    adoptMetadata (metadata);
+    return true;
+}
+
+PresetBank::SlotKey PresetBank::keyOf (int index) const
+{
+    SlotKey key;
+
+    if (index < 0 || index >= size())
+        return key;
+
+    key.name = presets[(size_t) index].name;
+
+    for (int i = 0; i < index; ++i)
+        if (presets[(size_t) i].name == key.name)
+            ++key.occurrence;
+
+    return key;
+}
+
+int PresetBank::find (const SlotKey& key) const
+{
+    int seen = 0;
+
+    for (int i = 0; i < size(); ++i)
+        if (presets[(size_t) i].name == key.name && seen++ == key.occurrence)
+            return i;
+
+    return -1;
 }
 
 juce::var PresetBank::makeMetadata (const juce::String& name, const std::vector<PresetSlot>& slots,
@@ -119,14 +223,60 @@ juce::var PresetBank::readPreset (int index)
     if (jsonIsObject (parsed[(size_t) index]))
         return parsed[(size_t) index];
 
-    const auto content = file.readEntry (presets[(size_t) index].entryName);
+    const auto& entryName = presets[(size_t) index].entryName;
+
+    if (entryName.isEmpty())
+        return {};
+
+    juce::MemoryBlock content;
     juce::var object;
 
-    if (content.isEmpty() || ! parseJsonSafely (content, object) || ! jsonIsObject (object))
+    if (! file.readEntryAt (file.findEntry (entryName), content, maxJsonBytes) || content.isEmpty()
+        || ! parseJsonSafely (content, object) || ! jsonIsObject (object))
+    {
+        // Another process rewrote the file since it was read: the entry names of the held
+        // directory no longer say which preset is where.
+        if (file.isLoaded() && file.hasChangedOnDisk())
+            return readFromCurrentFile (index);
+
         return {};
+    }
 
     parsed[(size_t) index] = object;
     return object;
+}
+
+juce::var PresetBank::readFromCurrentFile (int index) const
+{
+    const auto key = keyOf (index);
+    ResourceFile current;
+    juce::String ignored;
+    juce::var metadata;
+
+    if (! current.open (path, ignored) || ! readMetadata (current, metadata))
+        return {};
+
+    const auto* names = metadata.getProperty ("preset_names", {}).getArray();
+
+    if (names == nullptr)
+        return {};
+
+    for (int i = 0, seen = 0; i < names->size(); ++i)
+    {
+        if (names->getReference (i).toString() != key.name || seen++ != key.occurrence)
+            continue;
+
+        juce::MemoryBlock content;
+        juce::var object;
+
+        if (current.readEntryAt (current.findEntry (presetEntryName (i)), content, maxJsonBytes)
+            && parseJsonSafely (content, object) && jsonIsObject (object))
+            return object;
+
+        break;
+    }
+
+    return {};
 }
 
 void PresetBank::appendPreset (const juce::String& name, const juce::var& object)
@@ -197,19 +347,19 @@ bool PresetBank::copyStoredPreset (int index, ResourceItem& item, juce::String& 
         return true;
     }
 
-    // Content that decodes but is not a preset object keeps its bytes.
-    if (file.readEntryAt (entryIndex, item.data))
+    // Content that is not a preset object (not JSON, damaged, beyond the JSON limit) keeps its
+    // stored payload, flags and all; the writer copies it from the file version read.
+    const auto& record = file.getEntries()[(size_t) entryIndex];
+    item.storedAsIs = true;
+    item.storedFlags = record.flags;
+    item.storedUncompressedSize = record.uncompressedSize;
+
+    if (file.getStoredPayload (entryIndex, item.storedIn))
         return true;
 
-    // Content that does not decode keeps its stored payload, flags and all.
+    // A payload reaching past the end of the file keeps the part that is there.
     if (file.readStoredAt (entryIndex, item.data))
-    {
-        const auto& record = file.getEntries()[(size_t) entryIndex];
-        item.storedAsIs = true;
-        item.storedFlags = record.flags;
-        item.storedUncompressedSize = record.uncompressedSize;
         return true;
-    }
 
     return cannotRead();
 }
@@ -249,6 +399,7 @@ bool PresetBank::write (juce::String& error)
 
     // The entry offsets have changed; an error here shows on the next read.
     juce::String ignored;
-    file.open (path, ignored);
+    juce::var metadata;
+    open (metadata, ignored);
     return true;
 }

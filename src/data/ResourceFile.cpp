@@ -2,6 +2,7 @@
 
 #include "GzipBlock.h"
 #include "PngDecoder.h"
+#include "ReadOnlyFile.h"
 #include "SignedContentStream.h"
 
 #include <juce_cryptography/juce_cryptography.h>
@@ -11,26 +12,6 @@
 namespace
 {
 const char magic[8] = { 'O', 'R', 'V', 'R', 'E', 'S', 0, 0 };
-
-// Reads exactly `size` bytes; false on a short read.
-bool readExactly (juce::InputStream& in, void* dest, size_t size)
-{
-    auto* d = static_cast<char*> (dest);
-
-    while (size > 0)
-    {
-        const auto chunk = (int) juce::jmin (size, (size_t) 0x40000000);
-        const auto got = in.read (d, chunk);
-
-        if (got <= 0)
-            return false;
-
-        d += got;
-        size -= (size_t) got;
-    }
-
-    return true;
-}
 
 std::uint32_t readU32 (const std::uint8_t* p) noexcept
 {
@@ -59,35 +40,37 @@ bool ResourceFile::open (const juce::String& filePath, juce::String& error)
     loaded = false;
     path = filePath;
     entries.clear();
+    identity = {};
 
-    const juce::File file (juce::File::isAbsolutePath (filePath) ? juce::File (filePath)
-                                                                 : juce::File::getCurrentWorkingDirectory().getChildFile (filePath));
+    fileOnDisk = juce::File::isAbsolutePath (filePath) ? juce::File (filePath)
+                                                       : juce::File::getCurrentWorkingDirectory().getChildFile (filePath);
 
-    if (filePath.isEmpty() || ! file.existsAsFile())
+    if (filePath.isEmpty() || ! fileOnDisk.existsAsFile())
     {
         error = "Resource file not found:\n" + filePath;
         return false;
     }
 
-    juce::FileInputStream in (file);
+    ReadOnlyFile in;
 
-    if (! in.openedOk())
+    if (! in.open (fileOnDisk))
     {
         error = "Could not open resource file:\n" + filePath;
         return false;
     }
 
-    char head[8] {};
+    // Fields cut short by the end of the file read as 0.
+    std::uint8_t head[headerSize] {};
+    const auto got = in.readAt (0, head, sizeof (head));
 
-    if (in.read (head, 8) != 8 || std::memcmp (head, magic, 8) != 0)
+    if (got < 8 || std::memcmp (head, magic, 8) != 0)
     {
         error = "Not a valid .orv resource file:\n" + filePath;
         return false;
     }
 
-    // Fields cut short by the end of the file read as 0.
-    const auto major = (std::uint16_t) in.readShort();
-    const auto minor = (std::uint16_t) in.readShort();
+    const auto major = got >= 10 ? (std::uint16_t) (head[8] | (head[9] << 8)) : (std::uint16_t) 0;
+    const auto minor = got >= 12 ? (std::uint16_t) (head[10] | (head[11] << 8)) : (std::uint16_t) 0;
 
     if (major != majorVersion)
     {
@@ -96,8 +79,8 @@ bool ResourceFile::open (const juce::String& filePath, juce::String& error)
         return false;
     }
 
-    const auto count = (std::uint32_t) in.readInt();
-    const auto length = (std::uint64_t) juce::jmax ((juce::int64) 0, in.getTotalLength());
+    const auto count = got >= (size_t) headerSize ? readU32 (head + 12) : 0u;
+    const auto length = in.getLength();
     const auto room = length > (std::uint64_t) headerSize ? (length - (std::uint64_t) headerSize) / (std::uint64_t) recordSize : 0;
 
     if (count > maxEntries || (std::uint64_t) count > room)
@@ -107,27 +90,43 @@ bool ResourceFile::open (const juce::String& filePath, juce::String& error)
     }
 
     std::vector<ResourceEntry> records ((size_t) count);
-    std::uint8_t raw[recordSize];
 
-    for (auto& r : records)
+    // The directory in slices, so a large count costs no second copy of it.
+    constexpr size_t recordsPerRead = 1024;
+    std::vector<std::uint8_t> raw ((size_t) recordSize * juce::jmin ((size_t) count, recordsPerRead));
+
+    for (size_t first = 0; first < records.size(); first += recordsPerRead)
     {
-        if (! readExactly (in, raw, sizeof (raw)))
+        const auto n = juce::jmin (recordsPerRead, records.size() - first);
+
+        if (! in.readExactlyAt ((std::uint64_t) headerSize + (std::uint64_t) recordSize * first, raw.data(), n * (size_t) recordSize))
         {
             error = "Damaged .orv resource file (its directory does not fit in the file):\n" + filePath;
             return false;
         }
 
-        std::memcpy (r.name, raw, (size_t) ResourceEntry::nameBytes);
-        r.tag = readU32 (raw + 64);
-        r.flags = readU32 (raw + 68);
-        r.offset = readU64 (raw + 72);
-        r.storedSize = readU64 (raw + 80);
-        r.uncompressedSize = readU64 (raw + 88);
+        for (size_t i = 0; i < n; ++i)
+        {
+            const auto* rec = raw.data() + i * (size_t) recordSize;
+            auto& r = records[first + i];
+            std::memcpy (r.name, rec, (size_t) ResourceEntry::nameBytes);
+            r.tag = readU32 (rec + 64);
+            r.flags = readU32 (rec + 68);
+            r.offset = readU64 (rec + 72);
+            r.storedSize = readU64 (rec + 80);
+            r.uncompressedSize = readU64 (rec + 88);
+        }
     }
 
     entries = std::move (records);
+    identity = in.getIdentity();
     loaded = true;
     return true;
+}
+
+bool ResourceFile::hasChangedOnDisk() const
+{
+    return FileIdentity::of (fileOnDisk) != identity;
 }
 
 int ResourceFile::findEntry (const juce::String& name) const noexcept
@@ -139,12 +138,21 @@ int ResourceFile::findEntry (const juce::String& name) const noexcept
     return -1;
 }
 
+namespace
+{
+// Opens the container's file for a read, only when it is still the version that was opened.
+bool openSameVersion (ReadOnlyFile& in, const juce::File& file, const FileIdentity& expected)
+{
+    return in.open (file) && in.getIdentity() == expected;
+}
+} // namespace
+
 bool ResourceFile::readEntryAt (int index, juce::MemoryBlock& content) const
 {
-    return readBoundedAt (index, content, entryLimit);
+    return readEntryAt (index, content, entryLimit);
 }
 
-bool ResourceFile::readBoundedAt (int index, juce::MemoryBlock& content, size_t limit) const
+bool ResourceFile::readEntryAt (int index, juce::MemoryBlock& content, size_t limit) const
 {
     content.reset();
     limit = juce::jmin (limit, entryLimit);
@@ -153,12 +161,12 @@ bool ResourceFile::readBoundedAt (int index, juce::MemoryBlock& content, size_t 
         return false;
 
     const auto& e = entries[(size_t) index];
-    juce::FileInputStream in ((juce::File (path)));
+    ReadOnlyFile in;
 
-    if (! in.openedOk())
+    if (! openSameVersion (in, fileOnDisk, identity))
         return false;
 
-    const auto length = (std::uint64_t) juce::jmax ((juce::int64) 0, in.getTotalLength());
+    const auto length = in.getLength();
 
     // The payload must lie inside the file (written so that nothing can overflow) and be of
     // a size that can sensibly be held in memory.
@@ -171,7 +179,7 @@ bool ResourceFile::readBoundedAt (int index, juce::MemoryBlock& content, size_t 
     {
         stored.setSize ((size_t) e.storedSize, false);
 
-        if (! in.setPosition ((juce::int64) e.offset) || ! readExactly (in, stored.getData(), stored.getSize()))
+        if (! in.readExactlyAt (e.offset, stored.getData(), stored.getSize()))
             return false;
     }
 
@@ -186,38 +194,63 @@ bool ResourceFile::readBoundedAt (int index, juce::MemoryBlock& content, size_t 
 
 bool ResourceFile::readStoredAt (int index, juce::MemoryBlock& payload) const
 {
+    return readStoredPrefixAt (index, payload, entryLimit);
+}
+
+bool ResourceFile::readStoredPrefixAt (int index, juce::MemoryBlock& payload, size_t maxBytes) const
+{
     payload.reset();
 
     if (! loaded || index < 0 || (size_t) index >= entries.size())
         return false;
 
     const auto& e = entries[(size_t) index];
-    juce::FileInputStream in ((juce::File (path)));
+    ReadOnlyFile in;
 
-    if (! in.openedOk())
+    if (! openSameVersion (in, fileOnDisk, identity))
         return false;
 
-    const auto length = (std::uint64_t) juce::jmax ((juce::int64) 0, in.getTotalLength());
+    const auto length = in.getLength();
 
     if (e.offset > length)
         return false;
 
-    const auto size = juce::jmin (e.storedSize, length - e.offset);
+    auto size = juce::jmin (e.storedSize, length - e.offset);
 
     if (size > (std::uint64_t) entryLimit)
         return false;
+
+    size = juce::jmin (size, (std::uint64_t) maxBytes);
 
     if (size > 0)
     {
         payload.setSize ((size_t) size, false);
 
-        if (! in.setPosition ((juce::int64) e.offset) || ! readExactly (in, payload.getData(), payload.getSize()))
+        if (! in.readExactlyAt (e.offset, payload.getData(), payload.getSize()))
         {
             payload.reset();
             return false;
         }
     }
 
+    return true;
+}
+
+bool ResourceFile::getStoredPayload (int index, StoredPayload& payload) const
+{
+    if (! loaded || index < 0 || (size_t) index >= entries.size())
+        return false;
+
+    const auto& e = entries[(size_t) index];
+    const auto length = (std::uint64_t) juce::jmax ((std::int64_t) 0, identity.size);
+
+    if (e.offset > length || e.storedSize > length - e.offset)
+        return false;
+
+    payload.file = fileOnDisk;
+    payload.identity = identity;
+    payload.offset = e.offset;
+    payload.size = e.storedSize;
     return true;
 }
 
@@ -265,7 +298,7 @@ bool ResourceFile::verifySignature (const juce::String& publicKey, juce::String&
     // The signature first: it is small, so anything beyond its bound, stored or decoded, is
     // refused before it is read or inflated.
     juce::MemoryBlock signature;
-    const bool sigReadable = readBoundedAt (sigIndex, signature, maxSignatureBytes);
+    const bool sigReadable = readEntryAt (sigIndex, signature, maxSignatureBytes);
 
     if (sigReadable && signature.isEmpty())
     {
@@ -297,7 +330,7 @@ bool ResourceFile::verifySignature (const juce::String& publicKey, juce::String&
     // The signed bytes: every other record's content, looked up by name as a reader would,
     // hashed chunk by chunk as it is decoded. An entry that cannot be read whole cannot be
     // vouched for.
-    SignedContentStream signedBytes (juce::File (path), entries, entryLimit, entryLimit);
+    SignedContentStream signedBytes (fileOnDisk, entries, entryLimit, entryLimit);
     const juce::SHA256 digest (signedBytes);
 
     if (signedBytes.failed())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ResourceEntry.h"
+#include "ResourceItem.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -8,7 +9,9 @@
 
 // An opened resource container (.orv): a header, a directory of named entries and their
 // payloads, each optionally gzip-compressed. Keeps no file handle: every read opens the file
-// by its path again, so the file must not change between open() and the reads.
+// by its path again and reads nothing when the path no longer names the file version whose
+// directory was read (another writer replaced or changed it), so a stale directory never
+// yields another entry's bytes.
 class ResourceFile
 {
 public:
@@ -38,12 +41,28 @@ public:
     // empty one (true with an empty block).
     bool readEntryAt (int index, juce::MemoryBlock& content) const;
 
+    // readEntryAt with a lower bound on the stored and the decoded size: content beyond it
+    // reads as unreadable, before more than the bound is inflated.
+    bool readEntryAt (int index, juce::MemoryBlock& content, size_t limit) const;
+
     // The payload of the record at `index` as stored, not decoded; a payload reaching past the
     // end of the file gives the part that is there. False when nothing can be read.
     bool readStoredAt (int index, juce::MemoryBlock& payload) const;
 
+    // At most the first `maxBytes` of the payload of the record at `index`, as stored.
+    bool readStoredPrefixAt (int index, juce::MemoryBlock& payload, size_t maxBytes) const;
+
+    // Where the payload of the record at `index` lies, for copying it through unchanged;
+    // false when it does not lie inside the file as opened.
+    bool getStoredPayload (int index, StoredPayload& payload) const;
+
     // Index of the first record of that name, or -1.
     int findEntry (const juce::String& name) const noexcept;
+
+    // The file version the directory was read from, and whether the path now names another
+    // (or none).
+    const FileIdentity& getIdentity() const noexcept { return identity; }
+    bool hasChangedOnDisk() const;
 
     // Checks the RSA signature in "__SIG__" against the SHA-256 of the other entries'
     // decoded contents in directory order. The contents are hashed as they are decoded, and
@@ -63,11 +82,10 @@ public:
     const std::vector<ResourceEntry>& getEntries() const noexcept { return entries; }
 
 private:
-    // readEntryAt with a lower bound on the stored and the decoded size.
-    bool readBoundedAt (int index, juce::MemoryBlock& content, size_t limit) const;
-
     bool loaded = false;
     juce::String path;
+    juce::File fileOnDisk;
+    FileIdentity identity;
     std::vector<ResourceEntry> entries;
     size_t entryLimit = maxEntryBytes;
 };

@@ -1,8 +1,17 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "FileIdentity.h"
 
 #include <cstdint>
+
+// Where a container stores one entry's payload: the file, the version of it the offset
+// belongs to, and the payload's place. Lets a rewrite copy an entry through without holding it.
+struct StoredPayload
+{
+    juce::File file;
+    FileIdentity identity;
+    std::uint64_t offset = 0, size = 0;
+};
 
 // One entry handed to writeContainerFile: its name, tag and uncompressed content.
 struct ResourceItem
@@ -22,4 +31,9 @@ struct ResourceItem
     bool storedAsIs = false;
     std::uint32_t storedFlags = 0;
     std::uint64_t storedUncompressedSize = 0;
+
+    // With storedAsIs: when its file is set, the stored payload is copied from there while
+    // the container is written (`data` is unused), failing when that file is no longer the
+    // version the payload was found in.
+    StoredPayload storedIn;
 };

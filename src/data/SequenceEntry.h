@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ResourceItem.h"
 #include "SequenceInfo.h"
 
 #include <cstdint>
@@ -10,9 +11,9 @@ struct SequenceEntry
     SequenceInfo info;
     juce::MemoryBlock blob; // the ORSS blob of a sequence being saved
 
-    // A sequence already in the bank is carried over as the file stores it (compressed), so a
-    // rewrite does not compress every recording again.
-    juce::MemoryBlock storedPayload;
+    // A sequence already in the bank is carried over as the file stores it: the rewrite
+    // copies its stored bytes from the bank file, without decoding, compressing or holding them.
+    StoredPayload stored;
     std::uint32_t storedFlags = 0;
     std::uint64_t blobSize = 0;
     bool hasStoredPayload = false;
@@ -21,7 +22,7 @@ struct SequenceEntry
     void setBlob (juce::MemoryBlock newBlob)
     {
         blob = std::move (newBlob);
-        storedPayload.reset();
+        stored = {};
         hasStoredPayload = false;
     }
 };

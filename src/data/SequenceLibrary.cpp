@@ -1,6 +1,8 @@
 #include "SequenceLibrary.h"
 
+#include "BankFileLock.h"
 #include "ContainerWriter.h"
+#include "GzipBlock.h"
 #include "ResourceFile.h"
 #include "SafeJson.h"
 
@@ -17,16 +19,81 @@ std::mutex& userBankLock()
     return lock;
 }
 
+const juce::File& withFolder (const juce::File& file)
+{
+    if (file != juce::File() && ! file.getParentDirectory().isDirectory())
+        file.getParentDirectory().createDirectory();
+
+    return file;
+}
+
+// One change of the user bank: the process's lock, then the file's across processes. Its
+// folder is made first, so the lock file can be made beside a bank that does not exist yet.
+struct UserBankHold
+{
+    explicit UserBankHold (const juce::File& bankFile) : processLock (userBankLock()), fileLock (withFolder (bankFile)) {}
+
+    bool refused (juce::String& error) const
+    {
+        if (fileLock.timedOut())
+            error = "the user sequence bank is being written by another program; try again";
+
+        return fileLock.timedOut();
+    }
+
+    std::lock_guard<std::mutex> processLock;
+    BankFileLock fileLock;
+};
+
 constexpr int maxEntryStemLength = 50;
 
 bool readCatalogue (const ResourceFile& container, juce::var& meta)
 {
-    if (! parseJsonSafely (container.readEntry ("__META__"), meta) || ! jsonIsObject (meta))
+    juce::MemoryBlock text;
+
+    if (! container.readEntryAt (container.findEntry ("__META__"), text, maxJsonBytes) || ! parseJsonSafely (text, meta)
+        || ! jsonIsObject (meta))
         return false;
 
     const auto& version = meta.getProperty ("format_version", {});
     const int v = jsonIsNumber (version) ? jsonToInt (version) : 0;
     return (v == 1 || v == 2) && meta.getProperty ("kind", {}).toString() == SequenceLibrary::bankKind;
+}
+
+// Opens a bank and reads its catalogue, opening again when another process replaced the file
+// between the two.
+bool openCatalogue (const juce::File& file, ResourceFile& container, juce::var& meta)
+{
+    juce::String error;
+
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        if (! container.open (file.getFullPathName(), error))
+            return false;
+
+        if (readCatalogue (container, meta))
+            return true;
+
+        if (! container.hasChangedOnDisk())
+            return false;
+    }
+
+    return false;
+}
+
+// A blob entry that is there and not empty, judged without decoding more than its first bytes.
+bool blobHasContent (const ResourceFile& container, int index)
+{
+    const auto& record = container.getEntries()[(size_t) index];
+
+    if (record.storedSize == 0)
+        return false;
+
+    if (! record.isCompressed())
+        return true;
+
+    juce::MemoryBlock start;
+    return container.readStoredPrefixAt (index, start, 4096) && gzipStartsWithContent (start.getData(), start.getSize());
 }
 
 SequenceInfo infoFromRecord (const juce::var& record, const juce::String& bankPath, bool factory)
@@ -136,14 +203,13 @@ void SequenceLibrary::scanFolder (const juce::File& folder, bool factory)
 bool SequenceLibrary::loadBankFile (const juce::File& file, bool factory)
 {
     ResourceFile container;
-    juce::String error;
     juce::var meta;
 
-    if (! container.open (file.getFullPathName(), error) || ! readCatalogue (container, meta))
+    if (! openCatalogue (file, container, meta))
         return false;
 
     const int bankIndex = (int) banks.size();
-    banks.push_back ({ file.getFileNameWithoutExtension(), file.getFullPathName(), factory });
+    banks.push_back ({ file.getFileNameWithoutExtension(), file.getFullPathName(), factory, container.getIdentity() });
 
     if (const auto* records = meta.getProperty ("sequences", {}).getArray())
     {
@@ -198,9 +264,31 @@ bool SequenceLibrary::readSequence (int index, Sequence& sequence) const
     if (! container.open (info->bankPath, error))
         return false;
 
+    auto entryName = info->entryName;
+
+    // Another process rewrote the bank since its catalogue was read: blob entries are named
+    // by position, so the sequence is found by its name in the catalogue as it is now.
+    if (const auto bank = getBankIndexOf (index); bank >= 0 && container.getIdentity() != banks[(size_t) bank].identity)
+    {
+        juce::var meta;
+
+        if (! openCatalogue (juce::File (info->bankPath), container, meta))
+            return false;
+
+        entryName.clear();
+
+        if (const auto* records = meta.getProperty ("sequences", {}).getArray())
+            for (const auto& record : *records)
+                if (record.getProperty ("name", {}).toString() == info->name)
+                    entryName = record.getProperty ("entry", {}).toString();
+
+        if (entryName.isEmpty())
+            return false;
+    }
+
     juce::MemoryBlock blob;
 
-    if (! container.readEntryAt (container.findEntry (info->entryName), blob))
+    if (! container.readEntryAt (container.findEntry (entryName), blob))
         return false;
 
     Sequence read;
@@ -254,6 +342,7 @@ bool SequenceLibrary::readUserEntries (std::vector<SequenceEntry>& entries) cons
     juce::String error;
     juce::var meta;
 
+    // Read under the bank's locks: no rewrite of ours can come between the directory and the copies.
     if (! container.open (file.getFullPathName(), error) || ! readCatalogue (container, meta))
         return false;
 
@@ -275,14 +364,13 @@ bool SequenceLibrary::readUserEntries (std::vector<SequenceEntry>& entries) cons
         entry.info = infoFromRecord (record, file.getFullPathName(), false);
         const int index = container.findEntry (entry.info.entryName);
 
-        // Every blob must read back whole before the bank may be rewritten.
-        juce::MemoryBlock blob;
-
-        if (! container.readEntryAt (index, blob) || blob.isEmpty() || ! container.readStoredAt (index, entry.storedPayload))
+        // Every blob must be there, inside the file and not empty before the bank may be
+        // rewritten; its stored bytes are then copied through as they are.
+        if (index < 0 || ! container.getStoredPayload (index, entry.stored) || ! blobHasContent (container, index))
             return false;
 
         entry.storedFlags = container.getEntries()[(size_t) index].flags;
-        entry.blobSize = (std::uint64_t) blob.getSize();
+        entry.blobSize = container.getEntries()[(size_t) index].uncompressedSize;
         entry.hasStoredPayload = true;
         entries.push_back (std::move (entry));
     }
@@ -315,14 +403,14 @@ bool SequenceLibrary::writeUserBank (std::vector<SequenceEntry>& entries, juce::
 
         if (entries[i].hasStoredPayload)
         {
-            item.data = entries[i].storedPayload;
+            item.storedIn = entries[i].stored;
             item.storedAsIs = true;
             item.storedFlags = entries[i].storedFlags;
             item.storedUncompressedSize = entries[i].blobSize;
         }
         else
         {
-            item.data = entries[i].blob;
+            item.data = std::move (entries[i].blob);
         }
 
         items.add (std::move (item));
@@ -359,8 +447,8 @@ bool SequenceLibrary::saveUserSequence (juce::String& name, const juce::String& 
         return false;
     }
 
-    const std::lock_guard<std::mutex> lock (userBankLock());
-    return saveLocked (name, description, sequence, error);
+    const UserBankHold hold (getUserBankFile());
+    return ! hold.refused (error) && saveLocked (name, description, sequence, error);
 }
 
 bool SequenceLibrary::saveLocked (juce::String& name, const juce::String& description, const Sequence& sequence,
@@ -429,7 +517,11 @@ std::vector<SequenceEntry>::iterator SequenceLibrary::readUserEntryNamed (const 
 
 bool SequenceLibrary::deleteUserSequence (const juce::String& name, juce::String& error)
 {
-    const std::lock_guard<std::mutex> lock (userBankLock());
+    const UserBankHold hold (getUserBankFile());
+
+    if (hold.refused (error))
+        return false;
+
     std::vector<SequenceEntry> entries;
     const auto found = readUserEntryNamed (name, entries, error);
 
@@ -442,7 +534,11 @@ bool SequenceLibrary::deleteUserSequence (const juce::String& name, juce::String
 
 bool SequenceLibrary::renameUserSequence (const juce::String& oldName, juce::String& newName, juce::String& error)
 {
-    const std::lock_guard<std::mutex> lock (userBankLock());
+    const UserBankHold hold (getUserBankFile());
+
+    if (hold.refused (error))
+        return false;
+
     std::vector<SequenceEntry> entries;
     const auto found = readUserEntryNamed (oldName, entries, error);
 
@@ -467,7 +563,11 @@ bool SequenceLibrary::replaceUserSequence (const juce::String& name, const Seque
         return false;
     }
 
-    const std::lock_guard<std::mutex> lock (userBankLock());
+    const UserBankHold hold (getUserBankFile());
+
+    if (hold.refused (error))
+        return false;
+
     std::vector<SequenceEntry> entries;
     const auto found = readUserEntryNamed (name, entries, error);
 

@@ -11,8 +11,9 @@
 // "My Sequences.orv", saved, duplicated, renamed and deleted through this class.
 //
 // The user bank is rewritten from its own catalogue, read at the time of the change under a
-// process-wide lock, so sequences another instance saved, and sequences hidden behind a
-// same-named one in a later bank, are kept.
+// process-wide lock and the bank file's lock across processes (BankFileLock), so sequences
+// another instance or process saved, and sequences hidden behind a same-named one in a later
+// bank, are kept. The other sequences' stored bytes pass through such a rewrite unchanged.
 class SequenceLibrary
 {
 public:
@@ -21,6 +22,7 @@ public:
         juce::String name; // file name without extension
         juce::String path;
         bool factory = false;
+        FileIdentity identity; // the version of the file the catalogue was read from
     };
 
     static constexpr const char* bankKind = "orvane_sequence_bank";
@@ -72,9 +74,12 @@ private:
     void scanFolder (const juce::File& folder, bool factory);
     bool loadBankFile (const juce::File& file, bool factory);
 
-    // Reads every record and blob of the user bank file's own catalogue. True with an empty
-    // list when there is no user bank file; false when any part of it cannot be read.
+    // Reads every record of the user bank file's own catalogue, with where its blob is stored.
+    // True with an empty list when there is no user bank file; false when the catalogue cannot
+    // be read or a blob is missing or empty. The caller holds the bank's locks.
     bool readUserEntries (std::vector<SequenceEntry>& entries) const;
+
+    // Rewrites the user bank from the entries (their new blobs are moved out, not copied).
     bool writeUserBank (std::vector<SequenceEntry>& entries, juce::String& error);
     // readUserEntries, then the entry of the user sequence `name`; end() with `error` set when
     // the bank cannot be read or `name` is not one of its sequences.

@@ -1,5 +1,6 @@
 #include "SharedPresets.h"
 
+#include "BankFileLock.h"
 #include "BankPublicKey.h"
 #include "PlatformFiles.h"
 #include "ResourceRoots.h"
@@ -68,6 +69,11 @@ bool samePath (const juce::File& a, const juce::String& b)
 juce::File childOf (const juce::File& root, const char* name)
 {
     return root == juce::File() ? juce::File() : root.getChildFile (name);
+}
+
+juce::String bankFileBusy (const juce::File& file)
+{
+    return "The bank file " + quoted (file.getFullPathName()) + " is being written by another program; try again.";
 }
 } // namespace
 
@@ -180,25 +186,19 @@ void SharedPresets::scanFolder (const juce::File& folder, bool isUser)
         auto bank = std::make_unique<PresetBank>();
         bank->path = f.getFullPathName();
         juce::String error;
+        juce::var meta;
 
-        if (! bank->file.open (bank->path, error))
+        if (! bank->open (meta, error))
             continue;
 
         if (! isUser && ! bank->file.verifySignature (bankKey, error, false))
             continue;
 
-        juce::var meta;
-
-        if (! PresetBank::readMetadata (bank->file, meta))
+        if (! jsonIsObject (meta))
             continue;
 
-        bank->displayName = meta.getProperty ("display_name", {}).toString();
-
-        if (bank->displayName.isEmpty())
-            bank->displayName = f.getFileNameWithoutExtension();
-
+        bank->adoptMetadata (meta);
         bank->writable = isUser && f.hasWriteAccess();
-        readBankLists (meta, *bank);
         banks.add (bank.release());
     }
 }
@@ -277,14 +277,18 @@ juce::StringArray SharedPresets::getFolders (int bankIndex) const
 juce::var SharedPresets::readPreset (int bankIndex, int presetIndex)
 {
     const Lock sl (lock);
-    return isValidBank (bankIndex) ? banks[bankIndex]->readPreset (presetIndex) : juce::var();
+    return isValidBank (bankIndex) ? banks[bankIndex]->readPreset (presetIndex).clone() : juce::var();
 }
 
 juce::var SharedPresets::getPresetParams (int bankIndex, int presetIndex)
 {
     const Lock sl (lock);
-    const auto params = readPreset (bankIndex, presetIndex).getProperty ("params", {});
-    return jsonIsObject (params) ? params : juce::var();
+
+    if (! isValidBank (bankIndex))
+        return {};
+
+    const auto params = banks[bankIndex]->readPreset (presetIndex).getProperty ("params", {});
+    return jsonIsObject (params) ? params.clone() : juce::var();
 }
 
 void SharedPresets::readBankLists (const juce::var& metadata, PresetBank& bank)
@@ -302,12 +306,41 @@ bool SharedPresets::writeBank (int bankIndex, juce::String& error)
         return false;
     }
 
-    return writeBank (*banks[bankIndex], error);
+    return changeBank (bankIndex, error, [] (PresetBank&, juce::String&) { return true; });
 }
 
 bool SharedPresets::writeBank (PresetBank& bank, juce::String& error)
 {
     return bank.write (error);
+}
+
+bool SharedPresets::changeBank (int bankIndex, juce::String& error, const BankChange& change)
+{
+    const Lock sl (lock);
+    auto& bank = *banks[bankIndex];
+    const BankFileLock fileLock (bank.getFile());
+
+    if (fileLock.timedOut())
+    {
+        error = bankFileBusy (bank.getFile());
+        return false;
+    }
+
+    if (! bank.matchesFileOnDisk() && ! bank.reload (error))
+        return false;
+
+    return change (bank, error) && bank.write (error);
+}
+
+int SharedPresets::findAgain (const PresetBank& bank, const PresetBank::SlotKey& key, juce::String& error)
+{
+    const int index = bank.find (key);
+
+    if (index < 0)
+        error = "Preset " + quoted (key.name) + " is no longer in bank " + quoted (bank.displayName)
+                + ": another program changed the bank.";
+
+    return index;
 }
 
 //==============================================================================
@@ -456,9 +489,12 @@ bool SharedPresets::addPreset (int bankIndex, const juce::String& fullName, cons
     if (! checkWritable (bankIndex, error))
         return false;
 
-    auto& bank = *banks[bankIndex];
-    bank.appendPreset (fullName, makePresetObject (fullName, makeParams (params)));
-    return writeBank (bank, error);
+    const auto object = makePresetObject (fullName, makeParams (params));
+    return changeBank (bankIndex, error, [&] (PresetBank& bank, juce::String&)
+                       {
+                           bank.appendPreset (fullName, object);
+                           return true;
+                       });
 }
 
 bool SharedPresets::overwritePreset (int bankIndex, int presetIndex, const juce::StringPairArray& params, juce::String& error)
@@ -476,9 +512,17 @@ bool SharedPresets::overwritePreset (int bankIndex, int presetIndex, const juce:
         return false;
     }
 
-    const auto name = bank.presets[(size_t) presetIndex].name;
-    bank.setPreset (presetIndex, name, makePresetObject (name, makeParams (params)));
-    return writeBank (bank, error);
+    const auto key = bank.keyOf (presetIndex);
+    const auto object = makePresetObject (key.name, makeParams (params));
+    return changeBank (bankIndex, error, [&] (PresetBank& current, juce::String& message)
+                       {
+                           const int index = findAgain (current, key, message);
+
+                           if (index >= 0)
+                               current.setPreset (index, key.name, object);
+
+                           return index >= 0;
+                       });
 }
 
 bool SharedPresets::deletePreset (int bankIndex, int presetIndex, juce::String& error)
@@ -496,8 +540,16 @@ bool SharedPresets::deletePreset (int bankIndex, int presetIndex, juce::String& 
         return false;
     }
 
-    bank.removePreset (presetIndex);
-    return writeBank (bank, error);
+    const auto key = bank.keyOf (presetIndex);
+    return changeBank (bankIndex, error, [&] (PresetBank& current, juce::String& message)
+                       {
+                           const int index = findAgain (current, key, message);
+
+                           if (index >= 0)
+                               current.removePreset (index);
+
+                           return index >= 0;
+                       });
 }
 
 bool SharedPresets::renamePreset (int bankIndex, int presetIndex, const juce::String& newFullName, juce::String& error)
@@ -515,10 +567,20 @@ bool SharedPresets::renamePreset (int bankIndex, int presetIndex, const juce::St
         return false;
     }
 
-    // A preset that cannot be parsed keeps its stored bytes; the list carries the new name.
-    const auto object = bank.readPreset (presetIndex);
-    bank.setPreset (presetIndex, newFullName, jsonIsObject (object) ? PresetBank::withName (object, newFullName) : juce::var());
-    return writeBank (bank, error);
+    const auto key = bank.keyOf (presetIndex);
+    return changeBank (bankIndex, error, [&] (PresetBank& current, juce::String& message)
+                       {
+                           const int index = findAgain (current, key, message);
+
+                           if (index < 0)
+                               return false;
+
+                           // A preset that cannot be parsed keeps its stored bytes; the list carries the new name.
+                           const auto object = current.readPreset (index);
+                           current.setPreset (index, newFullName,
+                                              jsonIsObject (object) ? PresetBank::withName (object, newFullName) : juce::var());
+                           return true;
+                       });
 }
 
 bool SharedPresets::copyPreset (int sourceBank, int sourcePreset, int destinationBank, const juce::String& newFullName,
@@ -543,9 +605,12 @@ bool SharedPresets::copyPreset (int sourceBank, int sourcePreset, int destinatio
         return false;
     }
 
-    auto& bank = *banks[destinationBank];
-    bank.appendPreset (newFullName, makePresetObject (newFullName, paramsOf (source)));
-    return writeBank (bank, error);
+    const auto object = makePresetObject (newFullName, paramsOf (source));
+    return changeBank (destinationBank, error, [&] (PresetBank& bank, juce::String&)
+                       {
+                           bank.appendPreset (newFullName, object);
+                           return true;
+                       });
 }
 
 //==============================================================================
@@ -562,13 +627,14 @@ bool SharedPresets::createFolder (int bankIndex, const juce::String& folderPath,
         return false;
     }
 
-    auto& bank = *banks[bankIndex];
-
-    if (bank.folders.contains (folderPath))
+    if (banks[bankIndex]->folders.contains (folderPath))
         return true;
 
-    bank.folders.add (folderPath);
-    return writeBank (bank, error);
+    return changeBank (bankIndex, error, [&] (PresetBank& bank, juce::String&)
+                       {
+                           bank.folders.addIfNotAlreadyThere (folderPath);
+                           return true;
+                       });
 }
 
 bool SharedPresets::deleteFolder (int bankIndex, const juce::String& folderPath, juce::String& error)
@@ -584,17 +650,18 @@ bool SharedPresets::deleteFolder (int bankIndex, const juce::String& folderPath,
         return false;
     }
 
-    auto& bank = *banks[bankIndex];
+    return changeBank (bankIndex, error, [&] (PresetBank& bank, juce::String&)
+                       {
+                           for (int i = bank.size(); --i >= 0;)
+                               if (isInside (bank.presets[(size_t) i].name, folderPath))
+                                   bank.removePreset (i);
 
-    for (int i = bank.size(); --i >= 0;)
-        if (isInside (bank.presets[(size_t) i].name, folderPath))
-            bank.removePreset (i);
+                           for (int i = bank.folders.size(); --i >= 0;)
+                               if (bank.folders[i] == folderPath || isInside (bank.folders[i], folderPath))
+                                   bank.folders.remove (i);
 
-    for (int i = bank.folders.size(); --i >= 0;)
-        if (bank.folders[i] == folderPath || isInside (bank.folders[i], folderPath))
-            bank.folders.remove (i);
-
-    return writeBank (bank, error);
+                           return true;
+                       });
 }
 
 bool SharedPresets::moveFolder (int bankIndex, const juce::String& oldPath, const juce::String& newPath, juce::String& error)
@@ -619,27 +686,28 @@ bool SharedPresets::moveFolder (int bankIndex, const juce::String& oldPath, cons
         return false;
     }
 
-    auto& bank = *banks[bankIndex];
+    return changeBank (bankIndex, error, [&] (PresetBank& bank, juce::String&)
+                       {
+                           for (int i = 0; i < bank.size(); ++i)
+                           {
+                               const auto name = bank.presets[(size_t) i].name;
 
-    for (int i = 0; i < bank.size(); ++i)
-    {
-        const auto& name = bank.presets[(size_t) i].name;
+                               if (! isInside (name, oldPath))
+                                   continue;
 
-        if (! isInside (name, oldPath))
-            continue;
+                               const auto moved = rebase (name, oldPath, newPath);
+                               const auto object = bank.readPreset (i);
+                               bank.setPreset (i, moved, jsonIsObject (object) ? PresetBank::withName (object, moved) : juce::var());
+                           }
 
-        const auto moved = rebase (name, oldPath, newPath);
-        const auto object = bank.readPreset (i);
-        bank.setPreset (i, moved, jsonIsObject (object) ? PresetBank::withName (object, moved) : juce::var());
-    }
+                           juce::StringArray folders;
 
-    juce::StringArray folders;
+                           for (const auto& f : bank.folders)
+                               folders.addIfNotAlreadyThere (f == oldPath || isInside (f, oldPath) ? rebase (f, oldPath, newPath) : f);
 
-    for (const auto& f : bank.folders)
-        folders.addIfNotAlreadyThere (f == oldPath || isInside (f, oldPath) ? rebase (f, oldPath, newPath) : f);
-
-    bank.folders = folders;
-    return writeBank (bank, error);
+                           bank.folders = folders;
+                           return true;
+                       });
 }
 
 bool SharedPresets::copyFolder (int sourceBank, const juce::String& sourcePath, int destinationBank,
@@ -691,18 +759,20 @@ bool SharedPresets::copyFolder (int sourceBank, const juce::String& sourcePath, 
     }
 
     const auto sourceFolders = source.folders;
-    auto& destination = *banks[destinationBank];
 
-    for (const auto& [name, object] : copies)
-        destination.appendPreset (name, object);
+    return changeBank (destinationBank, error, [&] (PresetBank& destination, juce::String&)
+                       {
+                           for (const auto& [name, object] : copies)
+                               destination.appendPreset (name, object);
 
-    destination.folders.addIfNotAlreadyThere (destinationPath);
+                           destination.folders.addIfNotAlreadyThere (destinationPath);
 
-    for (const auto& f : sourceFolders)
-        if (isInside (f, sourcePath))
-            destination.folders.addIfNotAlreadyThere (rebase (f, sourcePath, destinationPath));
+                           for (const auto& f : sourceFolders)
+                               if (isInside (f, sourcePath))
+                                   destination.folders.addIfNotAlreadyThere (rebase (f, sourcePath, destinationPath));
 
-    return writeBank (destination, error);
+                           return true;
+                       });
 }
 
 //==============================================================================
@@ -730,8 +800,11 @@ bool SharedPresets::renameBank (int bankIndex, const juce::String& newName, juce
         return false;
     }
 
-    bank.displayName = newName;
-    return writeBank (bank, error);
+    return changeBank (bankIndex, error, [&] (PresetBank& current, juce::String&)
+                       {
+                           current.displayName = newName;
+                           return true;
+                       });
 }
 
 bool SharedPresets::deleteBank (int bankIndex, juce::String& error)
@@ -742,6 +815,13 @@ bool SharedPresets::deleteBank (int bankIndex, juce::String& error)
         return false;
 
     const auto file = banks[bankIndex]->getFile();
+    const BankFileLock fileLock (file);
+
+    if (fileLock.timedOut())
+    {
+        error = bankFileBusy (file);
+        return false;
+    }
 
     if (! moveToRecycleBinOrDelete (file))
     {
@@ -802,7 +882,7 @@ int SharedPresets::appendCreatedBank (std::unique_ptr<PresetBank> bank, const ju
     if (added->displayName != takenName)
     {
         juce::String ignored;
-        writeBank (*added, ignored);
+        writeBank (banks.size() - 1, ignored);
     }
 
     return banks.size() - 1;
@@ -824,39 +904,43 @@ int SharedPresets::ensureBank (const juce::String& name, const juce::File& folde
     if (const int existing = findBankByPath (file); existing >= 0)
         return existing;
 
-    const auto createEmpty = [&] (const juce::File& target)
+    // Made only where no file is, deciding under the file's lock, so two processes making
+    // the same bank at once do not write over each other's.
+    const auto createEmpty = [&] (const juce::File& target, bool& created)
     {
+        created = false;
+        const BankFileLock fileLock (target);
+
+        if (fileLock.timedOut())
+        {
+            error = bankFileBusy (target);
+            return false;
+        }
+
+        if (target.exists())
+            return true;
+
         PresetBank empty;
         empty.displayName = name;
         empty.path = target.getFullPathName();
-        return empty.write (error);
+        created = empty.write (error);
+        return created;
     };
 
     auto bank = std::make_unique<PresetBank>();
     bank->writable = true;
     bool created = false;
 
-    if (! file.exists())
-    {
-        if (! createEmpty (file))
-            return -1;
-
-        created = true;
-    }
+    if (! createEmpty (file, created))
+        return -1;
 
     bank->path = file.getFullPathName();
     juce::String openError;
     juce::var meta;
-    const bool opened = bank->file.open (bank->path, openError);
 
-    if (opened && PresetBank::readMetadata (bank->file, meta))
+    if (bank->open (meta, openError) && jsonIsObject (meta))
     {
-        bank->displayName = meta.getProperty ("display_name", {}).toString();
-
-        if (bank->displayName.isEmpty())
-            bank->displayName = file.getFileNameWithoutExtension();
-
-        readBankLists (meta, *bank);
+        bank->adoptMetadata (meta);
         const auto takenName = bank->displayName;
         return appendCreatedBank (std::move (bank), takenName);
     }
@@ -875,17 +959,20 @@ int SharedPresets::ensureBank (const juce::String& name, const juce::File& folde
     if (const int earlier = findReplacementBank (folder, stem, name); earlier >= 0)
         return earlier;
 
-    file = folder.getNonexistentChildFile (stem, ".orv", false);
+    for (created = false; ! created;)
+    {
+        file = folder.getNonexistentChildFile (stem, ".orv", false);
 
-    if (! createEmpty (file))
-        return -1;
+        if (! createEmpty (file, created))
+            return -1;
+    }
 
     bank = std::make_unique<PresetBank>();
     bank->writable = true;
     bank->path = file.getFullPathName();
     bank->displayName = name;
 
-    if (! bank->file.open (bank->path, openError))
+    if (! bank->open (meta, openError))
     {
         error = "Failed to load bank: " + openError;
         return -1;
@@ -908,16 +995,15 @@ int SharedPresets::importBank (const juce::File& source, juce::String& error)
     PresetBank sourceBank;
     sourceBank.path = source.getFullPathName();
     juce::String openError;
+    juce::var meta;
 
-    if (! sourceBank.file.open (sourceBank.path, openError))
+    if (! sourceBank.open (meta, openError))
     {
         error = quoted (sourceName) + " is not a preset bank: " + openError;
         return -1;
     }
 
-    juce::var meta;
-
-    if (! PresetBank::readMetadata (sourceBank.file, meta))
+    if (! jsonIsObject (meta))
     {
         error = quoted (sourceName) + " is not a preset bank.";
         return -1;
@@ -935,15 +1021,6 @@ int SharedPresets::importBank (const juce::File& source, juce::String& error)
     bank->writable = true;
     bank->folders = sourceBank.folders;
 
-    const auto fileName = PresetBank::fileNameFor (bank->displayName);
-    auto file = userFolder.getChildFile (fileName);
-
-    if (file.exists())
-        file = userFolder.getNonexistentChildFile (juce::File::createFileWithoutCheckingPath (fileName).getFileNameWithoutExtension(),
-                                                   ".orv", false);
-
-    bank->path = file.getFullPathName();
-
     for (int i = 0; i < sourceBank.size(); ++i)
     {
         const auto object = sourceBank.readPreset (i);
@@ -957,8 +1034,32 @@ int SharedPresets::importBank (const juce::File& source, juce::String& error)
         bank->appendPreset (sourceBank.presets[(size_t) i].name, object);
     }
 
-    if (! writeBank (*bank, error))
-        return -1;
+    // The new file is written only where no file is, deciding under its lock: another
+    // process may be making a bank of the same name at this moment.
+    const auto fileName = PresetBank::fileNameFor (bank->displayName);
+
+    for (auto file = userFolder.getChildFile (fileName);;
+         file = userFolder.getNonexistentChildFile (juce::File::createFileWithoutCheckingPath (fileName).getFileNameWithoutExtension(),
+                                                    ".orv", false))
+    {
+        const BankFileLock fileLock (file);
+
+        if (fileLock.timedOut())
+        {
+            error = bankFileBusy (file);
+            return -1;
+        }
+
+        if (file.exists())
+            continue;
+
+        bank->path = file.getFullPathName();
+
+        if (! writeBank (*bank, error))
+            return -1;
+
+        break;
+    }
 
     banks.add (bank.release());
     return banks.size() - 1;

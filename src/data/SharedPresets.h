@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -15,7 +16,10 @@
 // Banks are addressed by index, presets by bank and preset index; these indices change as
 // banks and presets are added, removed or moved, so holders of a preset keep its names.
 // Every operation takes the store's lock, so the message thread and a host thread changing
-// the program never work on it at once.
+// the program never work on it at once. Other processes (a second host, or hosts that run
+// each plug-in in its own process) share the bank files: a change holds the bank file's lock
+// (BankFileLock) inside the store's, and reads the bank again first when its file was
+// rewritten since it was read, so every change applies to what is on disk.
 class SharedPresets
 {
 public:
@@ -67,10 +71,11 @@ public:
     juce::String getPresetName (int bankIndex, int presetIndex) const;
     juce::StringArray getFolders (int bankIndex) const;
 
-    // The parsed preset object (cached), or void when it cannot be read.
+    // A copy of the parsed preset object, or void when it cannot be read. A copy, so that
+    // what a caller does with it never changes what the next write stores.
     juce::var readPreset (int bankIndex, int presetIndex);
 
-    // The preset's "params" object, or void.
+    // A copy of the preset's "params" object, or void.
     juce::var getPresetParams (int bankIndex, int presetIndex);
 
     static void readBankLists (const juce::var& metadata, PresetBank& bank);
@@ -118,6 +123,18 @@ public:
                         const juce::String& displayName, const juce::File& target, juce::String& error);
 
 private:
+    using BankChange = std::function<bool (PresetBank&, juce::String&)>;
+
+    // Applies a change to one bank and writes it, holding the bank file's lock across both.
+    // When the file is no longer the version the bank was read from, the bank is read again
+    // first and the change applies to that; a change that cannot (its preset is gone)
+    // returns false with its message and nothing is written.
+    bool changeBank (int bankIndex, juce::String& error, const BankChange& change);
+
+    // The index of the preset of that key in the bank as it is now; -1 with a message when
+    // another process removed or renamed it.
+    static int findAgain (const PresetBank& bank, const PresetBank::SlotKey& key, juce::String& error);
+
     bool isValidBank (int bankIndex) const noexcept { return bankIndex >= 0 && bankIndex < banks.size(); }
     int findBankByPath (const juce::File& file) const;
     int findReplacementBank (const juce::File& folder, const juce::String& fileStem, const juce::String& displayName) const;

@@ -1,7 +1,5 @@
 #include "DataTestHelpers.h"
 
-#include <csignal>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace
@@ -18,59 +16,117 @@ juce::Array<ResourceItem> incompressibleItems (size_t size)
     return { makeItem ("noise", randomBytes (size, 42)), makeTextItem ("meta", "{}") };
 }
 
-// Limits the size of files this process may write, with SIGXFSZ ignored so that writes past
-// the limit fail like writes to a full disk.
-struct ScopedFileSizeLimit
+// "Cannot open for writing: " and a temporary file's path beside `target`.
+void expectCannotOpenBeside (const juce::String& error, const juce::File& target)
 {
-    explicit ScopedFileSizeLimit (rlim_t bytes)
-    {
-        getrlimit (RLIMIT_FSIZE, &previous);
-        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-        rlimit limit = previous;
-        limit.rlim_cur = bytes;
-        ok = setrlimit (RLIMIT_FSIZE, &limit) == 0;
-    }
-
-    ~ScopedFileSizeLimit()
-    {
-        setrlimit (RLIMIT_FSIZE, &previous);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-
-    rlimit previous {};
-    void (*previousHandler) (int) = nullptr;
-    bool ok = false;
-};
+    const juce::String prefix = "Cannot open for writing: ";
+    EXPECT_TRUE (error.startsWith (prefix)) << error;
+    EXPECT_TRUE (isContainerTempFileOf (juce::File (error.substring (prefix.length())), target)) << error;
+}
 } // namespace
 
-TEST (ContainerWriter, TempFileIsTheSiblingWithoutTheLastExtension)
+TEST (ContainerWriter, TempFilesAreNamedUniquelyBesideTheTarget)
 {
     const juce::File folder ("/some/folder");
-    EXPECT_EQ (getContainerTempFile (folder.getChildFile ("My_Presets.orv")), folder.getChildFile ("My_Presets.tmp"));
-    EXPECT_EQ (getContainerTempFile (folder.getChildFile ("a.b.orv")), folder.getChildFile ("a.b.tmp"));
-    EXPECT_EQ (getContainerTempFile (folder.getChildFile ("plain")), folder.getChildFile ("plain.tmp"));
-    // Never the target itself.
-    EXPECT_EQ (getContainerTempFile (folder.getChildFile ("odd.tmp")), folder.getChildFile ("odd.tmp.tmp"));
+    const auto target = folder.getChildFile ("My_Presets.orv");
+
+    struct Case
+    {
+        const char* name;
+        bool isTemp;
+    };
+
+    for (const auto& c : { Case { "My_Presets.0123456789abcdef.tmp", true }, Case { "My_Presets.tmp", false },
+                           Case { "My_Presets.0123456789ABCDEF.tmp", false }, Case { "My_Presets.0123.tmp", false },
+                           Case { "Other.0123456789abcdef.tmp", false }, Case { "My_Presets.0123456789abcdef.orv", false } })
+        EXPECT_EQ (isContainerTempFileOf (folder.getChildFile (c.name), target), c.isTemp) << c.name;
+
+    EXPECT_FALSE (isContainerTempFileOf (juce::File ("/other/My_Presets.0123456789abcdef.tmp"), target));
 }
 
-TEST (ContainerWriter, ReplacesTheTargetAndALeftoverTempFile)
+TEST (ContainerWriter, ReplacesTheTargetAndLeavesOtherFilesNamedLikeItsTempFile)
 {
     TempFolder temp;
     const auto target = temp / "My_Presets.orv";
     writeContainerOrFail (target, { makeTextItem ("old", "old content") });
 
-    // A larger leftover from an interrupted write must be replaced, not appended to.
-    const auto leftover = temp / "My_Presets.tmp";
-    leftover.replaceWithData (randomBytes (100000, 7).getData(), 100000);
+    // Someone else's file under the name an earlier writer used for its temporary file.
+    const auto foreign = temp / "My_Presets.tmp";
+    const auto foreignBytes = randomBytes (100000, 7);
+    foreign.replaceWithData (foreignBytes.getData(), foreignBytes.getSize());
 
     writeContainerOrFail (target, { makeTextItem ("new", "new content") });
-    EXPECT_FALSE (leftover.exists());
+    EXPECT_EQ (fileBytes (foreign), foreignBytes);
+    EXPECT_TRUE (tempFilesOf (target).isEmpty());
 
     ResourceFile rf;
     juce::String error;
     ASSERT_TRUE (rf.open (target.getFullPathName(), error)) << error;
     ASSERT_EQ (rf.getEntries().size(), 1u);
     EXPECT_EQ (rf.readEntry ("new").toString(), "new content");
+}
+
+TEST (ContainerWriter, StoredEntriesAreCopiedOnlyFromTheFileVersionTheyWereFoundIn)
+{
+    TempFolder temp;
+    const auto source = temp / "source.orv";
+    const auto target = temp / "target.orv";
+    // Stored uncompressed, so that a second version can have the same layout and other bytes.
+    const auto stored = [] (const char* name, const juce::MemoryBlock& data)
+    {
+        auto item = makeItem (name, data);
+        item.storedAsIs = true;
+        item.storedUncompressedSize = data.getSize();
+        return item;
+    };
+
+    writeContainerOrFail (source, { makeTextItem ("meta", "{}"), stored ("blob", randomBytes (300000, 3)) });
+    writeContainerOrFail (target, { makeTextItem ("old", "the old target") });
+
+    ResourceFile opened;
+    juce::String error;
+    ASSERT_TRUE (opened.open (source.getFullPathName(), error)) << error;
+    const int blob = opened.findEntry ("blob");
+
+    const auto copyOfBlob = [&]
+    {
+        ResourceItem item;
+        item.name = "copied";
+        item.tag = 1;
+        item.storedAsIs = true;
+        item.storedFlags = opened.getEntries()[(size_t) blob].flags;
+        item.storedUncompressedSize = opened.getEntries()[(size_t) blob].uncompressedSize;
+        EXPECT_TRUE (opened.getStoredPayload (blob, item.storedIn));
+        return item;
+    };
+
+    writeContainerOrFail (target, { makeTextItem ("new", "x"), copyOfBlob() });
+    {
+        ResourceFile written;
+        ASSERT_TRUE (written.open (target.getFullPathName(), error)) << error;
+        juce::MemoryBlock original, copied;
+        ASSERT_TRUE (opened.readStoredAt (blob, original));
+        ASSERT_TRUE (written.readStoredAt (written.findEntry ("copied"), copied));
+        EXPECT_EQ (copied, original);
+        EXPECT_EQ (written.readEntry ("copied"), randomBytes (300000, 3));
+    }
+
+    // Another writer replaces the source with the same layout and other bytes: what is at
+    // the old place now belongs to another version and must not be copied.
+    writeContainerOrFail (target, { makeTextItem ("old", "the old target") });
+    const auto targetBefore = fileBytes (target);
+    const auto item = copyOfBlob();
+    writeContainerOrFail (source, { makeTextItem ("meta", "{}"), stored ("blob", randomBytes (300000, 4)) });
+    EXPECT_TRUE (opened.hasChangedOnDisk());
+    EXPECT_FALSE (writeContainerFile (target, { item }, error));
+    EXPECT_EQ (error, "Cannot read the stored entries of: " + source.getFullPathName());
+    EXPECT_EQ (fileBytes (target), targetBefore);
+    EXPECT_TRUE (tempFilesOf (target).isEmpty());
+
+    // Nor does the directory held read anything from the new version.
+    juce::MemoryBlock content;
+    EXPECT_FALSE (opened.readEntryAt (blob, content));
+    EXPECT_TRUE (opened.readEntry ("blob").isEmpty());
 }
 
 TEST (ContainerWriter, ATargetNamedTmpIsRewrittenSafely)
@@ -103,7 +159,7 @@ TEST (ContainerWriter, AFolderInTheTargetsPlaceIsLeftAlone)
         EXPECT_EQ (error, "Cannot rename temp file to: " + target.getFullPathName());
         EXPECT_TRUE (target.isDirectory());
         EXPECT_EQ (target.getNumberOfChildFiles (juce::File::findFilesAndDirectories), empty ? 0 : 1);
-        EXPECT_FALSE (getContainerTempFile (target).exists());
+        EXPECT_TRUE (tempFilesOf (target).isEmpty());
     }
 }
 
@@ -127,7 +183,7 @@ TEST (ContainerWriter, AFullDiskLeavesTheTargetByteIdentical)
         EXPECT_FALSE (result) << size;
         EXPECT_TRUE (error.startsWith ("Cannot write the complete file: ")) << error;
         EXPECT_EQ (fileBytes (target), before) << size;
-        EXPECT_FALSE (getContainerTempFile (target).exists()) << size;
+        EXPECT_TRUE (tempFilesOf (target).isEmpty()) << size;
     }
 }
 
@@ -146,7 +202,7 @@ TEST (ContainerWriter, AReadOnlyFolderLeavesTheTargetByteIdentical)
 
     juce::String error;
     EXPECT_FALSE (writeContainerFile (target, { makeTextItem ("new", "x") }, error));
-    EXPECT_EQ (error, "Cannot open for writing: " + getContainerTempFile (target).getFullPathName());
+    expectCannotOpenBeside (error, target);
     EXPECT_EQ (fileBytes (target), before);
     folder.setReadOnly (false);
 }
@@ -158,6 +214,6 @@ TEST (ContainerWriter, AMissingFolderIsNotCreated)
 
     juce::String error;
     EXPECT_FALSE (writeContainerFile (target, { makeTextItem ("a", "b") }, error));
-    EXPECT_EQ (error, "Cannot open for writing: " + getContainerTempFile (target).getFullPathName());
+    expectCannotOpenBeside (error, target);
     EXPECT_FALSE (target.getParentDirectory().exists());
 }

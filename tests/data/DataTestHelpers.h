@@ -8,6 +8,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+#include <sys/resource.h>
+
+// Lists of names print as names when an expectation fails.
+namespace juce
+{
+inline void PrintTo (const StringArray& strings, std::ostream* os)
+{
+    *os << "{ \"" << strings.joinIntoString ("\", \"") << "\" }";
+}
+} // namespace juce
 
 // A fresh folder under the system temp folder, deleted with everything in it.
 struct TempFolder
@@ -27,6 +38,38 @@ struct TempFolder
 
     juce::File folder;
 };
+
+// Limits the size of files this process may write, with SIGXFSZ ignored so that writes past
+// the limit fail like writes to a full disk (whoever runs the test, root included).
+struct ScopedFileSizeLimit
+{
+    explicit ScopedFileSizeLimit (rlim_t bytes)
+    {
+        getrlimit (RLIMIT_FSIZE, &previous);
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        rlimit limit = previous;
+        limit.rlim_cur = bytes;
+        ok = setrlimit (RLIMIT_FSIZE, &limit) == 0;
+    }
+
+    ~ScopedFileSizeLimit()
+    {
+        setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+    rlimit previous {};
+    void (*previousHandler) (int) = nullptr;
+    bool ok = false;
+};
+
+// The temporary files of rewrites of `target` that are still beside it.
+inline juce::Array<juce::File> tempFilesOf (const juce::File& target)
+{
+    auto files = target.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false, "*.tmp");
+    files.removeIf ([&] (const juce::File& f) { return ! isContainerTempFileOf (f, target); });
+    return files;
+}
 
 inline ResourceItem makeItem (const juce::String& name, const juce::MemoryBlock& data, int tag = 0)
 {

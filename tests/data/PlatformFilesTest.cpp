@@ -6,28 +6,53 @@
 
 namespace
 {
-// Points the home folder somewhere else for as long as it lives.
-struct ScopedHome
+// Sets an environment variable for as long as it lives.
+struct ScopedEnvironment
 {
-    explicit ScopedHome (const juce::File& home)
+    ScopedEnvironment (const char* variable, const juce::String& value) : name (variable)
     {
-        if (const char* old = std::getenv ("HOME"))
-            previous = old, hadHome = true;
+        if (const char* old = std::getenv (name))
+            previous = old, hadValue = true;
 
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        setenv (name, value.toRawUTF8(), 1);
     }
 
-    ~ScopedHome()
+    ~ScopedEnvironment()
     {
-        if (hadHome)
-            setenv ("HOME", previous.c_str(), 1);
+        if (hadValue)
+            setenv (name, previous.c_str(), 1);
         else
-            unsetenv ("HOME");
+            unsetenv (name);
     }
 
+    const char* name;
     std::string previous;
-    bool hadHome = false;
+    bool hadValue = false;
 };
+
+// The keys of a .trashinfo file, after checking its group header.
+juce::StringPairArray trashInfo (const juce::File& file)
+{
+    juce::StringArray lines;
+    lines.addLines (file.loadFileAsString());
+    lines.removeEmptyStrings();
+    juce::StringPairArray keys;
+
+    if (lines.isEmpty() || lines[0] != "[Trash Info]")
+        return keys;
+
+    for (int i = 1; i < lines.size(); ++i)
+        keys.set (lines[i].upToFirstOccurrenceOf ("=", false, false), lines[i].fromFirstOccurrenceOf ("=", false, false));
+
+    return keys;
+}
+
+// "YYYY-MM-DDThh:mm:ss" in local time, as a time.
+juce::Time localTimeOf (const juce::String& text)
+{
+    const auto field = [&] (int start, int length) { return text.substring (start, start + length).getIntValue(); };
+    return juce::Time (field (0, 4), field (5, 2) - 1, field (8, 2), field (11, 2), field (14, 2), field (17, 2), 0, true);
+}
 } // namespace
 
 TEST (PlatformFiles, DocumentsFolderIsAnAbsolutePath)
@@ -35,17 +60,22 @@ TEST (PlatformFiles, DocumentsFolderIsAnAbsolutePath)
     EXPECT_TRUE (juce::File::isAbsolutePath (getUserDocumentsDir().getFullPathName()));
 }
 
-TEST (PlatformFiles, DeletedBanksGoToTheTrashWhenThereIsOne)
+TEST (PlatformFiles, DeletedBanksGoToTheTrashWithWhatTheDesktopNeedsToRestoreThem)
 {
     TempFolder temp;
-    const auto home = temp / "home";
-    const auto trash = home / ".local" / "share" / "Trash" / "files";
-    ASSERT_TRUE (trash.createDirectory());
-    const ScopedHome scopedHome (home);
+    const auto dataHome = temp / "data";
+    const ScopedEnvironment xdg ("XDG_DATA_HOME", dataHome.getFullPathName());
+    const auto files = dataHome / "Trash" / "files";
+    const auto info = dataHome / "Trash" / "info";
 
-    const auto user = temp / "user";
+    // Two banks of one file name in two folders, one with characters a path must escape.
+    const auto user = temp / juce::String (juce::CharPointer_UTF8 ("User Banks \xc3\xa9%"));
+    const auto other = temp / "other";
     writeBankFile (user / "A.orv", "A", { presetObject ("Kept", {}) });
     writeBankFile (user / "B.orv", "B", {});
+    writeBankFile (other / "A.orv", "Other A", { presetObject ("Also kept", {}) });
+
+    const auto before = juce::Time::getCurrentTime() - juce::RelativeTime::seconds (2);
     auto store = freshStore ({}, user);
     ASSERT_EQ (store->getNumBanks(), 2);
 
@@ -54,15 +84,45 @@ TEST (PlatformFiles, DeletedBanksGoToTheTrashWhenThereIsOne)
     EXPECT_EQ (store->getNumBanks(), 1);
     EXPECT_EQ (store->getBankName (0), "B"); // later banks move down
     EXPECT_FALSE ((user / "A.orv").exists());
-    EXPECT_EQ (StoredBank (trash / "A.orv").presetNames(), juce::StringArray ({ "Kept" }));
+
+    store = freshStore ({}, other);
+    ASSERT_TRUE (store->deleteBank (0, error)) << error;
+    const auto after = juce::Time::getCurrentTime() + juce::RelativeTime::seconds (2);
+
+    struct Trashed
+    {
+        const char* name;
+        juce::File original;
+        juce::String encodedTail;
+        const char* preset;
+    };
+
+    for (const auto& t : { Trashed { "A.orv", user / "A.orv", "/User%20Banks%20%C3%A9%25/A.orv", "Kept" },
+                           Trashed { "A 2.orv", other / "A.orv", "/other/A.orv", "Also kept" } })
+    {
+        SCOPED_TRACE (t.name);
+        EXPECT_EQ (StoredBank (files / t.name).presetNames(), juce::StringArray ({ t.preset }));
+
+        const auto keys = trashInfo (info / (juce::String (t.name) + ".trashinfo"));
+        EXPECT_EQ (keys["Path"], temp.folder.getFullPathName() + t.encodedTail);
+        EXPECT_EQ (juce::URL::removeEscapeChars (keys["Path"]), t.original.getFullPathName());
+
+        const auto date = keys["DeletionDate"];
+        ASSERT_EQ (date.length(), 19) << date;
+        EXPECT_EQ (date.replaceCharacters ("0123456789", "##########"), "####-##-##T##:##:##");
+        EXPECT_TRUE (localTimeOf (date) >= before && localTimeOf (date) <= after) << date;
+    }
 }
 
-TEST (PlatformFiles, WithoutATrashFolderTheBankIsDeleted)
+TEST (PlatformFiles, WithoutATrashTheBankIsDeleted)
 {
     TempFolder temp;
-    const auto home = temp / "home";
-    ASSERT_TRUE (home.createDirectory());
-    const ScopedHome scopedHome (home);
+    const auto dataHome = temp / "data";
+    const ScopedEnvironment xdg ("XDG_DATA_HOME", dataHome.getFullPathName());
+
+    // A file where the trash folder would have to be.
+    ASSERT_TRUE (dataHome.createDirectory());
+    ASSERT_TRUE ((dataHome / "Trash").replaceWithText ("not a folder"));
 
     const auto user = temp / "user";
     writeBankFile (user / "A.orv", "A", {});
@@ -72,7 +132,7 @@ TEST (PlatformFiles, WithoutATrashFolderTheBankIsDeleted)
     ASSERT_TRUE (store->deleteBank (0, error)) << error;
     EXPECT_EQ (store->getNumBanks(), 0);
     EXPECT_FALSE ((user / "A.orv").exists());
-    EXPECT_EQ (home.findChildFiles (juce::File::findFilesAndDirectories, true).size(), 0);
+    EXPECT_EQ (dataHome.findChildFiles (juce::File::findFilesAndDirectories, true).size(), 1);
 
     // A bank whose file is already gone is removed all the same.
     writeBankFile (user / "B.orv", "B", {});

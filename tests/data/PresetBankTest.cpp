@@ -1,4 +1,5 @@
 #include "PresetTestHelpers.h"
+#include "data/SafeJson.h"
 
 #include <unistd.h>
 
@@ -198,6 +199,37 @@ TEST (PresetBank, PresetsThatDoNotParseAreCopiedThroughAsStored)
     EXPECT_EQ (stored.container.getEntries()[(size_t) d].uncompressedSize, 999u);
 }
 
+TEST (PresetBank, AnEntryBeyondTheJsonLimitIsNeitherReadNorRewritten)
+{
+    BankFolders f;
+    const auto file = f.user / "B.orv";
+    auto items = bankItems ("B", { presetObject ("Small", { { "k", "1" } }), presetObject ("Big", { { "k", "2" } }) });
+
+    // Valid JSON padded past the limit, stored as it is (no compression).
+    const auto text = juce::JSON::toString (presetObject ("Big", { { "k", "2" } })) + juce::String::repeatedString (" ", (int) maxJsonBytes);
+    auto& big = items.getReference (2);
+    big.data = juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    big.storedAsIs = true;
+    big.storedUncompressedSize = big.data.getSize();
+    writeContainerOrFail (file, items);
+
+    auto store = freshStore (f.factory, f.user);
+    EXPECT_TRUE (store->readPreset (0, 1).isVoid());
+    EXPECT_EQ (store->getPresetParams (0, 0).getProperty ("k", {}).toString(), "1");
+
+    juce::String error;
+    ASSERT_TRUE (store->addPreset (0, "New", {}, error)) << error;
+
+    const StoredBank stored (file);
+    EXPECT_EQ (stored.presetNames(), juce::StringArray ({ "Small", "Big", "New" }));
+    const int entry = stored.container.findEntry ("preset_001");
+    ASSERT_GE (entry, 0);
+    const auto& record = stored.container.getEntries()[(size_t) entry];
+    EXPECT_EQ (record.flags, 0u);
+    EXPECT_EQ (record.storedSize, (std::uint64_t) big.data.getSize());
+    EXPECT_EQ (record.uncompressedSize, (std::uint64_t) big.data.getSize());
+}
+
 TEST (PresetBank, AFailedWriteKeepsTheFileAndTheEntryOfEveryPreset)
 {
     BankFolders f;
@@ -208,17 +240,20 @@ TEST (PresetBank, AFailedWriteKeepsTheFileAndTheEntryOfEveryPreset)
     const auto before = fileBytes (file);
 
     auto store = freshStore (f.factory, f.user);
-    const auto blocker = getContainerTempFile (file);
-    ASSERT_TRUE (blocker.createDirectory());
 
     juce::String error;
-    EXPECT_FALSE (store->deletePreset (0, 0, error));
-    EXPECT_EQ (error, "Cannot open for writing: " + blocker.getFullPathName());
+    {
+        const ScopedFileSizeLimit fullDisk (8);
+        ASSERT_TRUE (fullDisk.ok);
+        EXPECT_FALSE (store->deletePreset (0, 0, error));
+    }
+
+    EXPECT_TRUE (error.startsWith ("Cannot write the complete file: ")) << error;
     EXPECT_EQ (fileBytes (file), before);
+    EXPECT_TRUE (tempFilesOf (file).isEmpty());
     EXPECT_EQ (store->getPresetCount (0), 2); // the change stays in memory
 
     // Once writing works again, B still holds its own bytes, not A's.
-    ASSERT_TRUE (blocker.deleteRecursively());
     ASSERT_TRUE (store->renamePreset (0, 1, "C2", error)) << error;
 
     const StoredBank stored (file);

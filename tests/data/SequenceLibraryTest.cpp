@@ -1,5 +1,6 @@
 #include "DataTestHelpers.h"
 
+#include "data/GzipBlock.h"
 #include "data/SequenceLibrary.h"
 
 #include <thread>
@@ -391,20 +392,81 @@ TEST_F (LibraryFixture, AnUnreadableUserBankRefusesEveryChange)
     EXPECT_NE (before, future);
 }
 
+TEST_F (LibraryFixture, OtherSequencesPassThroughASaveAsStoredWithoutBeingDecoded)
+{
+    const auto good = makeSequence (2, 3, 1);
+    juce::MemoryBlock compressed;
+    ASSERT_TRUE (gzipCompressBlock (good.writeBlob(), compressed));
+    auto damagedEnd = compressed;
+    damagedEnd[damagedEnd.getSize() - 3] ^= 0x5a; // the length trailer: only a full decode sees it
+    juce::MemoryBlock emptyStream;
+    ASSERT_TRUE (gzipCompressBlock ({}, emptyStream));
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock stored;
+        std::uint32_t flags;
+        bool kept; // false: every save is refused
+    };
+
+    for (const auto& c : { Case { "compressed", compressed, 1, true }, Case { "damaged at its end", damagedEnd, 1, true },
+                           Case { "an empty stream", emptyStream, 1, false }, Case { "empty", {}, 0, false } })
+    {
+        SCOPED_TRACE (c.what);
+        juce::Array<ResourceItem> items;
+        items.add (makeItem ("__META__", jsonBlock (jsonObject ({ { "kind", "orvane_sequence_bank" }, { "format_version", 2 },
+                                                                  { "sequences", juce::Array<juce::var> { record ({ "Other", good }, "o") } } })),
+                             2));
+        auto other = makeItem ("o", c.stored, 1);
+        other.storedAsIs = true;
+        other.storedFlags = c.flags;
+        other.storedUncompressedSize = 12345;
+        items.add (other);
+        userBank.getParentDirectory().createDirectory();
+        writeContainerOrFail (userBank, items);
+        library.rescan (factory, user);
+        const auto before = fileBytes (userBank);
+
+        juce::String name = "New";
+        const bool saved = library.saveUserSequence (name, "", makeSequence (2, 3, 2), error);
+        EXPECT_EQ (saved, c.kept) << error;
+
+        if (! c.kept)
+        {
+            EXPECT_EQ (error, "cannot read " + userBank.getFullPathName());
+            EXPECT_EQ (fileBytes (userBank), before);
+            continue;
+        }
+
+        ResourceFile rf;
+        ASSERT_TRUE (rf.open (userBank.getFullPathName(), error)) << error;
+        const int index = rf.findEntry (library.getInfo (library.indexOf ("Other"))->entryName);
+        ASSERT_GE (index, 0);
+        juce::MemoryBlock stored;
+        ASSERT_TRUE (rf.readStoredAt (index, stored));
+        EXPECT_EQ (stored, c.stored);
+        EXPECT_EQ (rf.getEntries()[(size_t) index].flags, c.flags);
+        EXPECT_EQ (rf.getEntries()[(size_t) index].uncompressedSize, 12345u);
+        EXPECT_EQ (read (library, "New"), makeSequence (2, 3, 2));
+    }
+}
+
 TEST_F (LibraryFixture, AFailedWriteChangesNothing)
 {
     save ("Kept", makeSequence (2, 3, 1));
     const auto before = fileBytes (userBank);
-    const auto blocker = getContainerTempFile (userBank);
-    ASSERT_TRUE (blocker.createDirectory());
-
     juce::String name = "New";
-    EXPECT_FALSE (library.saveUserSequence (name, "", makeSequence (2, 3, 2), error));
-    EXPECT_EQ (error, "Cannot open for writing: " + blocker.getFullPathName());
-    EXPECT_EQ (name, "New");
-    name = "Renamed";
-    EXPECT_FALSE (library.renameUserSequence ("Kept", name, error));
-    EXPECT_FALSE (library.deleteUserSequence ("Kept", error));
+    {
+        const ScopedFileSizeLimit fullDisk (8);
+        ASSERT_TRUE (fullDisk.ok);
+        EXPECT_FALSE (library.saveUserSequence (name, "", makeSequence (2, 3, 2), error));
+        EXPECT_TRUE (error.startsWith ("Cannot write the complete file: ")) << error;
+        EXPECT_EQ (name, "New");
+        name = "Renamed";
+        EXPECT_FALSE (library.renameUserSequence ("Kept", name, error));
+        EXPECT_FALSE (library.deleteUserSequence ("Kept", error));
+    }
 
     EXPECT_EQ (fileBytes (userBank), before);
     EXPECT_EQ (library.size(), 3);

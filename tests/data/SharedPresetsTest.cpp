@@ -92,6 +92,55 @@ TEST_F (StoreFixture, OverwriteDropsKeysButRenameKeepsThem)
     EXPECT_EQ (next->readPreset (1, 1).getProperty ("name", {}).toString(), "A");
 }
 
+TEST_F (StoreFixture, WhatReadersGetIsTheirsToChange)
+{
+    add (1, "A", "0.1");
+    add (1, "B", "0.2");
+    store = reread(); // read from the file, not from what was added
+
+    // A caller that edits what it was given changes neither the store nor the next write.
+    auto params = store->getPresetParams (1, 0);
+    params.getDynamicObject()->setProperty ("VocAtt", "edited");
+    auto preset = store->readPreset (1, 1);
+    preset.getDynamicObject()->setProperty ("name", "edited");
+    preset.getProperty ("params", {}).getDynamicObject()->setProperty ("VocAtt", "edited");
+
+    EXPECT_EQ (store->getPresetParams (1, 0).getProperty ("VocAtt", {}).toString(), "0.1");
+    EXPECT_EQ (store->readPreset (1, 1).getProperty ("params", {}).getProperty ("VocAtt", {}).toString(), "0.2");
+
+    add (1, "C");
+    auto next = reread();
+    EXPECT_EQ (names (*next, 1), juce::StringArray ({ "A", "B", "C" }));
+    EXPECT_EQ (next->getPresetParams (1, 0).getProperty ("VocAtt", {}).toString(), "0.1");
+    EXPECT_EQ (next->readPreset (1, 1).getProperty ("name", {}).toString(), "B");
+    EXPECT_EQ (next->getPresetParams (1, 1).getProperty ("VocAtt", {}).toString(), "0.2");
+}
+
+TEST_F (StoreFixture, ABankFileReplacedByAnotherWriterIsReadAgainBeforeAChange)
+{
+    add (1, "Mine");
+    const auto file = user / "Mine.orv";
+
+    // Something that is no bank: every change is refused and the file left alone.
+    writeContainerOrFail (file, { makeTextItem ("not", "a bank") });
+    const auto foreign = fileBytes (file);
+    EXPECT_FALSE (store->addPreset (1, "New", {}, error));
+    EXPECT_EQ (error, "Bank \"Mine\" was changed by another program and can no longer be read.");
+    EXPECT_FALSE (store->renamePreset (1, 0, "Renamed", error));
+    EXPECT_EQ (fileBytes (file), foreign);
+
+    // A bank again: the change applies to what it holds now.
+    writeBankFile (file, "Theirs", { presetObject ("Theirs", { { "VocAtt", "0.7" } }) });
+    EXPECT_EQ (store->getPresetParams (1, 0).getProperty ("VocAtt", {}).toString(), "0.5"); // read before
+    add (1, "New");
+    EXPECT_EQ (names (*store, 1), juce::StringArray ({ "Theirs", "New" }));
+    EXPECT_EQ (store->getBankName (1), "Theirs");
+
+    auto next = reread();
+    EXPECT_EQ (names (*next, 1), juce::StringArray ({ "Theirs", "New" }));
+    EXPECT_EQ (next->getPresetParams (1, 0).getProperty ("VocAtt", {}).toString(), "0.7");
+}
+
 TEST_F (StoreFixture, QueriesAndUniqueNames)
 {
     add (1, "Lead");
@@ -268,18 +317,19 @@ TEST_F (StoreFixture, AWriteFailureIsReportedAndLeavesTheFile)
 {
     add (1, "Keep");
     const auto before = fileBytes (user / "Mine.orv");
-    const auto blocker = getContainerTempFile (user / "Mine.orv");
-    ASSERT_TRUE (blocker.createDirectory());
+    {
+        const ScopedFileSizeLimit fullDisk (8);
+        ASSERT_TRUE (fullDisk.ok);
+        EXPECT_FALSE (store->addPreset (1, "Lost?", {}, error));
+        EXPECT_TRUE (error.startsWith ("Cannot write the complete file: ")) << error;
+        EXPECT_FALSE (store->renameBank (1, "Renamed", error));
+    }
 
-    EXPECT_FALSE (store->addPreset (1, "Lost?", {}, error));
-    EXPECT_EQ (error, "Cannot open for writing: " + blocker.getFullPathName());
-    EXPECT_FALSE (store->renameBank (1, "Renamed", error));
     EXPECT_EQ (fileBytes (user / "Mine.orv"), before);
 
     // The change stays in memory and reaches the file with the next write that succeeds.
     EXPECT_EQ (store->getPresetCount (1), 2);
     EXPECT_EQ (store->getBankName (1), "Renamed");
-    ASSERT_TRUE (blocker.deleteRecursively());
     ASSERT_TRUE (store->createFolder (1, "F", error)) << error;
     auto next = reread();
     EXPECT_EQ (names (*next, 1), juce::StringArray ({ "Keep", "Lost?" }));
@@ -294,7 +344,7 @@ TEST_F (StoreFixture, RenamingABankKeepsItsFile)
 
     ASSERT_TRUE (store->renameBank (1, "Favourites", error)) << error;
     EXPECT_EQ (store->getBankPath (1), (user / "Mine.orv").getFullPathName());
-    EXPECT_EQ (user.findChildFiles (juce::File::findFiles, false).size(), 2);
+    EXPECT_EQ (user.findChildFiles (juce::File::findFiles, false, "*.orv").size(), 2);
 
     auto next = reread();
     EXPECT_EQ (next->getBankName (1), "Favourites");

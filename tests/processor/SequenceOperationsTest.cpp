@@ -73,12 +73,11 @@ struct SequenceRig
         return library.getInfo (library.indexOf (name));
     }
 
-    // Makes every rewrite of the user bank fail: its temporary file cannot be created.
+    // Makes every rewrite of the user bank fail from now on, as on a full disk.
     void blockUserBankWrites()
     {
-        const auto blocker = temp / "user/Sequences/My Sequences.tmp";
-        blocker.createDirectory();
-        blocker.getChildFile ("keep").replaceWithText ("x");
+        fullDisk = std::make_unique<ScopedFileSizeLimit> (8);
+        ASSERT_TRUE (fullDisk->ok);
     }
 
     OrvaneAudioProcessor& operator*() { return *processor; }
@@ -109,6 +108,7 @@ struct SequenceRig
     TempFolder temp;
     ScopedResourceRoots roots;
     std::unique_ptr<OrvaneAudioProcessor> processor;
+    std::unique_ptr<ScopedFileSizeLimit> fullDisk;
     double phase = 0.0;
 };
 
@@ -472,7 +472,7 @@ TEST (SequenceOperations, AFailedEditInPlaceKeepsTheOriginal)
     rig.blockUserBankWrites();
     juce::String error;
     EXPECT_FALSE (p.editSequenceInPlace ("Test/U", makeSequence (120, 129, 93.75f, 10.0f, 2), error));
-    EXPECT_TRUE (error.startsWith ("Cannot open for writing: ")) << error;
+    EXPECT_TRUE (error.startsWith ("Cannot write the complete file: ")) << error;
 
     // Still listed, still readable as it was, still playing where it was.
     ASSERT_NE (rig.info ("Test/U"), nullptr);
@@ -719,6 +719,6 @@ TEST (SequenceOperations, ARecordingIsSavedAndPlayed)
     p.startRecording();
     rig.run (0.2, 0.25f);
     EXPECT_TRUE (p.saveRecording (error).isEmpty());
-    EXPECT_TRUE (error.startsWith ("Cannot open for writing: ")) << error;
+    EXPECT_TRUE (error.startsWith ("Cannot write the complete file: ")) << error;
     EXPECT_EQ (p.getCurrentSequenceName(), name);
 }

@@ -1,8 +1,11 @@
-// Feeds arbitrary bytes to the container reader: open, read every entry, check a signature.
+// Feeds arbitrary bytes to the container reader: open, read every entry (whole, bounded and
+// as stored), check a signature.
 #include "FuzzEntryPoint.h"
 #include "FuzzTempFile.h"
 
 #include "data/ResourceFile.h"
+
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
@@ -22,7 +25,15 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     {
         juce::MemoryBlock content;
         container.readEntryAt (i, content);
+        container.readEntryAt (i, content, 4096);
         container.readEntry (container.getEntries()[(size_t) i].getName());
+        container.readStoredPrefixAt (i, content, 4096);
+
+        // Where a rewrite would copy the entry from must lie inside the file.
+        StoredPayload payload;
+
+        if (container.getStoredPayload (i, payload) && payload.offset + payload.size > (std::uint64_t) size)
+            std::abort();
     }
 
     // A small fixed key: the check must fail cleanly, never crash.

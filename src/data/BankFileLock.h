@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Holds one bank file for a read-modify-write across processes (a second host, or a host
+// that runs each plug-in in its own process): an exclusive flock on a fixed file beside the
+// bank, "<bank file name>.lock", which is never deleted. A lock on the bank file itself would
+// be lost when a rewrite renames a new file into place, and fcntl locks (such as
+// juce::InterProcessLock) drop when any descriptor of the file closes. Taken inside the
+// process's own lock of the bank. A thread that already holds the lock of that file takes it
+// again at no cost (a change that writes through another change).
+class BankFileLock
+{
+public:
+    // Waits up to `timeoutMs` for another process to let go.
+    explicit BankFileLock (const juce::File& bankFile, int timeoutMs = 10000);
+    ~BankFileLock();
+
+    // True when another process kept the lock for the whole wait: the change must not go
+    // ahead. A lock file that cannot be made at all (a folder that takes no new files) does
+    // not count: the rewrite itself then fails with its own message.
+    bool timedOut() const noexcept { return waitedOut; }
+
+    bool isHeld() const noexcept;
+
+    static juce::File lockFileFor (const juce::File& bankFile);
+
+private:
+   #if ! JUCE_WINDOWS
+    int fd = -1;
+   #else
+    std::unique_ptr<juce::InterProcessLock> fallback;
+   #endif
+    bool waitedOut = false, nested = false;
+    juce::String key;
+
+    JUCE_DECLARE_NON_COPYABLE (BankFileLock)
+};
