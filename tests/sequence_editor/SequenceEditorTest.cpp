@@ -348,7 +348,7 @@ TEST (SequenceEditor, SaveWritesTheUserSequenceInPlace)
     ASSERT_TRUE (click (rig.button ("Loop")));
     rig.blockUserBankWrites();
     ASSERT_TRUE (click (rig.button ("Save")));
-    EXPECT_TRUE (editor.getStatusText().startsWith ("Cannot open for writing: ")) << editor.getStatusText();
+    EXPECT_TRUE (editor.getStatusText().startsWith ("Cannot write the complete file: ")) << editor.getStatusText();
     EXPECT_EQ (rig.stored ("User/Mine").loopMode, 2);
     EXPECT_EQ (editor.getEditedSequence().loopMode, 1);
     EXPECT_TRUE (editor.isEditDirty());
@@ -450,7 +450,7 @@ TEST (SequenceEditor, DuplicateRenameAndDeleteManageTheLibrary)
     editor.selectSequenceByName ("User/Choir");
     rig.blockUserBankWrites();
     ASSERT_TRUE (click (rig.button ("Delete")));
-    EXPECT_TRUE (editor.getStatusText().startsWith ("Cannot open for writing: ")) << editor.getStatusText();
+    EXPECT_TRUE (editor.getStatusText().startsWith ("Cannot write the complete file: ")) << editor.getStatusText();
     EXPECT_TRUE (rig.stored ("User/Choir").isValid());
 }
 
@@ -555,5 +555,5 @@ TEST (SequenceEditor, SnapshotsAreSavedWithoutChangingTheEdit)
 
     rig.blockUserBankWrites();
     ASSERT_TRUE (click (rig.button ("Snapshot")));
-    EXPECT_TRUE (editor.getStatusText().startsWith ("snapshot not saved: Cannot open for writing")) << editor.getStatusText();
+    EXPECT_TRUE (editor.getStatusText().startsWith ("snapshot not saved: Cannot write the complete file: ")) << editor.getStatusText();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/DataTestHelpers.h"
 #include "data/ResourceRoots.h"
 #include "data/SequenceLibrary.h"
 #include "engine/ModulatorAnalyzer.h"
@@ -95,6 +96,7 @@ struct EditorRig
 
     ~EditorRig()
     {
+        fullDisk.reset();
         editor.reset();
         processor.reset();
         root.deleteRecursively();
@@ -143,12 +145,11 @@ struct EditorRig
         return s;
     }
 
-    // Makes every rewrite of the user bank fail: its temporary file cannot be created.
+    // Makes every rewrite of a bank fail, as a full disk would, until the rig goes.
     void blockUserBankWrites()
     {
-        const auto blocker = root.getChildFile ("user/Sequences/My Sequences.tmp");
-        blocker.createDirectory();
-        blocker.getChildFile ("keep").replaceWithText ("x");
+        fullDisk = std::make_unique<ScopedFileSizeLimit> (8);
+        ASSERT_TRUE (fullDisk->ok);
     }
 
     juce::Button& button (const juce::String& id)
@@ -183,5 +184,6 @@ struct EditorRig
     FakeUiServices ui;
     std::unique_ptr<OrvaneAudioProcessor> processor;
     std::unique_ptr<SequenceEditorComponent> editor;
+    std::unique_ptr<ScopedFileSizeLimit> fullDisk;
 };
 } // namespace seqtest
