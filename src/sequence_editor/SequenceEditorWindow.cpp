@@ -6,6 +6,7 @@ SequenceEditorWindow::SequenceEditorWindow (OrvaneAudioProcessor& processor)
     : juce::DocumentWindow ("Orvane Sequences", SequenceEditorColours::background, juce::DocumentWindow::closeButton)
 {
     setUsingNativeTitleBar (true);
+    tooltips.setAlwaysOnTop (true); // above the content, which is added after it
     editor = new SequenceEditorComponent (processor);
     setContentOwned (editor, false);
     setResizable (true, true);

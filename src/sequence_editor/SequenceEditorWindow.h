@@ -20,5 +20,8 @@ public:
 private:
     SequenceEditorComponent* editor = nullptr; // owned as the content
 
+    // Shows the controls' tooltips over this window; the editor itself makes none.
+    juce::TooltipWindow tooltips { this, 600 };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SequenceEditorWindow)
 };
