@@ -43,6 +43,11 @@ public:
     // An import's result, on the message thread.
     void importFinished (Sequence sequence, const juce::String& name, const juce::String& error);
 
+    // Posts an import's result from its worker to the editor, which may be gone by the time it
+    // arrives (the result is then dropped).
+    static void deliverImportResult (juce::Component::SafePointer<SequenceEditorComponent> editor, Sequence sequence,
+                                     const juce::String& name, const juce::String& error);
+
     void updateButtons();
     void updateSequenceStatus();
     void showEditedSequence();

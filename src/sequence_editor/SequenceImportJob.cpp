@@ -33,16 +33,27 @@ SequenceEditorComponent::ImportJob::Result SequenceEditorComponent::ImportJob::a
 void SequenceEditorComponent::ImportJob::runImportJob (juce::Component::SafePointer<SequenceEditorComponent> editor,
                                                        std::shared_ptr<ImportJob> job, juce::File file)
 {
-    auto result = std::make_shared<Result>();
+    Result result;
     {
         const auto reader = createAudioFileReader (file);
-        *result = job->analyse (reader.get(), file);
+        result = job->analyse (reader.get(), file);
     } // the reader closes the file here, on this thread
 
     if (job->cancelled.load())
         return; // the editor has gone: nobody wants the result
 
-    // The editor is only looked at on the message thread, where it may have gone meanwhile.
+    deliverImportResult (std::move (editor), std::move (result.sequence), result.name, result.error);
+}
+
+void SequenceEditorComponent::deliverImportResult (juce::Component::SafePointer<SequenceEditorComponent> editor,
+                                                   Sequence sequence, const juce::String& name, const juce::String& error)
+{
+    // A copyable message for the queue; the editor is only looked at on the message thread.
+    auto result = std::make_shared<ImportJob::Result>();
+    result->sequence = std::move (sequence);
+    result->name = name;
+    result->error = error;
+
     juce::MessageManager::callAsync ([editor, result]
                                      {
                                          if (auto* e = editor.getComponent())
