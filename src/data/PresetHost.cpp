@@ -33,6 +33,7 @@ bool PresetHost::stepPreset (int delta)
 
 juce::StringPairArray PresetHost::capturePresetValues() const
 {
+    flushPendingParameterChanges();
     auto values = capturePresetParameters (getParameters());
     captureExtraState (values);
     values.set ("__FX_CHAIN__", getFxChainString());

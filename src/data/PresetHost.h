@@ -32,6 +32,10 @@ public:
     virtual void captureExtraState (juce::StringPairArray& pairs) const = 0;
     virtual juce::String getFxChainString() const = 0;
 
+    // Makes changes the host still owes its parameters (a linked value copied later on another
+    // thread), so that what is captured is what plays. capturePresetValues calls it first.
+    virtual void flushPendingParameterChanges() const {}
+
     // Loads the next (+1) or previous (-1) preset of the store, wrapping around; with no
     // current preset, the first (+1) or the last (-1). False when the store has no preset or
     // the load fails.

@@ -1,5 +1,7 @@
 #include "PresetParameters.h"
 
+#include "NumericText.h"
+
 #include <cmath>
 #include <limits>
 
@@ -22,9 +24,9 @@ juce::StringPairArray capturePresetParameters (const juce::Array<juce::AudioProc
 
 std::optional<float> presetNumber (const juce::var& value)
 {
-    // var reads a text with String::getDoubleValue, which gives 0 for a text that is no
-    // number, but NaN for "nan" and infinity for "inf".
-    const auto number = (double) value;
+    // A text is read as String::getDoubleValue reads it (0 for a text that is no number, NaN
+    // for "nan", infinity for "inf"), its exponent screened first.
+    const auto number = numberFromVar (value);
 
     if (! std::isfinite (number))
         return std::nullopt;

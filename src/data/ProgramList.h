@@ -20,6 +20,10 @@ public:
     int indexOf (const SharedPresets& store, int bankIndex, int presetIndex) const;
     int getCurrentIndex (const SharedPresets& store, PresetSelection& selection);
 
+    // The index reported while the selection names no listed program (a state restore puts
+    // back the one the host saw).
+    void setCurrentIndex (int index) noexcept { currentIndex = index; }
+
 private:
     std::vector<ProgramEntry> programs;
     int currentIndex = 0;

@@ -9,24 +9,27 @@ namespace
 // strings within `limit`, no run of more than 18 digits outside strings and no exponent of
 // more than 4 digits (the parser gathers an integer's digits in 64 bits and an exponent's in
 // 32 without an overflow check; no number this plug-in or any common writer produces comes
-// near those lengths).
+// near those lengths). Strings are told apart as the parser tells them: in double or single
+// quotes. A minus must lead to a digit: the parser takes whatever follows it (after white
+// space) as a number's first digit, so "-" before a quote would read the string's digits.
 bool structureWithinLimits (const char* text, size_t size, int limit) noexcept
 {
     int depth = 0, digits = 0;
-    bool inString = false, escaped = false, inExponent = false;
+    char quote = 0;
+    bool escaped = false, inExponent = false;
 
     for (size_t i = 0; i < size; ++i)
     {
         const char c = text[i];
 
-        if (inString)
+        if (quote != 0)
         {
             if (escaped)
                 escaped = false;
             else if (c == '\\')
                 escaped = true;
-            else if (c == '"')
-                inString = false;
+            else if (c == quote)
+                quote = 0;
 
             continue;
         }
@@ -39,13 +42,24 @@ bool structureWithinLimits (const char* text, size_t size, int limit) noexcept
             continue;
         }
 
+        if (c == '-')
+        {
+            size_t next = i + 1;
+
+            while (next < size && (text[next] == ' ' || text[next] == '\t' || text[next] == '\n' || text[next] == '\r'))
+                ++next;
+
+            if (next >= size || text[next] < '0' || text[next] > '9')
+                return false;
+        }
+
         // An exponent's digits follow "e" or "E" and an optional sign.
         const bool sign = (c == '+' || c == '-') && i > 0 && (text[i - 1] == 'e' || text[i - 1] == 'E');
         inExponent = c == 'e' || c == 'E' || sign;
         digits = 0;
 
-        if (c == '"')
-            inString = true;
+        if (c == '"' || c == '\'')
+            quote = c;
         else if (c == '[' || c == '{')
         {
             if (++depth > limit)

@@ -1,5 +1,7 @@
 #include "EchoLink.h"
 
+#include <thread>
+
 namespace
 {
 // Set while this thread applies a copy, so its own change is not recorded again.
@@ -51,6 +53,23 @@ void EchoLink::applyPending()
     if (applyingOnThisThread || applying.test_and_set (std::memory_order_acquire))
         return;
 
+    applyHeld();
+}
+
+void EchoLink::flushPending()
+{
+    if (applyingOnThisThread)
+        return;
+
+    // A copy in progress elsewhere takes a few parameter sets at most.
+    while (applying.test_and_set (std::memory_order_acquire))
+        std::this_thread::yield();
+
+    applyHeld();
+}
+
+void EchoLink::applyHeld()
+{
     applyingOnThisThread = true;
 
     const auto linkStamp = stamps[linkSlot].exchange (0);

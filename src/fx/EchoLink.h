@@ -30,6 +30,11 @@ public:
     // applying, this call leaves the work to it).
     void applyPending();
 
+    // Makes the pending copies now, first waiting for a copy another thread is making, so
+    // that both sides are equal when it returns. For a state save or a preset capture on a
+    // non-audio thread; the audio thread uses applyPending().
+    void flushPending();
+
     // Forgets changes not yet copied. A preset load or state restore calls it as it begins:
     // what was changed before is replaced by the loaded values, and copying it afterwards
     // would alter them.
@@ -42,6 +47,7 @@ private:
     void parameterGestureChanged (int, bool) override {}
     void timerCallback() override { applyPending(); }
 
+    void applyHeld(); // with `applying` set by this thread
     void copyPair (Slot left, Slot right, juce::uint32 linkStamp);
 
     std::array<juce::RangedAudioParameter*, numSlots> parameters;

@@ -65,6 +65,8 @@ bool OrvaneAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
 
 void OrvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
+    // The analyser's prepare and its analyzer load must not meet a load on the message thread.
+    const juce::ScopedLock loads (loadLock);
     currentSampleRate = sampleRate;
     preparedBlockSize = juce::jmax (1, samplesPerBlock);
 
@@ -400,12 +402,21 @@ const juce::String OrvaneAudioProcessor::getProgramName (int index)
 //==============================================================================
 void OrvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    // A linked echo time changed just now is copied before the values are taken.
+    echoLink->flushPending();
+
     auto state = parameters.copyState();
     state.setProperty ("orvaneFormat", 1, nullptr);
-    state.setProperty ("analyzer", currentAnalyzerName, nullptr);
-    state.setProperty ("voice", currentVoiceName, nullptr);
-    state.setProperty ("sequence", currentSequenceName, nullptr);
+    {
+        const std::lock_guard<std::mutex> names (namesLock);
+        state.setProperty ("analyzer", currentAnalyzerName, nullptr);
+        state.setProperty ("voice", currentVoiceName, nullptr);
+        state.setProperty ("sequence", currentSequenceName, nullptr);
+    }
     state.setProperty ("fxChain", getFxChainString(), nullptr);
+
+    // The program the host sees: with no listed preset current it is not implied by the rest.
+    state.setProperty ("program", getCurrentProgram(), nullptr);
 
     juce::String bankName, presetName;
     {
@@ -434,13 +445,17 @@ void OrvaneAudioProcessor::setStateInformation (const void* data, int sizeInByte
     if (xml == nullptr)
         return;
 
-    const auto tree = juce::ValueTree::fromXml (*xml);
+    auto tree = juce::ValueTree::fromXml (*xml);
 
     if (! tree.isValid())
         return;
 
-    // A preset load running on another thread ends first; one starting now is refused.
+    screenParameterValues (tree);
+
+    // A preset load running on another thread ends first; one starting now is refused. Loads
+    // and rescans on the message thread wait for the whole restore.
     const juce::ScopedLock oneAtATime (presetLoadLock);
+    const juce::ScopedLock loads (loadLock);
     const ScopedLoading scopedLoading (loading);
     echoLink->discardPending();
     parameters.replaceState (tree);
@@ -466,8 +481,17 @@ void OrvaneAudioProcessor::setStateInformation (const void* data, int sizeInByte
         parameterCache.pushAllParameters (engine.get());
     }
 
-    setCurrentPresetByName (tree["presetBank"].toString(), tree["presetName"].toString());
-    modified.exchange ((bool) tree.getProperty ("presetDirty", false));
+    {
+        // The saved program first: with no listed preset it is what the host sees afterwards.
+        const juce::ScopedLock sl (selectionLock);
+
+        if (const auto program = stateInteger (tree, "program"); program.has_value() && *program >= 0 && *program < getNumPrograms())
+            programs.setCurrentIndex (*program);
+
+        selection.setByNames (tree["presetBank"].toString(), tree["presetName"].toString());
+    }
+
+    modified.exchange (stateFlag (tree, "presetDirty"));
 }
 
 void OrvaneAudioProcessor::rebuildChain (const juce::StringArray& names)
@@ -488,6 +512,9 @@ void OrvaneAudioProcessor::rebuildChain (const juce::StringArray& names)
 
         // Modules that stay keep running (and their tails) unless the rate or size changed.
         rack.prepareIfChanged (currentSampleRate, chainBlock);
+
+        // New modules start from the values loaded, not from their creation state.
+        parameterCache.pushAllParameters (engine.get());
     }
 
     for (auto& m : removed)
@@ -627,6 +654,7 @@ bool OrvaneAudioProcessor::loadPresetAt (int bankIndex, int presetIndex, const P
             return false;
 
         const ScopedLoading scopedLoading (loading); // already set; cleared when the load ends
+        const juce::ScopedLock loads (loadLock);
         echoLink->discardPending();
 
         if (byName == nullptr && (bankIndex < 0 || presetIndex < 0))
@@ -678,10 +706,10 @@ bool OrvaneAudioProcessor::loadPresetAt (int bankIndex, int presetIndex, const P
 
 void OrvaneAudioProcessor::applyPresetValues (const juce::var& params)
 {
-    // A preset without a chain leaves none.
-    rebuildChain (FxRack::splitChainString (params.getProperty ("__FX_CHAIN__", {}).toString()));
-
+    // The values first, so that the chain's new modules get them with the swap. A preset
+    // without a chain leaves none.
     applyPresetParameters (params, getParameters(), isExcludedFromPreset);
+    rebuildChain (FxRack::splitChainString (params.getProperty ("__FX_CHAIN__", {}).toString()));
 
     // A name that cannot be loaded leaves the current one; the load goes on.
     const auto text = [&params] (const char* key) { return params.getProperty (key, {}).toString(); };
@@ -769,9 +797,64 @@ juce::String OrvaneAudioProcessor::getCurrentPresetName() const
 
 void OrvaneAudioProcessor::captureExtraState (juce::StringPairArray& pairs) const
 {
+    const std::lock_guard<std::mutex> names (namesLock);
     pairs.set ("__ANALYZER__", currentAnalyzerName);
     pairs.set ("__VOICE__", currentVoiceName);
     pairs.set ("__SEQUENCE__", currentSequenceName);
+}
+
+void OrvaneAudioProcessor::flushPendingParameterChanges() const
+{
+    echoLink->flushPending();
+}
+
+//==============================================================================
+juce::String OrvaneAudioProcessor::getCurrentAnalyzerName() const
+{
+    const std::lock_guard<std::mutex> names (namesLock);
+    return currentAnalyzerName;
+}
+
+juce::String OrvaneAudioProcessor::getCurrentVoiceName() const
+{
+    const std::lock_guard<std::mutex> names (namesLock);
+    return currentVoiceName;
+}
+
+juce::String OrvaneAudioProcessor::getCurrentSequenceName() const
+{
+    const std::lock_guard<std::mutex> names (namesLock);
+    return currentSequenceName;
+}
+
+bool OrvaneAudioProcessor::isSequenceEdited() const
+{
+    const std::lock_guard<std::mutex> names (namesLock);
+    return sequenceEdited;
+}
+
+void OrvaneAudioProcessor::setCurrentAnalyzerName (const juce::String& name)
+{
+    const std::lock_guard<std::mutex> names (namesLock);
+    currentAnalyzerName = name;
+}
+
+void OrvaneAudioProcessor::setCurrentVoiceName (const juce::String& name)
+{
+    const std::lock_guard<std::mutex> names (namesLock);
+    currentVoiceName = name;
+}
+
+void OrvaneAudioProcessor::setCurrentSequenceName (const juce::String& name)
+{
+    const std::lock_guard<std::mutex> names (namesLock);
+    currentSequenceName = name;
+}
+
+void OrvaneAudioProcessor::setSequenceEdited (bool edited)
+{
+    const std::lock_guard<std::mutex> names (namesLock);
+    sequenceEdited = edited;
 }
 
 //==============================================================================
@@ -779,6 +862,7 @@ void OrvaneAudioProcessor::rescanLibraries()
 {
     // The audio thread waits while the banks' metadata is read; the current analyzer, voice
     // and sequence stay as they are until selected again.
+    const juce::ScopedLock loads (loadLock);
     const juce::ScopedLock lock (getCallbackLock());
     const auto factoryRoot = getFactoryResourcesDir();
     const auto userRoot = getUserDataDir ("Orvane");
@@ -788,6 +872,7 @@ void OrvaneAudioProcessor::rescanLibraries()
 
 void OrvaneAudioProcessor::selectDefaultAnalyzer()
 {
+    const juce::ScopedLock loads (loadLock);
     const auto& analyzers = voiceLibrary.getAnalyzers();
 
     if (analyzers.empty())
@@ -805,8 +890,9 @@ void OrvaneAudioProcessor::bindKernelsLocked()
     engine->setKernels (kernelSet != nullptr && ! kernelSet->isEmpty() ? kernelSet.get() : nullptr);
 }
 
-bool OrvaneAudioProcessor::loadAnalyzer (const juce::String& name)
+bool OrvaneAudioProcessor::loadAnalyzer (juce::String name)
 {
+    const juce::ScopedLock loads (loadLock);
     const int index = voiceLibrary.findAnalyzer (name);
 
     if (index < 0 || ! voiceLibrary.readAnalyzerResponses (index, responseBuffer))
@@ -820,51 +906,60 @@ bool OrvaneAudioProcessor::loadAnalyzer (const juce::String& name)
         engine->setBandLevels (analyzer->getBandLevels(), analyzer->getNumBands());
     }
 
-    currentAnalyzerName = entry.name;
+    setCurrentAnalyzerName (entry.name);
 
     if (! loading.load())
         modified.exchange (true);
 
     // The voice follows the analyzer.
-    const auto candidates = voiceLibrary.getVoicesForAnalyzer (currentAnalyzerName);
+    const auto candidates = voiceLibrary.getVoicesForAnalyzer (entry.name);
     const int current = currentVoiceName.isNotEmpty() ? voiceLibrary.findVoice (currentVoiceName) : -1;
 
     if (current >= 0 && candidates.contains (current))
         return true;
 
-    if (candidates.isEmpty())
-    {
-        std::unique_ptr<VoiceKernels> replaced = std::make_unique<VoiceKernels>();
-        {
-            const juce::ScopedLock lock (getCallbackLock());
-            std::swap (kernelSet, replaced);
-            engine->setKernels (nullptr);
-            currentVoiceName.clear();
-        }
-        return true; // the replaced set is freed here, outside the lock
-    }
-
+    // In order of preference: the last voice of the technique, the last minimum-phase one,
+    // then the rest in library order. A voice that cannot be loaded gives way to the next;
+    // none leaves no voice rather than the previous analyzer's on the new bands.
     const auto& voices = voiceLibrary.getVoices();
     const auto technique = current >= 0 ? voices[(size_t) current].technique : lastVoiceTechnique;
-    int chosen = -1;
+    juce::Array<int> order;
 
-    for (int i = candidates.size(); --i >= 0 && chosen < 0;)
+    for (int i = candidates.size(); --i >= 0;)
         if (voices[(size_t) candidates[i]].technique == technique)
-            chosen = candidates[i];
+            order.addIfNotAlreadyThere (candidates[i]);
 
-    for (int i = candidates.size(); --i >= 0 && chosen < 0;)
+    for (int i = candidates.size(); --i >= 0;)
         if (voices[(size_t) candidates[i]].method == "ifft_min")
-            chosen = candidates[i];
+            order.addIfNotAlreadyThere (candidates[i]);
 
-    if (chosen < 0)
-        chosen = candidates.getFirst();
+    for (const auto candidate : candidates)
+        order.addIfNotAlreadyThere (candidate);
 
-    loadVoice (voices[(size_t) chosen].name);
+    for (const auto candidate : order)
+        if (loadVoice (voices[(size_t) candidate].name))
+            return true;
+
+    clearVoice();
     return true;
 }
 
-bool OrvaneAudioProcessor::loadVoice (const juce::String& name)
+void OrvaneAudioProcessor::clearVoice()
 {
+    auto replaced = std::make_unique<VoiceKernels>();
+    {
+        const juce::ScopedLock lock (getCallbackLock());
+        std::swap (kernelSet, replaced);
+        engine->setKernels (nullptr);
+    }
+
+    setCurrentVoiceName ({});
+    // the replaced set is freed here, outside the lock
+}
+
+bool OrvaneAudioProcessor::loadVoice (juce::String name)
+{
+    const juce::ScopedLock loads (loadLock);
     const int index = voiceLibrary.findVoice (name);
 
     if (index < 0)
@@ -889,7 +984,7 @@ bool OrvaneAudioProcessor::loadVoice (const juce::String& name)
 
     built.reset(); // the replaced set, freed outside the lock
 
-    currentVoiceName = voice.name;
+    setCurrentVoiceName (voice.name);
 
     if (! loading.load())
         modified.exchange (true);

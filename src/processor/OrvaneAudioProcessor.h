@@ -104,19 +104,28 @@ public:
     juce::String getCurrentPresetName() const override;
     void captureExtraState (juce::StringPairArray& pairs) const override;
     juce::String getFxChainString() const override;
+    void flushPendingParameterChanges() const override;
 
     // Parameters a preset never changes: the MPE switch belongs to the player's controller.
     static bool isExcludedFromPreset (const juce::String& parameterId);
 
     //==============================================================================
-    // Analyzers and voices.
-    bool loadAnalyzer (const juce::String& name);
-    bool loadVoice (const juce::String& name);
+    // Analyzers and voices. Loads and rescans from any thread but the audio thread wait for
+    // one another (the load lock); names are taken by value, as a rescan may rebuild the list
+    // a caller's name came from.
+    bool loadAnalyzer (juce::String name);
+    bool loadVoice (juce::String name);
     void rescanLibraries();
+
+    // The libraries, for reading on the message thread, where they are rescanned. Changes of
+    // the user sequences go through the processor's operations below, which hold the load lock.
     SequenceLibrary& getSequenceLibrary() noexcept { return sequenceLibrary; }
-    juce::String getCurrentAnalyzerName() const { return currentAnalyzerName; }
-    juce::String getCurrentVoiceName() const { return currentVoiceName; }
     const VoiceLibrary& getVoiceLibrary() const noexcept { return voiceLibrary; }
+
+    // Copies, safe on any thread: a restore or program change on the host's thread may be
+    // changing them.
+    juce::String getCurrentAnalyzerName() const;
+    juce::String getCurrentVoiceName() const;
     const VoiceKernels* getVoiceKernels() const noexcept { return kernelSet.get(); }
 
     //==============================================================================
@@ -125,7 +134,7 @@ public:
 
     // Loads a library sequence as the played one; false (changing nothing) when it is not
     // listed or cannot be read.
-    bool loadSequence (const juce::String& name);
+    bool loadSequence (juce::String name);
 
     // Plays an edited copy. Edit after edit of one shape keeps the play position; the first
     // hand-over after a load, or a change of frames, bins or bin spacing, restarts it. An
@@ -140,16 +149,18 @@ public:
     void refreshSequencePlayback();
 
     // User sequences. Failures return false (or an empty name) with a message in `error`;
-    // names passed by reference receive the name actually used.
+    // names passed by reference receive the name actually used. Names given are copied first:
+    // each change rescans the library, and a name read from getInfos() would go with it.
 
     // Replaces a user sequence's contents, keeping its name; the played sequence follows
     // when it is the one edited.
-    bool editSequenceInPlace (const juce::String& name, const Sequence& sequence, juce::String& error);
-    bool duplicateSequence (const juce::String& sourceName, juce::String& newName, juce::String& error);
+    bool editSequenceInPlace (juce::String name, const Sequence& sequence, juce::String& error);
+    bool duplicateSequence (juce::String sourceName, juce::String& newName, juce::String& error);
+    bool saveUserSequence (juce::String& name, juce::String description, const Sequence& sequence, juce::String& error);
 
     // A deleted played sequence gives way to a factory one of the same name, or to none.
-    bool deleteSequence (const juce::String& name, juce::String& error);
-    bool renameSequence (const juce::String& oldName, juce::String& newName, juce::String& error);
+    bool deleteSequence (juce::String name, juce::String& error);
+    bool renameSequence (juce::String oldName, juce::String& newName, juce::String& error);
 
     // Saves a step sequence of the first frames of the named sequences, one per step (an
     // empty name is a rest), `stepsPerBeat` steps to a beat. Not loaded.
@@ -160,13 +171,14 @@ public:
     juce::String saveSnapshot (juce::String& error);
 
     // Starts recording the live input, up to a minute; saveRecording stops it, saves what was
-    // recorded under "Recorded/" and plays it.
+    // recorded under "Recorded/" and plays it. A take that cannot be saved plays on as an
+    // edited sequence (so it can be saved again) and the error is returned.
     void startRecording();
     juce::String saveRecording (juce::String& error);
 
-    juce::String getCurrentSequenceName() const { return currentSequenceName; }
+    juce::String getCurrentSequenceName() const;
     const Sequence& getCurrentSequence() const noexcept { return currentSequence; }
-    bool isSequenceEdited() const noexcept { return sequenceEdited; }
+    bool isSequenceEdited() const;
 
     //==============================================================================
     bool isPresetModified() const noexcept { return modified.load(); }
@@ -202,6 +214,15 @@ private:
     void renderSpan (int first, int end, float* left, float* right);
     void rebuildChain (const juce::StringArray& names);
     int chainBlockSize() const noexcept { return preparedBlockSize > 0 ? preparedBlockSize : 512; }
+
+    // Under the names lock.
+    void setCurrentAnalyzerName (const juce::String& name);
+    void setCurrentVoiceName (const juce::String& name);
+    void setCurrentSequenceName (const juce::String& name);
+    void setSequenceEdited (bool edited);
+
+    // No voice: the kernel set emptied and the carrier unbound.
+    void clearVoice();
 
     // Holds the loading flag for a scope, also when the scope ends through an exception.
     struct ScopedLoading
@@ -242,6 +263,17 @@ private:
     // editor, preset loads, state restores); the callback lock is taken only for the swap.
     mutable std::mutex chainEditLock;
 
+    // Serialises analyzer, voice and sequence loads, library rescans and the sequence
+    // operations between the message thread and the host's (program changes, state restores,
+    // prepareToPlay): they share the scratch buffers below and read the libraries a rescan
+    // rebuilds. Re-entrant (a preset load runs the three loads inside its own hold). Taken
+    // inside the preset-load lock and before the chain and callback locks; never by the
+    // audio thread.
+    juce::CriticalSection loadLock;
+
+    // Guards the three current names and the edited flag for readers on other threads (the
+    // editor's timer, getStateInformation). Nothing else is taken while it is held.
+    mutable std::mutex namesLock;
     juce::String currentAnalyzerName, currentVoiceName, currentSequenceName;
     juce::String lastVoiceTechnique { "Precise" };
 

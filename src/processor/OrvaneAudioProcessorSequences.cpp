@@ -18,8 +18,12 @@ juce::String timestampedName (const char* folder)
 }
 } // namespace
 
-bool OrvaneAudioProcessor::loadSequence (const juce::String& name)
+// Every operation here holds the load lock: a restore or program change on the host's thread
+// loads sequences too, and each change of the user bank rescans the library it reads.
+
+bool OrvaneAudioProcessor::loadSequence (juce::String name)
 {
+    const juce::ScopedLock loads (loadLock);
     const int index = sequenceLibrary.indexOf (name);
     Sequence loaded;
 
@@ -32,8 +36,11 @@ bool OrvaneAudioProcessor::loadSequence (const juce::String& name)
         analyzer->setSequence (&currentSequence);
     }
 
-    currentSequenceName = name;
-    sequenceEdited = false;
+    {
+        const std::lock_guard<std::mutex> names (namesLock);
+        currentSequenceName = name;
+        sequenceEdited = false;
+    }
 
     if (! loading.load())
         modified.exchange (true);
@@ -58,6 +65,7 @@ void OrvaneAudioProcessor::setSequence (const Sequence& sequence)
         return;
 
     Sequence copy (sequence);
+    const juce::ScopedLock loads (loadLock);
     {
         const juce::ScopedLock lock (getCallbackLock());
         const bool keep = canKeepPlayPosition (copy);
@@ -65,14 +73,16 @@ void OrvaneAudioProcessor::setSequence (const Sequence& sequence)
 
         if (! keep)
             analyzer->setSequence (&currentSequence);
-
-        sequenceEdited = true;
     }
+
+    setSequenceEdited (true);
     // `copy` now holds the replaced sequence, freed here outside the lock.
 }
 
 void OrvaneAudioProcessor::updateSequencePlaySettings (const Sequence& sequence)
 {
+    const juce::ScopedLock loads (loadLock);
+
     if (! sequence.isValid() || ! canKeepPlayPosition (sequence))
     {
         setSequence (sequence);
@@ -92,12 +102,14 @@ void OrvaneAudioProcessor::updateSequencePlaySettings (const Sequence& sequence)
 
 void OrvaneAudioProcessor::refreshSequencePlayback()
 {
+    const juce::ScopedLock loads (loadLock);
     const juce::ScopedLock lock (getCallbackLock());
     analyzer->setSequence (currentSequence.isValid() ? &currentSequence : nullptr);
 }
 
 void OrvaneAudioProcessor::startRecording()
 {
+    const juce::ScopedLock loads (loadLock); // the recording's size follows the prepared rate
     const int hops = analyzer->hopsForSeconds (60.0);
     std::vector<uint8_t> buffer ((size_t) hops * (size_t) analyzer->getRecordedFrameBins());
     {
@@ -109,6 +121,7 @@ void OrvaneAudioProcessor::startRecording()
 
 juce::String OrvaneAudioProcessor::saveRecording (juce::String& error)
 {
+    const juce::ScopedLock loads (loadLock);
     RecordingTake take;
     {
         const juce::ScopedLock lock (getCallbackLock());
@@ -127,7 +140,11 @@ juce::String OrvaneAudioProcessor::saveRecording (juce::String& error)
     auto name = timestampedName ("Recorded/");
 
     if (! sequenceLibrary.saveUserSequence (name, "Recorded from the live input.", recorded, error))
+    {
+        // The take is out of the analyser: it plays on as an edited sequence, to be saved again.
+        setSequence (recorded);
         return {};
+    }
 
     loadSequence (name);
     return name;
@@ -135,6 +152,7 @@ juce::String OrvaneAudioProcessor::saveRecording (juce::String& error)
 
 juce::String OrvaneAudioProcessor::saveSnapshot (juce::String& error)
 {
+    const juce::ScopedLock loads (loadLock);
     Sequence snapshot;
     {
         const juce::ScopedLock lock (getCallbackLock());
@@ -154,6 +172,7 @@ juce::String OrvaneAudioProcessor::saveSnapshot (juce::String& error)
 bool OrvaneAudioProcessor::buildSequenceFromSnapshots (const juce::StringArray& stepNames, int stepsPerBeat,
                                                        juce::String& name, juce::String& error)
 {
+    const juce::ScopedLock loads (loadLock);
     std::vector<Sequence> read ((size_t) stepNames.size());
     std::vector<const Sequence*> steps ((size_t) stepNames.size(), nullptr);
     bool anyStep = false;
@@ -187,8 +206,9 @@ bool OrvaneAudioProcessor::buildSequenceFromSnapshots (const juce::StringArray& 
     return sequenceLibrary.saveUserSequence (name, "Built from snapshots, one per step.", built, error);
 }
 
-bool OrvaneAudioProcessor::editSequenceInPlace (const juce::String& name, const Sequence& sequence, juce::String& error)
+bool OrvaneAudioProcessor::editSequenceInPlace (juce::String name, const Sequence& sequence, juce::String& error)
 {
+    const juce::ScopedLock loads (loadLock);
     const auto* info = sequenceLibrary.getInfo (sequenceLibrary.indexOf (name));
 
     if (info == nullptr || info->factory)
@@ -208,13 +228,23 @@ bool OrvaneAudioProcessor::editSequenceInPlace (const juce::String& name, const 
     return true;
 }
 
-bool OrvaneAudioProcessor::duplicateSequence (const juce::String& sourceName, juce::String& newName, juce::String& error)
+bool OrvaneAudioProcessor::duplicateSequence (juce::String sourceName, juce::String& newName, juce::String& error)
 {
+    const juce::ScopedLock loads (loadLock);
     return sequenceLibrary.duplicateSequence (sourceName, newName, error);
 }
 
-bool OrvaneAudioProcessor::deleteSequence (const juce::String& name, juce::String& error)
+bool OrvaneAudioProcessor::saveUserSequence (juce::String& name, juce::String description, const Sequence& sequence,
+                                             juce::String& error)
 {
+    const juce::ScopedLock loads (loadLock);
+    return sequenceLibrary.saveUserSequence (name, description, sequence, error);
+}
+
+bool OrvaneAudioProcessor::deleteSequence (juce::String name, juce::String& error)
+{
+    const juce::ScopedLock loads (loadLock);
+
     if (! sequenceLibrary.deleteUserSequence (name, error))
         return false;
 
@@ -229,17 +259,19 @@ bool OrvaneAudioProcessor::deleteSequence (const juce::String& name, juce::Strin
         std::swap (currentSequence, emptied);
     }
 
-    currentSequenceName.clear();
+    setCurrentSequenceName ({});
     return true; // `emptied` now holds the deleted sequence, freed here outside the lock
 }
 
-bool OrvaneAudioProcessor::renameSequence (const juce::String& oldName, juce::String& newName, juce::String& error)
+bool OrvaneAudioProcessor::renameSequence (juce::String oldName, juce::String& newName, juce::String& error)
 {
+    const juce::ScopedLock loads (loadLock);
+
     if (! sequenceLibrary.renameUserSequence (oldName, newName, error))
         return false;
 
     if (currentSequenceName == oldName)
-        currentSequenceName = newName;
+        setCurrentSequenceName (newName);
 
     refreshSequencePlayback();
     return true;

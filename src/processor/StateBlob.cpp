@@ -1,6 +1,10 @@
 #include "StateBlob.h"
 
+#include "data/NumericText.h"
+
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -71,4 +75,64 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
         return {};
 
     return juce::parseXML (juce::String::fromUTF8 (text, length));
+}
+
+void screenParameterValues (juce::ValueTree& state)
+{
+    static const juce::Identifier valueKey ("value");
+    constexpr auto largest = (double) std::numeric_limits<float>::max();
+
+    for (auto child : state)
+    {
+        const auto& value = child.getProperty (valueKey);
+
+        if (! value.isString())
+            continue;
+
+        auto number = numberFromText (value.toString());
+
+        if (std::isfinite (number))
+            number = juce::jlimit (-largest, largest, number);
+
+        child.setProperty (valueKey, number, nullptr);
+    }
+}
+
+std::optional<int> stateInteger (const juce::ValueTree& state, const juce::Identifier& key)
+{
+    if (! state.hasProperty (key))
+        return std::nullopt;
+
+    const auto number = numberFromVar (state.getProperty (key));
+
+    if (! (number >= (double) std::numeric_limits<int>::min() && number <= (double) std::numeric_limits<int>::max())
+        || number != std::floor (number))
+        return std::nullopt;
+
+    return (int) number;
+}
+
+bool stateFlag (const juce::ValueTree& state, const juce::Identifier& key)
+{
+    const auto& value = state.getProperty (key);
+
+    if (! value.isString())
+        return (bool) value;
+
+    const auto text = value.toString().trim();
+
+    if (text.equalsIgnoreCase ("true"))
+        return true;
+
+    // A leading integer with any digit other than 0, as juce::String::getIntValue reads it.
+    auto p = text.getCharPointer();
+
+    if (*p == '-')
+        ++p;
+
+    for (; p.isDigit(); ++p)
+        if (*p != '0')
+            return true;
+
+    return false;
 }

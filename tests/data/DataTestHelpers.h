@@ -166,6 +166,7 @@ struct TestVoice
     juce::String name, analyzer, technique, method; // method "" = key absent
     int bands = 4, kernelLength = 8, centre = 4;
     double kernelRate = 0;                           // 0 = key absent
+    bool stored = true;                              // false: listed without its kernel entry
 };
 
 inline std::vector<float> rampKernels (int bands, int length)
@@ -201,7 +202,7 @@ inline void writeVoiceBank (const juce::File& file, const std::vector<TestVoice>
 
         records.add (record);
 
-        if (v.bands >= 1 && v.bands <= 64 && v.kernelLength >= 1 && v.kernelLength <= 8192)
+        if (v.stored && v.bands >= 1 && v.bands <= 64 && v.kernelLength >= 1 && v.kernelLength <= 8192)
             items.add (makeItem (entry, VoiceLibrary::encodeVoiceKernels (v.bands, v.kernelLength, rampKernels (v.bands, v.kernelLength))));
     }
 

@@ -82,3 +82,44 @@ TEST (PluginState, MissingNamesKeepWhatIsCurrent)
     EXPECT_EQ (p.getCurrentVoiceName(), voice);
     EXPECT_EQ (p.getCurrentSequenceName(), "");
 }
+
+// What a host does to undo: read every parameter (the program parameter too), change one,
+// restore the state it saved before, and expect the value it read. A fresh instance has no
+// current preset, so the program it shows is not implied by the rest of the state.
+TEST (HostLevel, RestoringAStateBringsBackEveryParameterAndTheProgram)
+{
+    HostedPlugin hosted;
+    ASSERT_NE (hosted.instance, nullptr) << hosted.error;
+    auto& plugin = *hosted.instance;
+    const auto& parameters = plugin.getParameters();
+    ASSERT_GT (parameters.size(), kNumParameters); // the host adds the program and bypass
+
+    // JUCE's host reads the plug-in's values into its own copies when a state is set.
+    juce::MemoryBlock saved;
+    plugin.getStateInformation (saved);
+    plugin.setStateInformation (saved.getData(), (int) saved.getSize());
+    juce::Random random (23);
+    bool programSeen = false;
+
+    for (auto* parameter : parameters)
+    {
+        // JUCE's wrapper also lists a parameter per MIDI controller and channel, standing for
+        // incoming MIDI: no state of the plug-in.
+        const auto name = parameter->getName (64);
+
+        if (name.startsWith ("MIDI CC "))
+            continue;
+
+        programSeen = programSeen || name == "Program";
+        const float before = parameter->getValue();
+
+        // A value far from the one read, so that a restore that misses it shows.
+        const float changed = before < 0.5f ? 0.6f + 0.4f * random.nextFloat() : 0.4f * random.nextFloat();
+        parameter->setValueNotifyingHost (changed);
+        plugin.setStateInformation (saved.getData(), (int) saved.getSize());
+
+        EXPECT_NEAR (parameter->getValue(), before, 0.1f) << name;
+    }
+
+    EXPECT_TRUE (programSeen);
+}

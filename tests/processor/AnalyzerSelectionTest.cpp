@@ -136,6 +136,47 @@ TEST (AnalyzerSelection, VoiceChoiceOrderForANewAnalyzer)
     EXPECT_EQ (p.getCurrentVoiceName(), "MinOnly/Other");
 }
 
+// A voice that cannot be read must not leave the previous analyzer's voice on the new bands
+// (nor its name in the state): the next candidate is tried, and without one no voice is left.
+TEST (AnalyzerSelection, AVoiceThatFailsToLoadGivesWayToTheNext)
+{
+    Roots roots (false);
+    writeAnalyzerBank (roots.userAnalyzers().getChildFile ("A.orv"), { { "Modern/Bark 24", 4 }, { "Mixed", 3 }, { "Broken", 5 } });
+    TestVoice unreadablePrecise { "Mixed/Precise", "Mixed", "Precise", "ifft_lin", 3 };
+    unreadablePrecise.stored = false;
+    TestVoice unreadableMin { "Mixed/Min", "Mixed", "Soft", "ifft_min", 3 };
+    unreadableMin.stored = false;
+    TestVoice unreadableOnly { "Broken/Only", "Broken", "Precise", "ifft_min", 5 };
+    unreadableOnly.stored = false;
+    writeVoiceBank (roots.userVoices().getChildFile ("V.orv"), {
+        { "Modern/Bark 24/Precise", "Modern/Bark 24", "Precise", "ifft_lin" },
+        { "Mixed/Bright", "Mixed", "Bright", "ifft_lin", 3 },
+        unreadablePrecise,
+        unreadableMin,
+        unreadableOnly,
+    });
+
+    OrvaneAudioProcessor p;
+    ASSERT_EQ (p.getCurrentVoiceName(), "Modern/Bark 24/Precise");
+
+    // The preferred voices (technique, then minimum phase) cannot be read: the remaining one.
+    ASSERT_TRUE (p.loadAnalyzer ("Mixed"));
+    EXPECT_EQ (p.getCurrentVoiceName(), "Mixed/Bright");
+    ASSERT_NE (p.getVoiceKernels(), nullptr);
+    EXPECT_EQ (p.getVoiceKernels()->numBands, 3);
+
+    // None can be read: no voice, as for an analyzer without voices.
+    ASSERT_TRUE (p.loadAnalyzer ("Broken"));
+    EXPECT_EQ (p.getCurrentAnalyzerName(), "Broken");
+    EXPECT_EQ (p.getCurrentVoiceName(), "");
+    EXPECT_TRUE (p.getVoiceKernels() == nullptr || p.getVoiceKernels()->isEmpty());
+
+    juce::MemoryBlock blob;
+    p.getStateInformation (blob);
+    const auto state = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+    EXPECT_EQ (state->getStringAttribute ("voice"), "");
+}
+
 TEST (AnalyzerSelection, WithoutBark24TheFirstAnalyzerIsSelected)
 {
     Roots roots (false);

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 TEST (FxRackHost, AddModuleSwitchesItOnAndMarksThePresetModified)
 {
     OrvaneAudioProcessor p;
@@ -98,11 +101,17 @@ TEST (FxRackHost, RestoringAStateKeepsUnlinkedTimesExactly)
 // with different sides (saved between a change and its copy).
 TEST (FxRackHost, ChangesPendingBeforeARestoreAreDropped)
 {
-    OrvaneAudioProcessor source; // linked; the changes below stay pending, nothing copies them
+    // A state with the link on and the sides apart (a save makes its copies first, so this one
+    // is made by hand, as another writer might).
+    OrvaneAudioProcessor source;
+    setRealValue (source, "EchoLinked", 0.0f);
     setRealValue (source, "EchoFreeL", 0.7f);
     setRealValue (source, "EchoFreeR", 3.1f);
     juce::MemoryBlock blob;
     source.getStateInformation (blob);
+    auto tree = juce::ValueTree::fromXml (*juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize()));
+    tree.getChildWithProperty ("id", "EchoLinked").setProperty ("value", 1.0, nullptr);
+    juce::AudioProcessor::copyXmlToBinary (*tree.createXml(), blob);
 
     auto freeTimes = [] (OrvaneAudioProcessor& p)
     {
@@ -162,4 +171,62 @@ TEST (FxRackHost, EchoLinkUnderConcurrentChangesNeitherBlocksNorDrifts)
     // Whatever was pending is settled by the next copy.
     p.getEchoLink().applyPending();
     EXPECT_EQ (left->getValue(), right->getValue());
+}
+
+// A save or a preset capture right after a change of one linked side holds both sides equal,
+// whether or not a block or the link's timer has run since; a copy another thread is making at
+// that moment is waited for.
+TEST (FxRackHost, ASaveOrCaptureRightAfterALinkedChangeHoldsBothSides)
+{
+    OrvaneAudioProcessor p;
+    auto stored = [&p] (const char* id)
+    {
+        juce::MemoryBlock blob;
+        p.getStateInformation (blob);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+        return (float) juce::ValueTree::fromXml (*xml).getChildWithProperty ("id", id)["value"];
+    };
+
+    setRealValue (p, "EchoFreeL", 1.2f);
+    EXPECT_EQ (p.capturePresetValues()["EchoFreeR"], "1.2");
+
+    setRealValue (p, "EchoSyncR", 2.0f);
+    EXPECT_EQ (stored ("EchoSyncL"), 2.0f);
+}
+
+TEST (FxRackHost, ConcurrentBlocksNeverLetASaveHoldTheLinkedSidesApart)
+{
+    OrvaneAudioProcessor p;
+    p.prepareToPlay (48000.0, 32);
+    std::atomic<bool> done { false };
+
+    // The audio thread makes the link's copies at the start of every block.
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 32);
+        juce::MidiBuffer midi;
+
+        while (! done.load())
+        {
+            buffer.clear();
+            const juce::ScopedLock lock (p.getCallbackLock());
+            p.processBlock (buffer, midi);
+        }
+    });
+
+    juce::Random random (5);
+    int apart = 0;
+
+    for (int i = 0; i < 300; ++i)
+    {
+        setRealValue (p, "EchoFreeL", 0.1f + 4.8f * random.nextFloat());
+        juce::MemoryBlock blob;
+        p.getStateInformation (blob);
+        const auto tree = juce::ValueTree::fromXml (*juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize()));
+        apart += tree.getChildWithProperty ("id", "EchoFreeL")["value"] != tree.getChildWithProperty ("id", "EchoFreeR")["value"];
+    }
+
+    done = true;
+    audio.join();
+    EXPECT_EQ (apart, 0);
 }

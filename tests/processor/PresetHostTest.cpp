@@ -430,3 +430,117 @@ TEST_F (PresetHostFixture, ConcurrentLoadIsRefusedAndAStateRestoreWaitsForTheLoa
     EXPECT_EQ (p.getCurrentPresetName(), "No Chain"); // restored after the load had made its own current
     EXPECT_FALSE (p.isLoading());
 }
+
+// With no listed preset current, the program a host sees is only what the state recorded: a
+// restore puts it back, whatever program was selected meanwhile. States without it keep the
+// program found last, as before.
+TEST_F (PresetHostFixture, AStateRestoreBringsBackTheProgramTheHostSaw)
+{
+    auto& p = *processor;
+    const int plain = programNamed (p, "Test Bank / Plain");
+    ASSERT_GT (plain, 0);
+    ASSERT_EQ (p.getCurrentProgram(), 0); // nothing current yet
+
+    juce::MemoryBlock fresh;
+    p.getStateInformation (fresh);
+    auto tree = juce::ValueTree::fromXml (*juce::AudioProcessor::getXmlFromBinary (fresh.getData(), (int) fresh.getSize()));
+    EXPECT_EQ ((int) tree["program"], 0);
+
+    struct Case { const char* what; juce::var program; int expected; };
+    const Case cases[] = {
+        { "recorded", 0, 0 },
+        { "from before the key", {}, plain },
+        { "out of range", p.getNumPrograms(), plain },
+        { "negative", -1, plain },
+        { "no whole number", "2.5", plain },
+    };
+
+    for (const auto& c : cases)
+    {
+        p.setCurrentProgram (plain);
+        ASSERT_EQ (p.getCurrentProgram(), plain);
+
+        if (c.program.isVoid())
+            tree.removeProperty ("program", nullptr);
+        else
+            tree.setProperty ("program", c.program, nullptr);
+
+        juce::MemoryBlock blob;
+        juce::AudioProcessor::copyXmlToBinary (*tree.createXml(), blob);
+        p.setStateInformation (blob.getData(), (int) blob.getSize());
+
+        EXPECT_EQ (p.getCurrentPresetName(), "") << c.what;
+        EXPECT_EQ (p.getCurrentProgram(), c.expected) << c.what;
+    }
+
+    // With a listed preset current, the state's preset decides.
+    ASSERT_TRUE (load ("Plain"));
+    juce::MemoryBlock withPreset;
+    p.getStateInformation (withPreset);
+    p.setCurrentProgram (0);
+    p.setStateInformation (withPreset.getData(), (int) withPreset.getSize());
+    EXPECT_EQ (p.getCurrentProgram(), plain);
+}
+
+// A preset load or state restore that makes new modules must not let a block hear them in
+// the state they were made in (an Echo the preset switches off, heard until the values come):
+// whenever a block runs, each Echo of the chain is as the values last sent say.
+TEST (PresetHost, ConcurrentBlocksNeverHearANewModuleBeforeItsValues)
+{
+    TempFolder temp;
+    writeBankFile (temp / "user" / "Presets" / "Swap.orv", "Swap",
+                   { preset ("Echo Off", paramsObject ({ { "EchoEnable", "0" },
+                                                         { "__FX_CHAIN__", "Echo" },
+                                                         { "__ANALYZER__", "Classic/Studio 16" } })),
+                     preset ("Reverb", paramsObject ({ { "__FX_CHAIN__", "Reverb" },
+                                                       { "__ANALYZER__", "Modern/Bark 24" } })) });
+    const ScopedResourceRoots roots { bundleResources(), temp / "user" };
+    OrvaneAudioProcessor p;
+    p.prepareToPlay (48000.0, 32);
+    const int echoEnable = p.getValueTreeState().getParameter ("EchoEnable")->getParameterIndex();
+    const auto [bank, echoOff] = p.getPresetStore().locatePreset ("Swap", "Echo Off");
+    const int reverb = p.getPresetStore().locatePreset ("Swap", "Reverb").second;
+    ASSERT_GE (echoOff, 0);
+    ASSERT_GE (reverb, 0);
+
+    juce::MemoryBlock echoState, reverbState;
+    ASSERT_TRUE (p.loadPreset (bank, echoOff));
+    p.getStateInformation (echoState);
+    ASSERT_TRUE (p.loadPreset (bank, reverb));
+    p.getStateInformation (reverbState);
+
+    std::atomic<bool> done { false };
+    std::atomic<int> blocks { 0 }, unsent { 0 };
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 32);
+        juce::MidiBuffer midi;
+
+        while (! done.load())
+        {
+            buffer.clear();
+            const juce::ScopedLock lock (p.getCallbackLock());
+            p.processBlock (buffer, midi);
+            ++blocks;
+            const bool on = p.getParameterCache().getLastSent (echoEnable) > 0.5f;
+
+            for (int i = 0; i < p.getRack().size(); ++i)
+                if (auto* module = p.getRack().getModule (i); juce::String (module->getName()) == "Echo" && module->isEnabled() != on)
+                    ++unsent;
+        }
+    });
+
+    for (int round = 0; round < 10; ++round)
+    {
+        ASSERT_TRUE (p.loadPreset (bank, echoOff));
+        ASSERT_TRUE (p.loadPreset (bank, reverb));
+        p.setStateInformation (echoState.getData(), (int) echoState.getSize());
+        p.setStateInformation (reverbState.getData(), (int) reverbState.getSize());
+    }
+
+    done = true;
+    audio.join();
+    EXPECT_GT (blocks.load(), 0);
+    EXPECT_EQ (unsent.load(), 0);
+}

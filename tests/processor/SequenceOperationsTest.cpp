@@ -526,6 +526,46 @@ TEST (SequenceOperations, DeletingThePlayedSequence)
     EXPECT_FALSE (p.getAnalyzer().isSequenceSourceActive());
 }
 
+// The sequence editor passes names straight from the list; each change rescans the library
+// and rebuilds that list, so the operations must hold their own copies.
+TEST (SequenceOperations, NamesFromTheListHoldAcrossTheRescan)
+{
+    SequenceRig rig;
+    auto& p = *rig;
+    const auto a = makeSequence (100);
+
+    for (auto* name : { "Test/A", "Test/B", "Test/C", "Test/D" })
+        rig.addUserSequence (name, a);
+
+    auto& library = p.getSequenceLibrary();
+    auto listed = [&library] (const char* name) -> const juce::String& { return library.getInfos()[(size_t) library.indexOf (name)].name; };
+    juce::String error;
+
+    // Renamed while played: the played name follows.
+    ASSERT_TRUE (p.loadSequence (listed ("Test/A")));
+    juce::String newName = "Test/Z";
+    ASSERT_TRUE (p.renameSequence (listed ("Test/A"), newName, error)) << error;
+    EXPECT_EQ (p.getCurrentSequenceName(), "Test/Z");
+
+    // Edited in place while played: it plays the edit under its name.
+    const auto b = makeSequence (120, 129, 93.75f, 10.0f, 2);
+    ASSERT_TRUE (p.editSequenceInPlace (listed ("Test/Z"), b, error)) << error;
+    EXPECT_EQ (p.getCurrentSequenceName(), "Test/Z");
+    EXPECT_EQ (p.getCurrentSequence(), b);
+
+    newName = "Test/Copy";
+    ASSERT_TRUE (p.duplicateSequence (listed ("Test/C"), newName, error)) << error;
+    EXPECT_EQ (rig.stored ("Test/Copy"), a);
+
+    // Deleted while played: nothing plays any more (not the next row under the old name).
+    ASSERT_TRUE (p.loadSequence (listed ("Test/B")));
+    ASSERT_TRUE (p.deleteSequence (listed ("Test/B"), error)) << error;
+    EXPECT_TRUE (p.getCurrentSequenceName().isEmpty());
+    EXPECT_EQ (p.getAnalyzer().getSequence(), nullptr);
+    EXPECT_EQ (rig.info ("Test/B"), nullptr);
+    EXPECT_NE (rig.info ("Test/C"), nullptr);
+}
+
 TEST (SequenceOperations, RenamingThePlayedSequenceKeepsItsName)
 {
     SequenceRig rig;
@@ -714,11 +754,24 @@ TEST (SequenceOperations, ARecordingIsSavedAndPlayed)
     EXPECT_TRUE (p.saveRecording (error).isEmpty());
     EXPECT_EQ (error, "nothing was recorded");
 
-    // A recording that cannot be written gives no name and leaves the played sequence.
+    // A recording that cannot be written gives no name and the error, and is not lost: it
+    // plays on as an edited sequence (under the name played before) and can be saved again.
     rig.blockUserBankWrites();
     p.startRecording();
-    rig.run (0.2, 0.25f);
+    rig.run (0.2, 0.25f, 93.75 * 20);
     EXPECT_TRUE (p.saveRecording (error).isEmpty());
     EXPECT_TRUE (error.startsWith ("Cannot write the complete file: ")) << error;
+    EXPECT_FALSE (p.getAnalyzer().isRecording());
     EXPECT_EQ (p.getCurrentSequenceName(), name);
+    EXPECT_TRUE (p.isSequenceEdited());
+    const auto take = p.getCurrentSequence();
+    ASSERT_TRUE (take.isValid());
+    EXPECT_EQ (take.frames, 16); // 0.2 s of 12.5 ms frames
+    EXPECT_GT (take.levelAt (8, 20), 200);
+    EXPECT_EQ (p.getAnalyzer().getSequence(), &p.getCurrentSequence());
+
+    rig.fullDisk.reset(); // room on the disk again
+    juce::String again = "Recorded/Again";
+    ASSERT_TRUE (p.saveUserSequence (again, "Recorded from the live input.", take, error)) << error;
+    EXPECT_EQ (rig.stored ("Recorded/Again"), take);
 }
