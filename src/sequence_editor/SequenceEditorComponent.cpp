@@ -720,7 +720,7 @@ void SequenceEditorComponent::saveClipDialogFinished (const juce::String& text, 
     clip.cropToTrim();
     juce::String error;
 
-    if (processor.getSequenceLibrary().saveUserSequence (name, "Clipped from " + source + ".", clip, error))
+    if (processor.saveUserSequence (name, "Clipped from " + source + ".", clip, error))
     {
         refreshLibraryList();
         selectSequenceByName (name);

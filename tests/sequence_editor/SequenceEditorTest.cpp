@@ -557,3 +557,57 @@ TEST (SequenceEditor, SnapshotsAreSavedWithoutChangingTheEdit)
     ASSERT_TRUE (click (rig.button ("Snapshot")));
     EXPECT_TRUE (editor.getStatusText().startsWith ("snapshot not saved: Cannot write the complete file: ")) << editor.getStatusText();
 }
+
+TEST (SequenceEditor, ATakeThatCouldNotBeSavedStaysEditableAsAnUnsavedCopy)
+{
+    EditorRig rig (true);
+    auto& p = *rig.processor;
+    ASSERT_GT (p.getAnalyzer().getNumBands(), 0) << "the recorder needs an analyzer";
+
+    // A short recorder fills and stops itself while the disk is full.
+    std::vector<uint8_t> buffer ((size_t) (400 * p.getAnalyzer().getRecordedFrameBins()));
+    {
+        const juce::ScopedLock lock (p.getCallbackLock());
+        ASSERT_TRUE (p.getAnalyzer().startRecording (buffer, 400));
+    }
+
+    juce::AudioBuffer<float> audio (2, 512);
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < 200; ++block)
+    {
+        for (int i = 0; i < 512; ++i)
+        {
+            const auto x = 0.3f * (float) std::sin (0.13 * (block * 512 + i));
+            audio.setSample (0, i, x);
+            audio.setSample (1, i, x);
+        }
+
+        p.processBlock (audio, midi);
+    }
+
+    auto& editor = rig.openEditor();
+    rig.blockUserBankWrites();
+    editor.timerCallback();
+
+    EXPECT_TRUE (editor.getStatusText().startsWith ("not saved: Cannot write the complete file: ")) << editor.getStatusText();
+    EXPECT_TRUE (editor.isEditImported());
+    EXPECT_TRUE (editor.doesEnginePlayEdit());
+    EXPECT_TRUE (editor.getInfoText().startsWith ("Recorded/Take  (recorded, unsaved)   ")) << editor.getInfoText();
+    EXPECT_EQ (editor.getEditedSequence(), p.getCurrentSequence());
+    EXPECT_FALSE (rig.button ("Save").isEnabled());
+    EXPECT_TRUE (rig.button ("Save Clip As...").isEnabled());
+
+    // Once per take: the next tick leaves it be.
+    const auto status = editor.getStatusText();
+    editor.timerCallback();
+    EXPECT_EQ (editor.getStatusText(), status);
+
+    // With room again the take is saved as a clip.
+    rig.fullDisk.reset();
+    ASSERT_TRUE (click (rig.button ("Save Clip As...")));
+    EXPECT_EQ (rig.ui.prompts.front().prompt.initialText, "Clips/Take");
+    rig.ui.answerPrompt (true, "Clips/Take");
+    EXPECT_TRUE (editor.getStatusText().startsWith ("saved Clips/Take (")) << editor.getStatusText();
+    EXPECT_TRUE (rig.stored ("Clips/Take").isValid());
+}
