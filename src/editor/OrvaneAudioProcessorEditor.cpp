@@ -1,16 +1,43 @@
 #include "OrvaneAudioProcessorEditor.h"
 
+#include "BandDisplay.h"
 #include "DefaultLayout.h"
+#include "InputLight.h"
+#include "InputMeter.h"
+#include "SampleBrowserWidget.h"
+#include "SelectorTexts.h"
+#include "StandInWindow.h"
+#include "engine/ParamIndex.h"
 #include "processor/OrvaneAudioProcessor.h"
 
 OrvaneAudioProcessorEditor::OrvaneAudioProcessorEditor (OrvaneAudioProcessor& p)
     : orv::LayoutEditor (p), orvaneProcessor (p)
 {
-    initialise();
+    // Without the skin there is only the error face: no selectors, no strip, no timer.
+    if (! initialise())
+        return;
+
+    cachedRackOrder = currentRackOrder();
+    syncRackStrip();
+    refreshHeader();
+    startTimer (timerIntervalMs);
 }
 
-OrvaneAudioProcessorEditor::~OrvaneAudioProcessorEditor() = default;
+OrvaneAudioProcessorEditor::~OrvaneAudioProcessorEditor()
+{
+    // Nothing may tick into a half-destroyed editor; the windows and the strip refer to the
+    // processor and go before the controls and the shared skin that the base releases.
+    stopTimer();
 
+    if (selectorMenuOpen)
+        juce::PopupMenu::dismissAllActiveMenus();
+
+    sequenceWindow.reset();
+    presetWindow.reset();
+    rackStrip.reset();
+}
+
+//==============================================================================
 void OrvaneAudioProcessorEditor::buildLayout()
 {
     for (const auto& t : DefaultLayout::toggles)
@@ -51,4 +78,182 @@ juce::RangedAudioParameter* OrvaneAudioProcessorEditor::findParameter (const Par
         return orv::LayoutEditor::findParameter (ref);
 
     return orvaneProcessor.getParameterCache().getParameter (ref.index);
+}
+
+std::unique_ptr<SampleBrowserWidget> OrvaneAudioProcessorEditor::makeSelector (int nameWidth, int fontHeight, bool withPButton)
+{
+    return std::make_unique<SampleBrowserWidget> (SkinImage::nameBox, SkinImage::prevButton, SkinImage::nextButton,
+                                                  nameWidth, 24, 24, fontHeight, withPButton);
+}
+
+std::unique_ptr<juce::Component> OrvaneAudioProcessorEditor::createCustomComponent (const juce::String& name, int)
+{
+    // The selectors' actions hold the editor itself: they are its children and never outlive it.
+    if (name == "band_display")
+        return std::make_unique<BandDisplay> (orvaneProcessor);
+
+    if (name == "input_light")
+        return std::make_unique<InputLight> (orvaneProcessor);
+
+    if (name == "input_meter")
+        return std::make_unique<InputMeter> (orvaneProcessor);
+
+    if (name == "preset_select")
+    {
+        auto selector = makeSelector (196, 12, true);
+        selector->onNameClick = [] {}; // the preset menu comes with the preset browser
+        selector->onPrev = [this] { stepPreset (-1); };
+        selector->onNext = [this] { stepPreset (1); };
+        selector->onPButton = [this] { openPresetManager(); };
+        presetSelect = selector.get();
+        return selector;
+    }
+
+    if (name == "analyzer_select")
+    {
+        auto selector = makeSelector (114, 13, false);
+        selector->onNameClick = [this] { showAnalyzerMenu(); };
+        selector->onPrev = [this] { stepAnalyzer (-1); };
+        selector->onNext = [this] { stepAnalyzer (1); };
+        analyzerSelect = selector.get();
+        return selector;
+    }
+
+    if (name == "voice_select")
+    {
+        auto selector = makeSelector (64, 13, false);
+        selector->onNameClick = [this] { showVoiceMenu(); };
+        selector->onPrev = [this] { stepVoice (-1); };
+        selector->onNext = [this] { stepVoice (1); };
+        voiceSelect = selector.get();
+        return selector;
+    }
+
+    if (name == "sequence_select")
+    {
+        auto selector = makeSelector (106, 13, false);
+        selector->onNameClick = [this] { showSequenceMenu(); };
+        selector->onPrev = [this] { stepSequence (-1); };
+        selector->onNext = [this] { stepSequence (1); };
+        sequenceSelect = selector.get();
+        return selector;
+    }
+
+    if (name == "sequence_open")
+    {
+        auto button = std::make_unique<juce::TextButton> ("Edit");
+        button->setColour (juce::TextButton::buttonColourId, juce::Colour (0xff1d252b));
+        button->setColour (juce::TextButton::textColourOffId, juce::Colour (0xffb8c6d8));
+        button->onClick = [this] { openSequenceWindow(); };
+        return button;
+    }
+
+    return createFxDisplay (name);
+}
+
+std::unique_ptr<juce::Component> OrvaneAudioProcessorEditor::createFxDisplay (const juce::String&)
+{
+    return nullptr;
+}
+
+//==============================================================================
+juce::String OrvaneAudioProcessorEditor::currentPresetText() const
+{
+    return orv::shownPresetName (orvaneProcessor.getCurrentPresetName(), orvaneProcessor.isPresetModified());
+}
+
+juce::String OrvaneAudioProcessorEditor::currentRackOrder() const
+{
+    return orvaneProcessor.getFxChainNames().joinIntoString (",");
+}
+
+void OrvaneAudioProcessorEditor::timerCallback()
+{
+    if (orvaneProcessor.getCurrentAnalyzerName() != cachedAnalyzerName
+        || orvaneProcessor.getCurrentVoiceName() != cachedVoiceName
+        || orvaneProcessor.getCurrentSequenceName() != cachedSequenceName
+        || currentPresetText() != cachedPresetText)
+        refreshHeader();
+
+    // The sequence's play controls mean nothing while the live input is the modulator.
+    auto* source = orvaneProcessor.getParameterCache().getParameter (ParamIndex::vocSource);
+    const int live = source != nullptr && source->getValue() < 0.5f ? 1 : 0;
+
+    if (live != dimState)
+    {
+        dimState = live;
+
+        for (const auto index : { ParamIndex::seqSync, ParamIndex::seqSpeed, ParamIndex::seqSyncSpd, ParamIndex::seqTrigger })
+            setDimmed (ParamRef::byIndex (index), live != 0);
+    }
+
+    // Also catches the strip's own adds, removes and moves, which it does not report.
+    if (const auto order = currentRackOrder(); order != cachedRackOrder)
+    {
+        cachedRackOrder = order;
+        syncRackStrip();
+    }
+}
+
+void OrvaneAudioProcessorEditor::syncRackStrip()
+{
+    if (rackStrip == nullptr)
+        return;
+
+    // The strip lays its panels out from the chain again here.
+}
+
+//==============================================================================
+juce::DocumentWindow* OrvaneAudioProcessorEditor::getPresetWindow() const noexcept { return presetWindow.get(); }
+juce::DocumentWindow* OrvaneAudioProcessorEditor::getSequenceWindow() const noexcept { return sequenceWindow.get(); }
+
+void OrvaneAudioProcessorEditor::openPresetManager()
+{
+    if (presetWindow == nullptr)
+        presetWindow = std::make_unique<StandInWindow> ("Preset Manager", juce::Colour (0xff141e2c),
+                                                        juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton);
+
+    presetWindow->present();
+}
+
+void OrvaneAudioProcessorEditor::openSequenceWindow()
+{
+    if (sequenceWindow == nullptr)
+        sequenceWindow = std::make_unique<StandInWindow> ("Orvane Sequences", juce::Colour (0xff1b2127),
+                                                          juce::DocumentWindow::closeButton);
+
+    sequenceWindow->present();
+}
+
+//==============================================================================
+void OrvaneAudioProcessorEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails&)
+{
+    // The wheel pans the strip wherever it turns over the rack's area, controls included;
+    // elsewhere it does nothing.
+    if (rackStrip == nullptr || ! rackStrip->getBounds().contains (e.getEventRelativeTo (this).getPosition()))
+        return;
+
+    // The strip scrolls by the wheel's details here.
+}
+
+void OrvaneAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    // The background, or the error face.
+    orv::LayoutEditor::paint (g);
+
+    // The rack strip draws its module panels here while it rests, behind their controls.
+}
+
+void OrvaneAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
+{
+    if (! resourcesLoaded())
+        return;
+
+    // A fixed build label: the plug-in reports the same version whenever it was compiled.
+    const auto w = getWidth(), h = getHeight();
+    const auto rowHeight = juce::jmin (h, 15);
+    g.setColour (juce::Colour (0xd980c0ffu));
+    g.setFont (juce::Font (11.0f));
+    g.drawText (versionLabel, 8, h - rowHeight, juce::jmax (0, w - 16), juce::jmax (0, rowHeight),
+                juce::Justification::centredLeft, true);
 }

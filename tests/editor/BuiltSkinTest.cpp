@@ -3,7 +3,6 @@
 #include "editor/DefaultLayout.h"
 #include "editor/ImageTable.h"
 #include "editor/OrvaneAudioProcessorEditor.h"
-#include "editor/SampleBrowserWidget.h"
 #include "editor/SkinFont.h"
 #include "processor/OrvaneAudioProcessor.h"
 
@@ -45,37 +44,6 @@ struct BuiltSkinEditor
     OrvaneAudioProcessor processor;
     std::unique_ptr<OrvaneAudioProcessorEditor> editor;
 };
-
-// The selectors the main editor will make, with names to show.
-std::vector<std::unique_ptr<SampleBrowserWidget>> addSelectors (juce::Component& editor)
-{
-    struct Selector
-    {
-        int slot;
-        int nameWidth, fontHeight;
-        bool p;
-        const char* text;
-    };
-
-    const Selector selectors[] = { { 0, 196, 12, true, "Factory/Robot Choir *" },
-                                   { 3, 114, 13, false, "Modern/Bark 24" },
-                                   { 4, 64, 13, false, "Precise" },
-                                   { 5, 106, 13, false, "Spoken Numbers Long Take" } };
-    std::vector<std::unique_ptr<SampleBrowserWidget>> made;
-
-    for (const auto& s : selectors)
-    {
-        const auto& spec = DefaultLayout::customs[s.slot];
-        auto widget = std::make_unique<SampleBrowserWidget> (SkinImage::nameBox, SkinImage::prevButton, SkinImage::nextButton,
-                                                             s.nameWidth, 24, 24, s.fontHeight, s.p);
-        widget->setTopLeftPosition (spec.x, spec.y);
-        widget->setText (s.text);
-        editor.addAndMakeVisible (*widget);
-        made.push_back (std::move (widget));
-    }
-
-    return made;
-}
 
 // The panel as the rack strip will show it at rest: the module panels at their home places
 // under their controls, the rail over them. `width` takes in the panels right of the editor.
@@ -145,7 +113,12 @@ TEST (BuiltSkin, TheShippedSkinDressesTheWholeEditor)
             EXPECT_FALSE (shown[i]->getBounds().intersects (shown[j]->getBounds()))
                 << shown[i]->getBounds().toString() << " and " << shown[j]->getBounds().toString();
 
-    const auto selectors = addSelectors (editor);
+    // A preset and a sequence, so every selector shows a name.
+    ASSERT_TRUE (built.processor.stepPreset (1));
+    ASSERT_GT (built.processor.getSequenceLibrary().size(), 0);
+    ASSERT_TRUE (built.processor.loadSequence (built.processor.getSequenceLibrary().getInfos().front().name));
+    editor.timerCallback();
+
     const auto snapshot = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
     savePng (snapshot, "editor.png");
 
@@ -165,4 +138,33 @@ TEST (BuiltSkin, TheShippedSkinDressesTheWholeEditor)
     // The render is opaque and painted, not the empty image of a failed editor.
     EXPECT_EQ (snapshot.getPixelAt (3, 3).getAlpha(), 255);
     EXPECT_EQ (snapshot.getPixelAt (1018, 620).getAlpha(), 255);
+
+    // The meters at work: a loud input with a tone and low noise through the analyser, the
+    // meters ticked once.
+    built.processor.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    juce::Random random (3);
+    float lowPassed = 0.0f;
+
+    for (int block = 0; block < 40; ++block)
+    {
+        for (int i = 0; i < 512; ++i)
+        {
+            const auto t = (float) (block * 512 + i) / 48000.0f;
+            lowPassed += 0.2f * (random.nextFloat() * 2.0f - 1.0f - lowPassed);
+            const auto x = 0.45f * std::sin (juce::MathConstants<float>::twoPi * 220.0f * t) + 0.5f * lowPassed;
+            buffer.setSample (0, i, x);
+            buffer.setSample (1, i, x);
+        }
+
+        built.processor.processBlock (buffer, midi);
+    }
+
+    for (auto* child : editor.getChildren())
+        if (auto* timer = dynamic_cast<juce::Timer*> (child))
+            timer->timerCallback();
+
+    editor.timerCallback();
+    savePng (editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f), "editor-playing.png");
 }

@@ -80,7 +80,20 @@ TEST (DefaultLayout, EveryControlStandsInItsSlotBoundToItsParameterByIndex)
         expected.push_back ({ editor.getSevenSeg (s.slot), s.parameter, s.parameterId, centred (s.x, s.y, { 12 * s.digits, 18 }) });
 
     ASSERT_EQ (expected.size(), (size_t) 125);
-    ASSERT_EQ (editor.getNumChildComponents(), 125); // no custom components yet
+
+    // Then the custom components the editor makes itself, at their places; the effect
+    // displays are not made yet.
+    int made = 0;
+
+    for (const auto& c : DefaultLayout::customs)
+        if (auto* custom = editor.getCustom (c.slot))
+        {
+            EXPECT_EQ (editor.getChildComponent (125 + made++), custom) << c.name;
+            EXPECT_EQ (custom->getBounds(), juce::Rectangle<int> (c.x, c.y, c.width, c.height)) << c.name;
+        }
+
+    EXPECT_EQ (made, 8);
+    ASSERT_EQ (editor.getNumChildComponents(), 125 + made);
 
     std::set<int> bound;
 
