@@ -4,6 +4,7 @@
 
 class OrvaneAudioProcessor;
 class SampleBrowserWidget;
+class SequenceEditorWindow;
 class StandInWindow;
 
 // The plug-in's editor: the default control layout over the shared skin, every control bound
@@ -107,7 +108,7 @@ private:
 
     std::unique_ptr<StandInWindow> presetWindow;
     juce::String cachedPresetText;
-    std::unique_ptr<StandInWindow> sequenceWindow;
+    std::unique_ptr<SequenceEditorWindow> sequenceWindow;
     juce::String cachedSequenceName;
     int dimState = -1; // -1 until the first tick, then 1 while the sequence controls are dimmed
     std::unique_ptr<juce::Component> rackStrip; // the effect rack strip; none while it is not built
