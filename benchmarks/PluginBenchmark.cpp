@@ -1,10 +1,12 @@
 // The whole plug-in as a host runs it: 48 kHz, blocks of 256 samples, the factory analyzer
-// "Modern/Bark 24" with its default voice, every parameter and the chain at their defaults,
-// white noise on the modulator input, and one held note or an eight-note chord.
-// "pluginPitches" holds eight notes at three places of the keyboard: a mid chord, the top
-// octave (notes 120-127, whose one-period tables are the costliest to build) and the top
-// octave again with the formant at its lowest and its modulation at its most, which makes the
-// longest grains.
+// "Modern/Bark 24" with its default voice, every parameter and the chain at their defaults.
+// "pluginCases": idle (a silent modulator and no notes, after a chord was played and every
+// tail has died away), a speech-like modulator with no notes, and white noise on the modulator
+// with one held note (A3) or an eight-note chord from C3 to E5.
+// "pluginPitches" holds eight notes at three places of the keyboard with white noise: a mid
+// chord, the top octave (notes 120-127, whose one-period tables are the costliest to build) and
+// the top octave again with the formant at its lowest and its modulation at its most, which
+// makes the longest grains.
 //
 // "cpu_ms_per_audio_s" is the CPU time per second of audio; "worst_block_%" the longest
 // single block measured in any iteration as a share of the block's period (256 / 48000 s =
@@ -12,6 +14,7 @@
 #include "ThreadCpuClock.h"
 #include "data/ResourceRoots.h"
 #include "processor/OrvaneAudioProcessor.h"
+#include "support/SpeechLikeSignal.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,22 +36,53 @@ struct ParameterSetting
     float value; // a real value, limited to the range (so a huge one is the maximum)
 };
 
-void playNotes (benchmark::State& state, const std::vector<int>& notes, const std::vector<ParameterSetting>& settings)
+// What the modulator input plays, over and over.
+enum class Modulator
+{
+    whiteNoise,
+    speech,
+    silence
+};
+
+juce::AudioBuffer<float> modulatorSignal (Modulator kind)
+{
+    if (kind == Modulator::speech)
+    {
+        const auto speech = speech_like::render (rate, 8 * blocksPerSecond * blockSize, 5u);
+        juce::AudioBuffer<float> signal (2, (int) speech.size());
+
+        for (int c = 0; c < 2; ++c)
+            signal.copyFrom (c, 0, speech.data(), (int) speech.size());
+
+        return signal;
+    }
+
+    juce::AudioBuffer<float> signal (2, blocksPerSecond * blockSize);
+    signal.clear();
+
+    if (kind == Modulator::whiteNoise)
+    {
+        std::mt19937 random (7);
+        std::uniform_real_distribution<float> uniform (-0.3f, 0.3f);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < signal.getNumSamples(); ++i)
+                signal.setSample (c, i, uniform (random));
+    }
+
+    return signal;
+}
+
+void play (benchmark::State& state, Modulator kind, const std::vector<int>& notes, const std::vector<ParameterSetting>& settings = {})
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
 
     const auto user = juce::File::createTempFile ("orvane-benchmark");
     const ScopedResourceRoots roots (juce::File (ORVANE_TEST_BUNDLE).getChildFile ("Contents/Resources"), user);
 
-    juce::AudioBuffer<float> noise (2, blocksPerSecond * blockSize);
-    {
-        std::mt19937 random (7);
-        std::uniform_real_distribution<float> uniform (-0.3f, 0.3f);
-
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < noise.getNumSamples(); ++i)
-                noise.setSample (c, i, uniform (random));
-    }
+    const auto modulator = modulatorSignal (kind);
+    const auto noise = modulatorSignal (Modulator::whiteNoise);
+    int modulatorPosition = 0;
 
     {
         OrvaneAudioProcessor processor;
@@ -77,6 +111,34 @@ void playNotes (benchmark::State& state, const std::vector<int>& notes, const st
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
 
+        // Idle comes after use: a chord on white noise for a second, then twelve seconds of
+        // silence for every tail to die away.
+        if (kind == Modulator::silence)
+        {
+            const int chord[] = { 48, 55, 60, 64, 67 };
+
+            for (const int note : chord)
+                midi.addEvent (juce::MidiMessage::noteOn (2, note, (juce::uint8) 110), 0);
+
+            for (int b = 0; b < 13 * blocksPerSecond; ++b)
+            {
+                if (b == blocksPerSecond)
+                    for (const int note : chord)
+                        midi.addEvent (juce::MidiMessage::noteOff (2, note), 0);
+
+                for (int c = 0; c < 2; ++c)
+                {
+                    if (b < blocksPerSecond)
+                        buffer.copyFrom (c, 0, noise, c, b * blockSize, blockSize);
+                    else
+                        buffer.clear (c, 0, blockSize);
+                }
+
+                processor.processBlock (buffer, midi);
+                midi.clear();
+            }
+        }
+
         // Member channel 2: a plain note whether MPE is on (the default) or off.
         for (const int note : notes)
             midi.addEvent (juce::MidiMessage::noteOn (2, note, (juce::uint8) 100), 0);
@@ -91,7 +153,12 @@ void playNotes (benchmark::State& state, const std::vector<int>& notes, const st
             for (int b = 0; b < blocksPerSecond; ++b)
             {
                 for (int c = 0; c < 2; ++c)
-                    buffer.copyFrom (c, 0, noise, c, b * blockSize, blockSize);
+                    buffer.copyFrom (c, 0, modulator, c, modulatorPosition, blockSize);
+
+                modulatorPosition += blockSize;
+
+                if (modulatorPosition + blockSize > modulator.getNumSamples())
+                    modulatorPosition = 0;
 
                 const double cpuStart = threadCpuSeconds();
                 const auto start = std::chrono::steady_clock::now();
@@ -139,13 +206,27 @@ void playNotes (benchmark::State& state, const std::vector<int>& notes, const st
     user.deleteRecursively();
 }
 
-void pluginSecondOfAudio (benchmark::State& state)
+void pluginCases (benchmark::State& state)
 {
-    // One note plays A3; the chord spans C3 to C5.
-    if (state.range (0) == 1)
-        playNotes (state, { 57 }, {});
-    else
-        playNotes (state, { 48, 52, 55, 57, 60, 64, 67, 72 }, {});
+    switch (state.range (0))
+    {
+        case 0:
+            state.SetLabel ("idle");
+            play (state, Modulator::silence, {});
+            break;
+        case 1:
+            state.SetLabel ("speech, no notes");
+            play (state, Modulator::speech, {});
+            break;
+        case 2:
+            state.SetLabel ("one note (A3)");
+            play (state, Modulator::whiteNoise, { 57 });
+            break;
+        default:
+            state.SetLabel ("eight notes, C3-E5");
+            play (state, Modulator::whiteNoise, { 48, 52, 55, 60, 64, 67, 72, 76 });
+            break;
+    }
 }
 
 void pluginPitches (benchmark::State& state)
@@ -156,19 +237,19 @@ void pluginPitches (benchmark::State& state)
     {
         case 0:
             state.SetLabel ("mid chord");
-            playNotes (state, { 48, 52, 55, 60, 64, 67, 72, 76 }, {});
+            play (state, Modulator::whiteNoise, { 48, 52, 55, 60, 64, 67, 72, 76 });
             break;
         case 1:
             state.SetLabel ("notes 120-127");
-            playNotes (state, top, {});
+            play (state, Modulator::whiteNoise, top);
             break;
         default:
             state.SetLabel ("notes 120-127, lowest formant, most modulation");
-            playNotes (state, top, { { "OscFreq", -18.0f }, { "OscFreqMod", std::numeric_limits<float>::max() } });
+            play (state, Modulator::whiteNoise, top, { { "OscFreq", -18.0f }, { "OscFreqMod", std::numeric_limits<float>::max() } });
             break;
     }
 }
 } // namespace
 
-BENCHMARK (pluginSecondOfAudio)->Arg (1)->Arg (8)->ArgName ("notes")->Unit (benchmark::kMillisecond)->MinTime (3.0);
+BENCHMARK (pluginCases)->DenseRange (0, 3)->ArgName ("case")->Unit (benchmark::kMillisecond)->MinTime (3.0);
 BENCHMARK (pluginPitches)->Arg (0)->Arg (1)->Arg (2)->ArgName ("case")->Unit (benchmark::kMillisecond)->MinTime (3.0);

@@ -3,9 +3,11 @@
 //
 // "silence_before_us" is the CPU time of one 256-sample block of silence before the first
 // note, "silence_after_us" the same after a chord was played, released and 12 s of tails
-// passed, and "after_over_before" their ratio (the goal: at most about 1.15). The analyser
-// and the enabled modules run on every block by design, so idle is not free. One case plays
-// through the default rack, the other with all eleven modules in the rack and switched on.
+// passed, and "after_over_before" their ratio (the goal: at most about 1.15). Once the tails
+// have ended, the analyser skips the transforms of silent windows, the engine its silent voice
+// mix, and the default chain's modules their silent input; the other modules still run. One
+// case plays through the default rack, the other with all eleven modules in the rack and
+// switched on.
 #include "ThreadCpuClock.h"
 #include "data/ResourceRoots.h"
 #include "engine/SynthEngine.h"

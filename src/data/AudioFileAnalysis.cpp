@@ -3,9 +3,9 @@
 #include "MonoReaderStream.h"
 #include "engine/AnalysisGeometry.h"
 #include "engine/LevelBytes.h"
+#include "engine/RealFft.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
 #include <cstdint>
@@ -54,8 +54,8 @@ Sequence analyse (juce::AudioFormatReader& reader, const std::atomic<bool>* canc
     s.levels.resize ((size_t) frames * (size_t) bins);
 
     const auto window = geometry.makeWindow();
-    juce::dsp::FFT fft (geometry.fftOrder);
-    std::vector<float> fftBuffer ((size_t) geometry.fftSize * 2);
+    RealFft fft (geometry.fftOrder);
+    std::vector<float> fftBuffer ((size_t) geometry.fftSize), power ((size_t) geometry.numFftBins());
     std::vector<double> sum ((size_t) bins);
     const int binStep = geometry.storedBinStep();
     MonoReaderStream stream (reader);
@@ -86,14 +86,10 @@ Sequence analyse (juce::AudioFormatReader& reader, const std::atomic<bool>* canc
             for (int j = 0; j < windowLength; ++j)
                 fftBuffer[(size_t) j] *= window[(size_t) j];
 
-            fft.performRealOnlyForwardTransform (fftBuffer.data(), true);
+            fft.forwardPower (fftBuffer.data(), power.data());
 
             for (int q = 0; q < bins; ++q)
-            {
-                const float re = fftBuffer[(size_t) (2 * q * binStep)];
-                const float im = fftBuffer[(size_t) (2 * q * binStep + 1)];
-                sum[(size_t) q] += re * re + im * im;
-            }
+                sum[(size_t) q] += power[(size_t) (q * binStep)];
         }
 
         const double divisor = end - first < 2 ? 1.0 : (double) (end - first);

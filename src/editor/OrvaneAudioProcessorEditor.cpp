@@ -4,22 +4,30 @@
 #include "DefaultLayout.h"
 #include "InputLight.h"
 #include "InputMeter.h"
+#include "RackBayComponent.h"
 #include "SampleBrowserWidget.h"
 #include "SelectorTexts.h"
 #include "StandInWindow.h"
+#include "browser/PresetManagerWindow.h"
 #include "engine/ParamIndex.h"
 #include "processor/OrvaneAudioProcessor.h"
 #include "sequence_editor/SequenceEditorWindow.h"
 
 OrvaneAudioProcessorEditor::OrvaneAudioProcessorEditor (OrvaneAudioProcessor& p)
-    : orv::LayoutEditor (p), orvaneProcessor (p)
+    : orv::LayoutEditor (p), orvaneProcessor (p), fxDisplayBinder (p)
 {
     // Without the skin there is only the error face: no selectors, no strip, no timer.
     if (! initialise())
         return;
 
-    cachedRackOrder = currentRackOrder();
+    // Over every control, so that its headers, add button and bar take their clicks.
+    rackStrip = std::make_unique<RackBayComponent> (orvaneProcessor, *this);
+    rackStrip->setBounds (0, RackLayout::stripTop, RackBayComponent::viewWidth, RackLayout::stripHeight);
+    addAndMakeVisible (*rackStrip);
+    rackStrip->toFront (false);
+
     syncRackStrip();
+    cachedRackOrder = currentRackOrder();
     refreshHeader();
     startTimer (timerIntervalMs);
 }
@@ -102,7 +110,7 @@ std::unique_ptr<juce::Component> OrvaneAudioProcessorEditor::createCustomCompone
     if (name == "preset_select")
     {
         auto selector = makeSelector (196, 12, true);
-        selector->onNameClick = [] {}; // the preset menu comes with the preset browser
+        selector->onNameClick = [this] { showPresetMenu(); };
         selector->onPrev = [this] { stepPreset (-1); };
         selector->onNext = [this] { stepPreset (1); };
         selector->onPButton = [this] { openPresetManager(); };
@@ -149,12 +157,7 @@ std::unique_ptr<juce::Component> OrvaneAudioProcessorEditor::createCustomCompone
         return button;
     }
 
-    return createFxDisplay (name);
-}
-
-std::unique_ptr<juce::Component> OrvaneAudioProcessorEditor::createFxDisplay (const juce::String&)
-{
-    return nullptr;
+    return createFxDisplay (fxDisplayBinder, name);
 }
 
 //==============================================================================
@@ -198,10 +201,8 @@ void OrvaneAudioProcessorEditor::timerCallback()
 
 void OrvaneAudioProcessorEditor::syncRackStrip()
 {
-    if (rackStrip == nullptr)
-        return;
-
-    // The strip lays its panels out from the chain again here.
+    if (rackStrip != nullptr)
+        rackStrip->syncWithRack();
 }
 
 //==============================================================================
@@ -211,10 +212,13 @@ juce::DocumentWindow* OrvaneAudioProcessorEditor::getSequenceWindow() const noex
 void OrvaneAudioProcessorEditor::openPresetManager()
 {
     if (presetWindow == nullptr)
-        presetWindow = std::make_unique<StandInWindow> ("Preset Manager", juce::Colour (0xff141e2c),
-                                                        juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton);
+    {
+        presetWindow = std::make_unique<PresetManagerWindow> (orvaneProcessor);
+        presetWindow->onPresetsChanged = [this] { refreshHeader(); };
+    }
 
-    presetWindow->present();
+    presetWindow->setVisible (true);
+    presetWindow->toFront (true);
 }
 
 void OrvaneAudioProcessorEditor::openSequenceWindow()
@@ -229,14 +233,14 @@ void OrvaneAudioProcessorEditor::openSequenceWindow()
 }
 
 //==============================================================================
-void OrvaneAudioProcessorEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails&)
+void OrvaneAudioProcessorEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
     // The wheel pans the strip wherever it turns over the rack's area, controls included;
     // elsewhere it does nothing.
     if (rackStrip == nullptr || ! rackStrip->getBounds().contains (e.getEventRelativeTo (this).getPosition()))
         return;
 
-    // The strip scrolls by the wheel's details here.
+    rackStrip->scrollByWheel (wheel);
 }
 
 void OrvaneAudioProcessorEditor::paint (juce::Graphics& g)
@@ -244,7 +248,9 @@ void OrvaneAudioProcessorEditor::paint (juce::Graphics& g)
     // The background, or the error face.
     orv::LayoutEditor::paint (g);
 
-    // The rack strip draws its module panels here while it rests, behind their controls.
+    // The rack strip's module panels, while it rests, behind their controls.
+    if (rackStrip != nullptr)
+        rackStrip->paintPanelBackgrounds (g);
 }
 
 void OrvaneAudioProcessorEditor::paintOverChildren (juce::Graphics& g)

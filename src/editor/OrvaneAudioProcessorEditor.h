@@ -1,8 +1,11 @@
 #pragma once
 
+#include "FxDisplayBinder.h"
 #include "LayoutEditor.h"
 
 class OrvaneAudioProcessor;
+class PresetManagerWindow;
+class RackBayComponent;
 class SampleBrowserWidget;
 class SequenceEditorWindow;
 class StandInWindow;
@@ -11,7 +14,9 @@ class StandInWindow;
 // to its parameter by table index; the analyzer, voice, sequence and preset selectors, the
 // input meter, light and band display; the preset and sequence windows. A 100 ms timer keeps
 // the selector names, the dimming of the sequence controls and the rack strip in step with
-// the processor, whatever changed it (a restore, a program change, another window).
+// the processor, whatever changed it (a restore, a program change, another window). The
+// effect rack strip lies over the lower band; the effect displays are made and bound through
+// the editor's display binder.
 //
 // Message thread only. It reads the processor through its thread-safe getters and never
 // waits on the audio thread; the loads it asks for take the processor's locks themselves.
@@ -36,6 +41,9 @@ public:
     void showAnalyzerMenu();
     void showVoiceMenu();
     void showSequenceMenu();
+
+    // The preset selector's menu of every preset (orv::showPresetMenu), with "Preset browser...".
+    void showPresetMenu();
 
     // What the menus hold and what a chosen id does (0 or below: dismissed). Each handler
     // refreshes the header after any other id; an id out of range does nothing else.
@@ -66,7 +74,8 @@ public:
     SampleBrowserWidget* getPresetSelect() const noexcept { return presetSelect; }
     juce::DocumentWindow* getPresetWindow() const noexcept;
     juce::DocumentWindow* getSequenceWindow() const noexcept;
-    juce::Component* getRackStrip() const noexcept { return rackStrip.get(); }
+    RackBayComponent* getRackStrip() const noexcept { return rackStrip.get(); }
+    FxDisplayBinder& getFxDisplayBinder() noexcept { return fxDisplayBinder; }
     int getDimState() const noexcept { return dimState; }
     const juce::String& getCachedRackOrder() const noexcept { return cachedRackOrder; }
 
@@ -91,14 +100,15 @@ private:
 
     std::unique_ptr<SampleBrowserWidget> makeSelector (int nameWidth, int fontHeight, bool withPButton);
 
-    // The effect display of a custom name: none until the displays and their binder exist.
-    std::unique_ptr<juce::Component> createFxDisplay (const juce::String& name);
-
     juce::String currentPresetText() const;
     juce::String currentRackOrder() const;
     void syncRackStrip();
 
     OrvaneAudioProcessor& orvaneProcessor;
+
+    // Made before the layout, whose effect displays it binds; its attachments go after the
+    // strip and before the displays (the base's custom slots).
+    FxDisplayBinder fxDisplayBinder;
 
     // Children of the layout editor (its custom slots), which outlives none of them.
     SampleBrowserWidget* analyzerSelect = nullptr;
@@ -106,12 +116,12 @@ private:
     SampleBrowserWidget* sequenceSelect = nullptr;
     SampleBrowserWidget* presetSelect = nullptr;
 
-    std::unique_ptr<StandInWindow> presetWindow;
+    std::unique_ptr<PresetManagerWindow> presetWindow;
     juce::String cachedPresetText;
     std::unique_ptr<SequenceEditorWindow> sequenceWindow;
     juce::String cachedSequenceName;
     int dimState = -1; // -1 until the first tick, then 1 while the sequence controls are dimmed
-    std::unique_ptr<juce::Component> rackStrip; // the effect rack strip; none while it is not built
+    std::unique_ptr<RackBayComponent> rackStrip; // none when the skin failed to load
     juce::String cachedRackOrder;
     juce::String cachedAnalyzerName, cachedVoiceName;
 

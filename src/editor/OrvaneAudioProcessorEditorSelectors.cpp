@@ -6,6 +6,7 @@
 #include "SampleBrowserWidget.h"
 #include "SelectorTexts.h"
 #include "UiServices.h"
+#include "browser/PresetMenu.h"
 #include "processor/OrvaneAudioProcessor.h"
 
 namespace
@@ -265,4 +266,16 @@ void OrvaneAudioProcessorEditor::showVoiceMenu()
 void OrvaneAudioProcessorEditor::showSequenceMenu()
 {
     showSelectorMenu (sequenceSelect, buildSequenceMenu(), &OrvaneAudioProcessorEditor::sequenceMenuChosen);
+}
+
+void OrvaneAudioProcessorEditor::showPresetMenu()
+{
+    if (presetSelect == nullptr)
+        return;
+
+    // The callbacks run only while the selector, one of this editor's children, exists.
+    selectorMenuOpen = true;
+    orv::showPresetMenu (
+        orvaneProcessor, *presetSelect, [this] { openPresetManager(); }, [this] { refreshHeader(); },
+        [this] { selectorMenuOpen = false; });
 }

@@ -28,6 +28,11 @@ public:
     // Holds every position of the span inside [0, 1] (in place), then filters both channels.
     void process (int start, int end, float* const* channels, float* cutoffs) noexcept;
 
+    // No tail left: silence in gives silence out, so a silent span can pass unfiltered.
+    bool isAtRest() const noexcept { return stage.isAtRest(); }
+    // After a silent span: a tail that has fallen 400 dB below full scale ends now.
+    void settleTail() noexcept { stage.settleBelow (1.0e-20f); }
+
 private:
     float resonance = 0.0f;
     int type = ModulatedBiquad::lowPass;

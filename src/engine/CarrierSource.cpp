@@ -253,19 +253,47 @@ void CarrierSource::ensureLevel (int level) noexcept
         return;
 
     float* sum = levels[(size_t) level].data() + levelGuard;
-    std::fill_n (sum, kernelLength, 0.0f);
+
+    // The bands that count, then every sample summed over them in band order: the same sums
+    // as adding one band after the other into the level, with each sample loaded and stored
+    // once instead of once per band.
+    const float* rows[VoiceKernels::maxBands];
+    float gains[VoiceKernels::maxBands];
+    int count = 0;
 
     for (int b = 0; b < activeBands; ++b)
     {
         const float w = weights[(size_t) b];
 
-        if (! (w > weightThreshold))
-            continue;
+        if (w > weightThreshold)
+        {
+            rows[count] = kernels->getLevel (b, level);
+            gains[count++] = w;
+        }
+    }
 
-        const float* row = kernels->getLevel (b, level);
+    int i = 0;
 
-        for (int i = 0; i < kernelLength; ++i)
-            sum[i] += w * row[i];
+#if ORVANE_FLOAT_LANES
+    for (; i + 4 <= kernelLength; i += 4)
+    {
+        v4f s {};
+
+        for (int b = 0; b < count; ++b)
+            s += gains[b] * load4 (rows[b] + i);
+
+        store4 (sum + i, s);
+    }
+#endif
+
+    for (; i < kernelLength; ++i)
+    {
+        float s = 0.0f;
+
+        for (int b = 0; b < count; ++b)
+            s += gains[b] * rows[b][i];
+
+        sum[i] = s;
     }
 
     builtLevels |= 1u << level;
@@ -334,15 +362,22 @@ void CarrierSource::buildGrain (Grain& grain, float semitones) noexcept
         const v4f t { (float) ta[0], (float) ta[1], (float) tb[0], (float) tb[1] };
         const int idx[4] = { ia[0], ia[1], ib[0], ib[1] };
 
-        auto points = [&idx] (const float* level, int offset)
+        // The four points of each sample in one piece (the guard zeros stand in at the ends),
+        // turned into one vector per point.
+        auto interpolate = [&idx, &t] (const float* level)
         {
-            return v4f { level[idx[0] + offset], level[idx[1] + offset], level[idx[2] + offset], level[idx[3] + offset] };
+            const v4f p0 = load4 (level + idx[0] - 1), p1 = load4 (level + idx[1] - 1);
+            const v4f p2 = load4 (level + idx[2] - 1), p3 = load4 (level + idx[3] - 1);
+            const v4f low01 = __builtin_shufflevector (p0, p1, 0, 4, 1, 5), high01 = __builtin_shufflevector (p0, p1, 2, 6, 3, 7);
+            const v4f low23 = __builtin_shufflevector (p2, p3, 0, 4, 1, 5), high23 = __builtin_shufflevector (p2, p3, 2, 6, 3, 7);
+            return catmullRom4 (t, __builtin_shufflevector (low01, low23, 0, 1, 4, 5), __builtin_shufflevector (low01, low23, 2, 3, 6, 7),
+                                __builtin_shufflevector (high01, high23, 0, 1, 4, 5), __builtin_shufflevector (high01, high23, 2, 3, 6, 7));
         };
 
-        v4f v = catmullRom4 (t, points (level0, -1), points (level0, 0), points (level0, 1), points (level0, 2));
+        v4f v = interpolate (level0);
 
         if (blendUp)
-            v += upWeight * (catmullRom4 (t, points (level1, -1), points (level1, 0), points (level1, 1), points (level1, 2)) - v);
+            v += upWeight * (interpolate (level1) - v);
 
         store4 (out + k, v);
     }

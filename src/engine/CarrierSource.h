@@ -102,6 +102,8 @@ public:
     void updateUnisonSpread() noexcept;
     // Fills the per-sample detune factors and gains of [start, end) for every oscillator.
     void renderUnison (int start, int end) noexcept;
+    // The unison clock moves on by a span whose curves nobody reads (no voice sounds in it).
+    void skipUnison (int numSamples) noexcept { unisonSamples += numSamples > 0 ? numSamples : 0; }
 
     int getUnisonCount() const noexcept { return unisonCount; }
     float getStartPhaseSpread() const noexcept { return startPhaseSpread; }

@@ -1,6 +1,7 @@
 #include "Lfo.h"
 
 #include "RandomGenerator.h"
+#include "RepeatedSum.h"
 
 #include <algorithm>
 #include <cmath>
@@ -211,6 +212,25 @@ void Lfo::run (int start, int end, double bpm, double blockPpq, bool transportRu
     {
         // Nothing to draw on the way: only where the span ends matters.
         phase = fractionalPart (cyclesAtBlockStart + (double) end * cyclesPerSample);
+        return;
+    }
+
+    if (! followHost && ! writeValues && ! isRandom && increment > 0.0f)
+    {
+        // The same float steps as below, many at once between wraps.
+        int steps = end - start;
+
+        while (steps > 0)
+        {
+            phase = addRepeatedBelow (phase, increment, 1.0f, steps);
+
+            if (steps > 0)
+            {
+                phase = stepPhase (phase, increment);
+                --steps;
+            }
+        }
+
         return;
     }
 

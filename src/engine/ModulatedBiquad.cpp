@@ -62,6 +62,21 @@ void ModulatedBiquad::reset() noexcept
         channel[0] = channel[1] = 0.0f;
 }
 
+bool ModulatedBiquad::isAtRest() const noexcept
+{
+    return state[0][0] == 0.0f && state[0][1] == 0.0f && state[1][0] == 0.0f && state[1][1] == 0.0f;
+}
+
+void ModulatedBiquad::settleBelow (float limit) noexcept
+{
+    for (const auto& channel : state)
+        for (const float s : channel)
+            if (! (std::abs (s) < limit))
+                return;
+
+    reset();
+}
+
 void ModulatedBiquad::setResonance (float r) noexcept
 {
     q = 0.7071f * std::pow (28.284544f, r);

@@ -40,6 +40,14 @@ public:
     void process (float* const* channels, const float* cutoffs, int start, int end) noexcept;
     void process (float* left, float* right, const float* cutoffs, int start, int end) noexcept;
 
+    // True while both channels' states are zero: silence in then gives silence out and leaves
+    // them so.
+    bool isAtRest() const noexcept;
+
+    // Zeroes states that have all fallen below `limit` (a tail far below hearing, which in
+    // float arithmetic can take seconds to reach zero by itself).
+    void settleBelow (float limit) noexcept;
+
     // The design frequency of a position: 20 + 19980 * (2^v - 1), limited to 0.49 x the rate
     // so the filter stays stable where 20 kHz lies above Nyquist.
     static double designFrequency (double position, double sampleRate) noexcept;

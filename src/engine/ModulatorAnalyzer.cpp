@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -34,7 +35,7 @@ struct PlayRanges
 ModulatorAnalyzer::ModulatorAnalyzer()
 {
     levelPowers = levelBytePowers();
-    fft = std::make_unique<juce::dsp::FFT> (fftOrder - 1);
+    fft = std::make_unique<RealFft> (fftOrder);
     allocateForGeometry();
     updateEnvelopeCoefficients();
 }
@@ -46,16 +47,7 @@ void ModulatorAnalyzer::allocateForGeometry()
 {
     ring.assign ((size_t) windowLength, 0.0f);
     window.assign ((size_t) windowLength, 0.0f);
-    fftBuffer.assign ((size_t) fftSize * 2, 0.0f);
-    packedIn.assign ((size_t) fftSize / 2, {});
-    packedOut.assign ((size_t) fftSize / 2, {});
-    twiddles.resize ((size_t) fftSize / 2);
-
-    for (int k = 0; k < fftSize / 2; ++k)
-    {
-        const double angle = -2.0 * juce::MathConstants<double>::pi * k / fftSize;
-        twiddles[(size_t) k] = { (float) std::cos (angle), (float) std::sin (angle) };
-    }
+    fftBuffer.assign ((size_t) fftSize, 0.0f);
     power.assign ((size_t) numBins, 0.0f);
     emphasised.assign ((size_t) numBins, 0.0f);
     emphasisWeights.assign ((size_t) numBins, 1.0f);
@@ -77,8 +69,8 @@ void ModulatorAnalyzer::prepare (double newSampleRate, int)
     hopLength = geometry.hopLength;
     numBins = geometry.numFftBins();
 
-    if (fft == nullptr || fft->getSize() != fftSize / 2)
-        fft = std::make_unique<juce::dsp::FFT> (fftOrder - 1);
+    if (fft == nullptr || fft->getSize() != fftSize)
+        fft = std::make_unique<RealFft> (fftOrder);
 
     if (matrix.numBands > 0 && matrix.numBins != numBins)
         matrix.clear();
@@ -110,6 +102,8 @@ void ModulatorAnalyzer::reset() noexcept
     std::fill (ring.begin(), ring.end(), 0.0f);
     writePosition = 0;
     samplesSinceHop = 0;
+    zeroRun = windowLength;
+    powerSilent = smoothedSettled = false;
     s1 = s2 = 0.0;
     rawBandLevels.fill (0.0f);
     bandLevels.fill (0.0f);
@@ -296,50 +290,37 @@ void ModulatorAnalyzer::processBlock (const float* left, const float* right, int
     double sumSquares = 0.0;
     float peak = 0.0f;
 
-    for (int i = 0; i < numSamples; ++i)
+    // A silent block leaves the low cut's state where it is only when that state is zero: then
+    // every sample written is a zero, and the block needs no per-sample work.
+    bool silent = left == nullptr || (! lowCut || (s1 == 0.0 && s2 == 0.0));
+
+    if (silent && left != nullptr)
     {
-        float x = 0.0f;
+        std::uint32_t bits = 0;
 
-        if (left != nullptr)
-            x = right != nullptr ? (left[i] + right[i]) * 0.5f : left[i];
-
-        x *= inputGain;
-
-        // A non-finite sample would poison the low cut and the spectra until the next
-        // prepare; an absurdly large one would overflow the powers. Neither is audio.
-        if (! (x >= -maxInput && x <= maxInput))
-            x = std::isfinite (x) ? std::copysign (maxInput, x) : 0.0f;
-
-        sumSquares += (double) x * x;
-        peak = std::max (peak, std::abs (x));
-
-        float y = x;
-
-        if (lowCut)
+        for (int i = 0; i < numSamples; ++i)
         {
-            const double out = b0 * x + s1;
-            s1 = b1 * x - a1 * out + s2;
-            s2 = b2 * x - a2 * out;
-            y = (float) out;
+            std::uint32_t l, r = 0;
+            std::memcpy (&l, left + i, sizeof (l));
+
+            if (right != nullptr)
+                std::memcpy (&r, right + i, sizeof (r));
+
+            bits |= (l | r) << 1; // either zero, whatever its sign
         }
 
-        ring[(size_t) writePosition] = y;
-
-        if (++writePosition == windowLength)
-            writePosition = 0;
-
-        if (++samplesSinceHop >= hopLength)
-        {
-            samplesSinceHop = 0;
-
-            if (sequenceActive)
-                playSequenceHop (i);
-            else
-                liveHop();
-
-            analyseHop();
-        }
+        silent = bits == 0; // a zero times any gain, even a NaN one, is written as a zero
     }
+
+    if (silent)
+        writeSilence (numSamples, sequenceActive);
+    else
+        writeSamples (left, right, 0, numSamples, sumSquares, peak, sequenceActive);
+
+    // A low-cut state this small can never change a float sample again: forget it, so that
+    // the next silent block takes the short way.
+    if (std::abs (s1) < 1.0e-250 && std::abs (s2) < 1.0e-250)
+        s1 = s2 = 0.0;
 
     const float level = (float) std::sqrt (sumSquares / numSamples);
     inputPeak.store (peak, std::memory_order_relaxed);
@@ -351,8 +332,117 @@ void ModulatorAnalyzer::processBlock (const float* left, const float* right, int
     publishBands();
 }
 
+void ModulatorAnalyzer::writeSamples (const float* left, const float* right, int start, int end, double& sumSquares,
+                                      float& peak, bool sequenceActive) noexcept
+{
+    for (int i = start; i < end;)
+    {
+        // Up to the next hop or the end of the ring, whichever comes first.
+        const int n = std::min ({ end - i, hopLength - samplesSinceHop, windowLength - writePosition });
+        float* out = ring.data() + writePosition;
+        int lastSound = -1;
+
+        for (int k = 0; k < n; ++k)
+        {
+            float x = 0.0f;
+
+            if (left != nullptr)
+                x = right != nullptr ? (left[i + k] + right[i + k]) * 0.5f : left[i + k];
+
+            x *= inputGain;
+
+            // A non-finite sample would poison the low cut and the spectra until the next
+            // prepare; an absurdly large one would overflow the powers. Neither is audio.
+            if (! (x >= -maxInput && x <= maxInput))
+                x = std::isfinite (x) ? std::copysign (maxInput, x) : 0.0f;
+
+            sumSquares += (double) x * x;
+            peak = std::max (peak, std::abs (x));
+
+            float y = x;
+
+            if (lowCut)
+            {
+                const double filtered = b0 * x + s1;
+                s1 = b1 * x - a1 * filtered + s2;
+                s2 = b2 * x - a2 * filtered;
+                y = (float) filtered;
+            }
+
+            out[k] = y;
+
+            if (y != 0.0f)
+                lastSound = k;
+        }
+
+        zeroRun = lastSound < 0 ? zeroRun + n : n - 1 - lastSound;
+        writePosition += n;
+
+        if (writePosition == windowLength)
+            writePosition = 0;
+
+        i += n;
+        samplesSinceHop += n;
+
+        if (samplesSinceHop >= hopLength)
+        {
+            samplesSinceHop = 0;
+            runHop (i - 1, sequenceActive);
+        }
+    }
+}
+
+void ModulatorAnalyzer::writeSilence (int count, bool sequenceActive) noexcept
+{
+    for (int i = 0; i < count;)
+    {
+        const int n = std::min ({ count - i, hopLength - samplesSinceHop, windowLength - writePosition });
+
+        if (zeroRun < windowLength)
+            std::fill_n (ring.data() + writePosition, n, 0.0f);
+
+        zeroRun += n;
+        writePosition += n;
+
+        if (writePosition == windowLength)
+            writePosition = 0;
+
+        i += n;
+        samplesSinceHop += n;
+
+        if (samplesSinceHop >= hopLength)
+        {
+            samplesSinceHop = 0;
+            runHop (i - 1, sequenceActive);
+        }
+    }
+}
+
+void ModulatorAnalyzer::runHop (int sampleIndex, bool sequenceActive) noexcept
+{
+    if (sequenceActive)
+        playSequenceHop (sampleIndex);
+    else
+        liveHop();
+
+    analyseHop();
+}
+
 void ModulatorAnalyzer::liveHop() noexcept
 {
+    // A window of zeros transforms to zeros.
+    if (zeroRun >= windowLength)
+    {
+        if (! powerSilent)
+        {
+            std::fill (power.begin(), power.end(), 0.0f);
+            powerSilent = true;
+        }
+
+        ++silentHops;
+        return;
+    }
+
     // Only the window's samples are written here: the zero padding after them stays as it
     // was allocated.
 
@@ -366,28 +456,8 @@ void ModulatorAnalyzer::liveHop() noexcept
     for (int j = tail; j < windowLength; ++j)
         out[j] = ring[(size_t) (j - tail)] * window[(size_t) j];
 
-    const int half = fftSize / 2;
-
-    for (int n = 0; n < half; ++n)
-        packedIn[(size_t) n] = { out[2 * n], out[2 * n + 1] };
-
-    fft->perform (packedIn.data(), packedOut.data(), false);
-
-    // X[k] = E + w^k O with E = (Z[k] + conj Z[h - k]) / 2 and O = -i (Z[k] - conj Z[h - k]) / 2,
-    // h = N / 2 and w = exp (-2 pi i / N); written out (a complex product would call a
-    // library routine for its NaN rules).
-    for (int k = 0; k < numBins; ++k)
-    {
-        const auto z = packedOut[(size_t) (k % half)];
-        const auto m = packedOut[(size_t) ((half - k) % half)];
-        const float evenRe = 0.5f * (z.real() + m.real()), evenIm = 0.5f * (z.imag() - m.imag());
-        const float oddRe = 0.5f * (z.imag() + m.imag()), oddIm = -0.5f * (z.real() - m.real());
-        const float wRe = k < half ? twiddles[(size_t) k].real() : -1.0f;
-        const float wIm = k < half ? twiddles[(size_t) k].imag() : 0.0f;
-        const float re = evenRe + wRe * oddRe - wIm * oddIm;
-        const float im = evenIm + wRe * oddIm + wIm * oddRe;
-        power[(size_t) k] = re * re + im * im;
-    }
+    fft->forwardPower (out, power.data());
+    powerSilent = false;
 }
 
 void ModulatorAnalyzer::playSequenceHop (int sampleIndex) noexcept
@@ -451,6 +521,7 @@ void ModulatorAnalyzer::playSequenceHop (int sampleIndex) noexcept
         playPosition = r.te;
         playFraction.exchange ((float) r.te / (float) seq.frames);
         std::fill (power.begin(), power.end(), 0.0f);
+        powerSilent = true;
         gateLevel = 0.0f;
         return;
     }
@@ -536,6 +607,8 @@ void ModulatorAnalyzer::playSequenceHop (int sampleIndex) noexcept
         sum += value;
     }
 
+    powerSilent = false;
+
     // 5. The gate compares with the decoded level.
     gateLevel = (float) std::sqrt (sum / ((fftSize / windowLength) * 3));
 }
@@ -570,13 +643,35 @@ void ModulatorAnalyzer::analyseHop() noexcept
         }
     }
 
-    for (int k = 0; k < numBins; ++k)
+    if (! powerSilent)
     {
-        emphasised[(size_t) k] = emphasisWeights[(size_t) k] * power[(size_t) k];
-        smoothed[(size_t) k] += (power[(size_t) k] - smoothed[(size_t) k]) * smoothingCoefficient;
+        for (int k = 0; k < numBins; ++k)
+        {
+            emphasised[(size_t) k] = emphasisWeights[(size_t) k] * power[(size_t) k];
+            smoothed[(size_t) k] += (power[(size_t) k] - smoothed[(size_t) k]) * smoothingCoefficient;
+        }
+
+        smoothedSettled = false;
+    }
+    else if (! smoothedSettled)
+    {
+        // Zero power: the emphasised spectrum is zero, and the smoothed one falls until a step
+        // no longer changes it (it may stop just above zero), after which silent hops leave it.
+        bool moved = false;
+
+        for (int k = 0; k < numBins; ++k)
+        {
+            emphasised[(size_t) k] = 0.0f;
+            const float before = smoothed[(size_t) k];
+            smoothed[(size_t) k] += (0.0f - before) * smoothingCoefficient;
+            moved = moved || smoothed[(size_t) k] != before;
+        }
+
+        smoothedSettled = ! moved;
     }
 
-    const bool gated = gateThreshold > gateLevel;
+    // With zero power every band's sum is zero: no need to add it up.
+    const bool gated = powerSilent || gateThreshold > gateLevel;
     const int bins = std::min (numBins, matrix.numBins);
 
     for (int b = 0; b < matrix.numBands; ++b)

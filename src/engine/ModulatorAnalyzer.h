@@ -1,9 +1,10 @@
 #pragma once
 
 #include "BandMatrix.h"
+#include "RealFft.h"
 #include "RecordingTake.h"
 
-#include <juce_dsp/juce_dsp.h>
+#include <juce_core/juce_core.h>
 
 #include <array>
 #include <atomic>
@@ -100,6 +101,9 @@ public:
     // Ring, low-cut state, band levels and input level back to zero.
     void reset() noexcept;
 
+    // Hops whose window held only zeros, so that no transform ran (for tests).
+    int64_t getSilentHops() const noexcept { return silentHops; }
+
     //==============================================================================
     // The output: audio thread (and the carrier source on it) only.
     const float* getBandLevels() const noexcept { return bandLevels.data(); }
@@ -155,11 +159,20 @@ public:
     void analyseHop() noexcept;
 
     // Writable power spectrum, for driving analyseHop directly.
-    float* getPowerSpectrumForWriting() noexcept { return power.data(); }
+    float* getPowerSpectrumForWriting() noexcept
+    {
+        powerSilent = false;
+        return power.data();
+    }
     void setGateLevel (float level) noexcept { gateLevel = level; }
 
 private:
     void allocateForGeometry();
+    // Writes samples [start, end) of the block into the ring and runs the hops that fall in it.
+    void writeSamples (const float* left, const float* right, int start, int end, double& sumSquares, float& peak,
+                       bool sequenceActive) noexcept;
+    void writeSilence (int count, bool sequenceActive) noexcept;
+    void runHop (int sampleIndex, bool sequenceActive) noexcept;
     void liveHop() noexcept;
     void playSequenceHop (int sampleIndex) noexcept;
     void updateEmphasis() noexcept;
@@ -170,11 +183,7 @@ private:
     // Geometry.
     double sampleRate = 44100.0;
     int fftOrder = 10, fftSize = 1024, windowLength = 512, hopLength = 128, numBins = 513;
-    // The real transform of fftSize points as a complex one of half the size: the even
-    // samples as real parts, the odd ones as imaginary parts, then one pass that separates
-    // the two spectra.
-    std::unique_ptr<juce::dsp::FFT> fft;
-    std::vector<juce::dsp::Complex<float>> packedIn, packedOut, twiddles;
+    std::unique_ptr<RealFft> fft;
     bool prepared = false;
 
     BandMatrix matrix;
@@ -182,6 +191,9 @@ private:
     // Input stage.
     std::vector<float> ring, window;
     int writePosition = 0, samplesSinceHop = 0;
+    // Zeros written to the ring since its last other sample: a whole window of them transforms
+    // to zero power, so no transform runs.
+    int64_t zeroRun = 0;
     float inputGain = 1.0f;
     bool lowCut = false;
     double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0, s1 = 0.0, s2 = 0.0;
@@ -190,6 +202,10 @@ private:
     // Spectra.
     std::vector<float> fftBuffer, power, emphasised, emphasisWeights, smoothed, frozen;
     bool emphasisStale = true;
+    // The power spectrum holds only zeros (so the emphasised one does too), and a hop of zero
+    // power no longer moves the smoothed spectrum: what a silent hop can skip.
+    bool powerSilent = false, smoothedSettled = false;
+    int64_t silentHops = 0;
     float smoothingCoefficient = 0.0f;
 
     // Bands.

@@ -23,13 +23,17 @@ double noteToHz (double pitch) noexcept
 // on. Inside already almost always; a negative or huge step or a NaN takes the slow way.
 inline float advance (float phase) noexcept
 {
-    // [+0, 1) holds exactly the bit patterns below that of 1 (a sign bit makes them larger):
-    // one comparison.
+    // [+0, 1) holds exactly the bit patterns below that of 1, [+0, 2) those below that of 2
+    // (a sign bit makes them larger): one comparison each.
     std::uint32_t bits;
     std::memcpy (&bits, &phase, sizeof (bits));
 
-    if (bits < 0x3f800000u)
-        return phase;
+    // Inside [0, 2) (high notes wrap every few samples, in no pattern a branch could learn):
+    // a choice without a jump; phase - 1 is exact there and the same as phase - floor (phase).
+    const float wrapped = bits < 0x3f800000u ? phase : phase - 1.0f;
+
+    if (bits < 0x40000000u)
+        return wrapped;
 
     phase -= std::floor (phase);
     return phase >= 0.0f && phase < 1.0f ? phase : 0.0f;
@@ -720,11 +724,13 @@ void NoteVoice::renderOscillator (int start, int end, const CarrierSource& carri
         default: runPhases<8> (start, end, detune); break;
     }
 
-    for (int j = 0; j < n; ++j)
+    if (tableLength[0] == tableLength[1])
     {
-        if (tableLength[0] == tableLength[1])
-            readBlended (start, end, j, carrier.getUnisonLeftGain (j), carrier.getUnisonRightGain (j));
-        else
+        readBlended (start, end, n, carrier);
+    }
+    else
+    {
+        for (int j = 0; j < n; ++j)
             readEach (start, end, j, carrier.getUnisonLeftGain (j), carrier.getUnisonRightGain (j));
     }
 }
@@ -756,65 +762,90 @@ void NoteVoice::runSteps (int start, int end, float clockStep) noexcept
     }
 }
 
-void NoteVoice::readBlended (int start, int end, int oscillator, const float* gainLeft, const float* gainRight) noexcept
+void NoteVoice::readBlended (int start, int end, int count, const CarrierSource& carrier) noexcept
 {
-    // Both tables of one length, four samples at a time. Catmull-Rom is linear in its four
-    // points, so the cross-fade blends the points of both tables and interpolates once.
+    // Both tables of one length, four samples at a time, every oscillator in turn before the
+    // next four (each sample's output gets the oscillators' shares in the same order as one
+    // oscillator after another). Catmull-Rom is linear in its four points, so the cross-fade
+    // blends the points of both tables and interpolates once.
     const float* previous = tableStart (currentTable ^ 1);
     const float* current = tableStart (currentTable);
     const int mask = tableLength[(size_t) currentTable] - 1;
     const auto length = (float) tableLength[(size_t) currentTable];
     const float* mixes = mixBuffer.data();
-    const float* phaseOf = phaseBuffer.data() + (size_t) (oscillator * blockSize);
     float* left = oscLeft.data();
     float* right = oscRight.data();
+    const float* phasesOf[CarrierSource::maxUnison];
+    const float* gainsLeft[CarrierSource::maxUnison];
+    const float* gainsRight[CarrierSource::maxUnison];
+
+    for (int j = 0; j < count; ++j)
+    {
+        phasesOf[j] = phaseBuffer.data() + (size_t) (j * blockSize);
+        gainsLeft[j] = carrier.getUnisonLeftGain (j);
+        gainsRight[j] = carrier.getUnisonRightGain (j);
+    }
+
     int i = start;
 
 #if ORVANE_FLOAT_LANES
     for (; i + 4 <= end; i += 4)
     {
-        const v4f position = length * load4 (phaseOf + i);
-        const v4i k = __builtin_convertvector (position, v4i); // phases >= 0: truncation is floor
-        const v4f t = position - __builtin_convertvector (k, v4f);
         const v4f mix = load4 (mixes + i);
+        v4f sumLeft = load4 (left + i), sumRight = load4 (right + i);
 
-        // The four points of each sample, k - 1 to k + 2, in one piece from each table (the
-        // guards stand in for the wrap), blended, then turned into one vector per point.
-        auto points = [previous, current, &k, &mix] (int lane)
+        for (int j = 0; j < count; ++j)
         {
-            const v4f a = load4 (previous + k[lane] - 1), b = load4 (current + k[lane] - 1);
-            return a + mix[lane] * (b - a);
-        };
+            const v4f position = length * load4 (phasesOf[j] + i);
+            const v4i k = __builtin_convertvector (position, v4i); // phases >= 0: truncation is floor
+            const v4f t = position - __builtin_convertvector (k, v4f);
 
-        const v4f p0 = points (0), p1 = points (1), p2 = points (2), p3 = points (3);
-        const v4f low01 = __builtin_shufflevector (p0, p1, 0, 4, 1, 5), high01 = __builtin_shufflevector (p0, p1, 2, 6, 3, 7);
-        const v4f low23 = __builtin_shufflevector (p2, p3, 0, 4, 1, 5), high23 = __builtin_shufflevector (p2, p3, 2, 6, 3, 7);
-        const v4f y0 = __builtin_shufflevector (low01, low23, 0, 1, 4, 5);
-        const v4f y1 = __builtin_shufflevector (low01, low23, 2, 3, 6, 7);
-        const v4f y2 = __builtin_shufflevector (high01, high23, 0, 1, 4, 5);
-        const v4f y3 = __builtin_shufflevector (high01, high23, 2, 3, 6, 7);
-        const v4f x = catmullRom4 (t, y0, y1, y2, y3);
+            // The four points of each sample, k - 1 to k + 2, in one piece from each table (the
+            // guards stand in for the wrap), blended, then turned into one vector per point.
+            auto points = [previous, current, &k, &mix] (int lane)
+            {
+                const v4f a = load4 (previous + k[lane] - 1), b = load4 (current + k[lane] - 1);
+                return a + mix[lane] * (b - a);
+            };
 
-        store4 (left + i, load4 (left + i) + load4 (gainLeft + i) * x);
-        store4 (right + i, load4 (right + i) + load4 (gainRight + i) * x);
+            const v4f p0 = points (0), p1 = points (1), p2 = points (2), p3 = points (3);
+            const v4f low01 = __builtin_shufflevector (p0, p1, 0, 4, 1, 5), high01 = __builtin_shufflevector (p0, p1, 2, 6, 3, 7);
+            const v4f low23 = __builtin_shufflevector (p2, p3, 0, 4, 1, 5), high23 = __builtin_shufflevector (p2, p3, 2, 6, 3, 7);
+            const v4f y0 = __builtin_shufflevector (low01, low23, 0, 1, 4, 5);
+            const v4f y1 = __builtin_shufflevector (low01, low23, 2, 3, 6, 7);
+            const v4f y2 = __builtin_shufflevector (high01, high23, 0, 1, 4, 5);
+            const v4f y3 = __builtin_shufflevector (high01, high23, 2, 3, 6, 7);
+            const v4f x = catmullRom4 (t, y0, y1, y2, y3);
+
+            sumLeft = sumLeft + load4 (gainsLeft[j] + i) * x;
+            sumRight = sumRight + load4 (gainsRight[j] + i) * x;
+        }
+
+        store4 (left + i, sumLeft);
+        store4 (right + i, sumRight);
     }
 #endif
 
-    for (; i < end; ++i)
+    for (int j = 0; j < count; ++j)
     {
-        const float position = length * phaseOf[i];
-        const auto k = (int) position;
-        const float t = position - (float) k;
-        const int k0 = (k - 1) & mask, k1 = k & mask, k2 = (k + 1) & mask, k3 = (k + 2) & mask;
-        const float mix = mixes[i];
-        const float y0 = previous[k0] + mix * (current[k0] - previous[k0]);
-        const float y1 = previous[k1] + mix * (current[k1] - previous[k1]);
-        const float y2 = previous[k2] + mix * (current[k2] - previous[k2]);
-        const float y3 = previous[k3] + mix * (current[k3] - previous[k3]);
-        const float x = catmullRom (t, y0, y1, y2, y3);
+        const float* phaseOf = phasesOf[j];
 
-        left[i] += gainLeft[i] * x;
-        right[i] += gainRight[i] * x;
+        for (int r = i; r < end; ++r)
+        {
+            const float position = length * phaseOf[r];
+            const auto k = (int) position;
+            const float t = position - (float) k;
+            const int k0 = (k - 1) & mask, k1 = k & mask, k2 = (k + 1) & mask, k3 = (k + 2) & mask;
+            const float mix = mixes[r];
+            const float y0 = previous[k0] + mix * (current[k0] - previous[k0]);
+            const float y1 = previous[k1] + mix * (current[k1] - previous[k1]);
+            const float y2 = previous[k2] + mix * (current[k2] - previous[k2]);
+            const float y3 = previous[k3] + mix * (current[k3] - previous[k3]);
+            const float x = catmullRom (t, y0, y1, y2, y3);
+
+            left[r] += gainsLeft[j][r] * x;
+            right[r] += gainsRight[j][r] * x;
+        }
     }
 }
 

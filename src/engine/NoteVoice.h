@@ -99,9 +99,9 @@ private:
     void runSteps (int start, int end, float clockStep) noexcept;
     template <int count>
     void runPhases (int start, int end, const float* const* detune) noexcept;
-    // Adds one oscillator's reads of both tables, cross-faded, to the output: from tables of
-    // one length, or of two.
-    void readBlended (int start, int end, int oscillator, const float* gainLeft, const float* gainRight) noexcept;
+    // Adds the oscillators' reads of both tables, cross-faded, to the output: all of them from
+    // tables of one length, or one oscillator from tables of two.
+    void readBlended (int start, int end, int count, const CarrierSource& carrier) noexcept;
     void readEach (int start, int end, int oscillator, const float* gainLeft, const float* gainRight) noexcept;
     // Adds a grain whose centre lands on `position`; false when nothing was placed.
     bool placeGrain (float* table, int length, const CarrierSource::Grain& grain, int position,

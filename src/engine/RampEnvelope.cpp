@@ -110,6 +110,13 @@ void RampEnvelope::render (ChannelBuffer& buffer, int start, int end) noexcept
     {
         if (geometric && v < endValue && coefficient > 0.0f)
         {
+            // A geometric ramp at rest on 0 (cleared, never started) stays there.
+            if (v == 0.0f)
+            {
+                std::fill (out + i, out + end, v);
+                i = end;
+            }
+
             for (; i < end; ++i)
             {
                 v = std::min (endValue, v / coefficient);

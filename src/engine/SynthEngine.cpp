@@ -216,13 +216,13 @@ void SynthEngine::renderPiece (int hostOffset, int numSamples, float* left, floa
     }
 }
 
-void SynthEngine::updateModulation (int start, int end, double ppqAtStart)
+void SynthEngine::updateModulation (int start, int end, double ppqAtStart, bool filterRuns)
 {
     // An oscillator whose values nobody would hear only moves on; its values are worked out
     // again as soon as they count.
     filterLfoFade.render (fadeBuffer, start, end);
 
-    if (filterBypass)
+    if (! filterRuns)
     {
         filterLfo.advance (start, end, tempo, ppqAtStart, transportRunning);
     }
@@ -356,8 +356,16 @@ void SynthEngine::renderVoices (int start, int end, double ppqAtStart)
     if (end <= start)
         return;
 
-    updateModulation (start, end, ppqAtStart);
-    carrier.renderUnison (start, end);
+    // No note starts inside a span (spans are cut at every event): with no voice sounding at
+    // its start, the voice mix is silence throughout, and a filter at rest keeps it so.
+    const bool voicesSilent = getActiveVoiceCount() == 0;
+    const bool filterRuns = ! filterBypass && ! (voicesSilent && filter.isAtRest());
+    updateModulation (start, end, ppqAtStart, filterRuns);
+
+    if (voicesSilent)
+        carrier.skipUnison (end - start);
+    else
+        carrier.renderUnison (start, end);
 
     float* mixL = mixLeft.data();
     float* mixR = mixRight.data();
@@ -401,10 +409,17 @@ void SynthEngine::renderVoices (int start, int end, double ppqAtStart)
         chunkStart += n;
     }
 
-    if (! filterBypass)
+    if (filterRuns)
     {
         float* channels[] = { mixL, mixR };
         filter.process (start, end, channels, cutoffBuffer.getChannel (0));
+
+        if (voicesSilent)
+            filter.settleTail();
+    }
+    else if (voicesSilent)
+    {
+        ++silentSpans;
     }
 
     sampleClock += end - start;

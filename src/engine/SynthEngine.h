@@ -98,6 +98,9 @@ public:
     // Grain-clock ticks that rebuilt the grains (the sounding voices' tables follow within the
     // tick).
     int64_t getTableRebuildCount() const noexcept { return tableRebuilds; }
+    // Spans rendered with no voice sounding and the carrier filter at rest, whose voice mix
+    // was silence without any per-sample work.
+    int64_t getSilentSpanCount() const noexcept { return silentSpans; }
 
     float getOutputGain() const noexcept { return outputGain; }
     float getPitchWheel() const noexcept { return pitchWheel; }
@@ -114,7 +117,7 @@ private:
     void applyParameter (int index, float value);
     void renderPiece (int hostOffset, int numSamples, float* left, float* right);
     void renderVoices (int start, int end, double ppqAtStart);
-    void updateModulation (int start, int end, double ppqAtStart);
+    void updateModulation (int start, int end, double ppqAtStart, bool filterRuns);
     void tick (float shift, float modulation);
     void rebuildDueTables() noexcept;
     int64_t nextTableRebuild() const noexcept;
@@ -142,7 +145,7 @@ private:
     // cut never moves a tick; the carrier's clock is this count times its step.
     int64_t samplesSinceTick = 0;
     int64_t samplesPerTick = 600;
-    int64_t tableRebuilds = 0;
+    int64_t tableRebuilds = 0, silentSpans = 0;
     // The voices' table rebuilds are spread over the tick, so that its blocks share them: each
     // voice rebuilds its table at its group's offset after the tick (the grains are rebuilt at
     // the tick itself), 80 times a second, and cross-fades to it over the following tick.

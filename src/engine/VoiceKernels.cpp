@@ -1,8 +1,7 @@
 #include "VoiceKernels.h"
 
+#include "RealFft.h"
 #include "data/VoiceEntry.h"
-
-#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,16 +21,11 @@ int lowestRemovedBin (int fftSize, int level)
     return std::max (1, (int) std::floor (0.45 * fftSize / (double) (1 << level)));
 }
 
-// Removes bins [k0, N/2] and their mirrors from a spectrum of size N.
-void removeBins (std::vector<juce::dsp::Complex<float>>& spectrum, int k0)
+// Removes bins [k0, N/2] (and so their mirrors) from the non-negative half of a spectrum of
+// size N, stored as (real, imaginary) pairs.
+void removeBins (std::vector<float>& bins, int k0)
 {
-    const int n = (int) spectrum.size();
-
-    for (int k = k0; k <= n / 2; ++k)
-    {
-        spectrum[(size_t) k] = {};
-        spectrum[(size_t) ((n - k) % n)] = {};
-    }
+    std::fill (bins.begin() + 2 * k0, bins.end(), 0.0f);
 }
 
 int fftOrder (int size)
@@ -54,22 +48,17 @@ void buildLevels (const float* kernel, int length, float* const* levelRows)
         return;
     }
 
-    juce::dsp::FFT fft (fftOrder (n));
-    std::vector<juce::dsp::Complex<float>> time ((size_t) n), spectrum ((size_t) n), work ((size_t) n);
-
-    for (int i = 0; i < length; ++i)
-        time[(size_t) i] = { kernel[i], 0.0f };
-
-    fft.perform (time.data(), spectrum.data(), false);
+    RealFft fft (fftOrder (n));
+    std::vector<float> time ((size_t) n, 0.0f), spectrum ((size_t) n + 2), work ((size_t) n + 2);
+    std::copy (kernel, kernel + length, time.begin());
+    fft.forward (time.data(), spectrum.data());
 
     for (int j = 1; j < VoiceKernels::numLevels; ++j)
     {
         work = spectrum;
         removeBins (work, lowestRemovedBin (n, j));
-        fft.perform (work.data(), time.data(), true);
-
-        for (int i = 0; i < length; ++i)
-            levelRows[j][i] = time[(size_t) i].real();
+        fft.inverse (work.data(), time.data());
+        std::copy (time.begin(), time.begin() + length, levelRows[j]);
     }
 }
 } // namespace

@@ -2,6 +2,9 @@
 
 #include "SampleGuard.h"
 #include "engine/DspMath.h"
+#include "engine/FloatLanes.h"
+#include "engine/RepeatedSum.h"
+#include "engine/SilentSpan.h"
 #include "engine/StaticDspTables.h"
 
 #include <algorithm>
@@ -48,6 +51,8 @@ void ChorusCore::prepare (double newSampleRate)
     lowPass.reset();
     highPass.designHighPass ((float) (140.0 / sampleRate), filterQ);
     lowPass.designLowPass ((float) (8000.0 / sampleRate), filterQ);
+    quietRun = 0;
+    atRest = true;
 }
 
 void ChorusCore::release()
@@ -55,6 +60,7 @@ void ChorusCore::release()
     lineLeft = {};
     lineRight = {};
     lineSize = mask = writeIndex = 0;
+    atRest = false;
 }
 
 void ChorusCore::setMix (float newMix) noexcept
@@ -73,10 +79,58 @@ void ChorusCore::setIntensity (float intensity) noexcept
     depthTarget = 0.001f + 0.009f * x;
 }
 
+void ChorusCore::advanceAtRest (int numSamples) noexcept
+{
+    // The same steps as the full path takes, sample by sample: the smoothing only while it
+    // still moves, the oscillators many steps at once between wraps.
+    if (base + (baseTarget - base) * smoothing != base || depth + (depthTarget - depth) * smoothing != depth)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            base += (baseTarget - base) * smoothing;
+            depth += (depthTarget - depth) * smoothing;
+        }
+    }
+
+    for (int o = 0; o < numOscillators; ++o)
+    {
+        int steps = numSamples;
+
+        while (steps > 0)
+        {
+            phase[o] = addRepeatedBelow (phase[o], increment[o], 1.0f, steps);
+
+            if (steps > 0)
+            {
+                phase[o] += increment[o];
+
+                if (phase[o] >= 1.0f)
+                    phase[o] -= 1.0f;
+
+                --steps;
+            }
+        }
+    }
+
+    writeIndex = (writeIndex - (uint32_t) numSamples) & mask;
+}
+
 void ChorusCore::process (float* left, float* right, int startSample, int endSample) noexcept
 {
     if (lineSize == 0 || endSample <= startSample)
         return;
+
+    const bool silentInput = isSilentSpan (left, startSample, endSample) && isSilentSpan (right, startSample, endSample);
+
+    // At rest, silence in reads silence from the lines and writes silence back.
+    if (atRest && silentInput)
+    {
+        advanceAtRest (endSample - startSample);
+        return;
+    }
+
+    atRest = false;
+    float writtenPeak = 0.0f;
 
     const Wavetable* const* slots = sharedWavetables();
     const Wavetable* shape = slots != nullptr ? slots[raisedCosineWavetable] : nullptr;
@@ -99,55 +153,125 @@ void ChorusCore::process (float* left, float* right, int startSample, int endSam
     const float longestDelay = (float) (lineSize - 4);
     const bool dryOnly = mix <= 0.0f;
 
-    for (int i = startSample; i < endSample; ++i)
+    // In runs: first the two delays of every sample (the oscillators and the smoothing owe
+    // nothing to the audio), then the audio, with the same operations in the same order as
+    // one sample at a time.
+    constexpr int run = 64;
+    float delaysL[run], delaysR[run];
+
+    for (int first = startSample; first < endSample; first += run)
     {
-        const float inL = sanitizeSample (left[i]);
-        const float inR = sanitizeSample (right[i]);
+        const int n = std::min (run, endSample - first);
 
-        base += (baseTarget - base) * smoothing;
-        depth += (depthTarget - depth) * smoothing;
-
-        const float dL = std::min ((base + depth * 0.5f * (control (phase[0]) + control (phase[2]))) * rate, longestDelay);
-        const float dR = std::min ((base + depth * 0.5f * (control (phase[1]) + control (phase[3]))) * rate, longestDelay);
-
-        auto read = [this] (const std::vector<float>& line, float d)
+#if ORVANE_FLOAT_LANES
+        if (curve != nullptr)
         {
-            const auto whole = (uint32_t) d;
-            const uint32_t k = writeIndex + whole;
-            return catmullRom (d - (float) whole, line[k & mask], line[(k + 1) & mask], line[(k + 2) & mask],
-                               line[(k + 3) & mask]);
-        };
+            // The four oscillators side by side.
+            v4f phases = load4 (phase);
+            const v4f increments = load4 (increment);
 
-        const float wetL = read (lineLeft, dL);
-        const float wetR = read (lineRight, dR);
+            for (int k = 0; k < n; ++k)
+            {
+                base += (baseTarget - base) * smoothing;
+                depth += (depthTarget - depth) * smoothing;
 
-        // Wrapped every sample, so that where a block is cut never changes the rounding.
-        for (int o = 0; o < numOscillators; ++o)
-        {
-            phase[o] += increment[o];
+                const v4f position = phases * (float) Wavetable::tableMask;
+                const v4i whole = __builtin_convertvector (position, v4i);
+                const v4f a { curve[whole[0] & (int) Wavetable::tableMask], curve[whole[1] & (int) Wavetable::tableMask],
+                              curve[whole[2] & (int) Wavetable::tableMask], curve[whole[3] & (int) Wavetable::tableMask] };
+                const v4f b { curve[(whole[0] + 1) & (int) Wavetable::tableMask], curve[(whole[1] + 1) & (int) Wavetable::tableMask],
+                              curve[(whole[2] + 1) & (int) Wavetable::tableMask], curve[(whole[3] + 1) & (int) Wavetable::tableMask] };
+                const v4f c = a + (b - a) * (position - __builtin_convertvector (whole, v4f));
 
-            if (phase[o] >= 1.0f)
-                phase[o] -= 1.0f;
-        }
+                delaysL[k] = std::min ((base + depth * 0.5f * (c[0] + c[2])) * rate, longestDelay);
+                delaysR[k] = std::min ((base + depth * 0.5f * (c[1] + c[3])) * rate, longestDelay);
 
-        if (dryOnly)
-        {
-            left[i] = inL;
-            right[i] = inR;
+                // Wrapped every sample, so that where a block is cut never changes the rounding.
+                phases += increments;
+                phases = phases >= 1.0f ? phases - 1.0f : phases;
+            }
+
+            store4 (phase, phases);
         }
         else
+#endif
         {
-            left[i] = (1.0f - mix) * inL + mix * wetL;
-            right[i] = (1.0f - mix) * inR - mix * wetR;
+            for (int k = 0; k < n; ++k)
+            {
+                base += (baseTarget - base) * smoothing;
+                depth += (depthTarget - depth) * smoothing;
+
+                delaysL[k] = std::min ((base + depth * 0.5f * (control (phase[0]) + control (phase[2]))) * rate, longestDelay);
+                delaysR[k] = std::min ((base + depth * 0.5f * (control (phase[1]) + control (phase[3]))) * rate, longestDelay);
+
+                // Wrapped every sample, so that where a block is cut never changes the rounding.
+                for (int o = 0; o < numOscillators; ++o)
+                {
+                    phase[o] += increment[o];
+
+                    if (phase[o] >= 1.0f)
+                        phase[o] -= 1.0f;
+                }
+            }
         }
 
-        float fL = std::clamp (feedback * wetL + inL, -0.95f, 0.95f);
-        float fR = std::clamp (feedback * wetR + inR, -0.95f, 0.95f);
-        lowPass.process (fL, fR);
-        highPass.process (fL, fR);
-        lineLeft[writeIndex] = fL;
-        lineRight[writeIndex] = fR;
+        const float* lineL = lineLeft.data();
+        const float* lineR = lineRight.data();
 
-        writeIndex = (writeIndex - 1) & mask;
+        for (int k = 0; k < n; ++k)
+        {
+            const int i = first + k;
+            const float inL = sanitizeSample (left[i]);
+            const float inR = sanitizeSample (right[i]);
+
+            auto read = [this] (const float* line, float d)
+            {
+                const auto whole = (uint32_t) d;
+                const uint32_t at = writeIndex + whole;
+                return catmullRom (d - (float) whole, line[at & mask], line[(at + 1) & mask], line[(at + 2) & mask],
+                                   line[(at + 3) & mask]);
+            };
+
+            const float wetL = read (lineL, delaysL[k]);
+            const float wetR = read (lineR, delaysR[k]);
+
+            if (dryOnly)
+            {
+                left[i] = inL;
+                right[i] = inR;
+            }
+            else
+            {
+                left[i] = (1.0f - mix) * inL + mix * wetL;
+                right[i] = (1.0f - mix) * inR - mix * wetR;
+            }
+
+            float fL = std::clamp (feedback * wetL + inL, -0.95f, 0.95f);
+            float fR = std::clamp (feedback * wetR + inR, -0.95f, 0.95f);
+            lowPass.process (fL, fR);
+            highPass.process (fL, fR);
+            lineLeft[writeIndex] = fL;
+            lineRight[writeIndex] = fR;
+            writtenPeak = std::max (writtenPeak, std::max (std::abs (fL), std::abs (fR)));
+
+            writeIndex = (writeIndex - 1) & mask;
+        }
+    }
+
+    // A tail that has fallen 400 dB below full scale for a whole line ends here: the lines and
+    // filters are cleared (in float arithmetic it would take seconds to reach zero by itself).
+    const bool quiet = silentInput && writtenPeak < tailFloor && lowPass.historyPeak() < tailFloor
+                       && highPass.historyPeak() < tailFloor && spanPeak (left, startSample, endSample) < tailFloor
+                       && spanPeak (right, startSample, endSample) < tailFloor;
+    quietRun = quiet ? quietRun + (uint32_t) (endSample - startSample) : 0;
+
+    if (quietRun >= lineSize)
+    {
+        std::fill (lineLeft.begin(), lineLeft.end(), 0.0f);
+        std::fill (lineRight.begin(), lineRight.end(), 0.0f);
+        lowPass.reset();
+        highPass.reset();
+        quietRun = 0;
+        atRest = true;
     }
 }

@@ -30,8 +30,14 @@ public:
     float getBaseTarget() const noexcept { return baseTarget; }
     float getDepthTarget() const noexcept { return depthTarget; }
     uint32_t getLineSize() const noexcept { return lineSize; }
+    // Lines and feedback filters hold only zeros: a silent span then passes untouched.
+    bool isAtRest() const noexcept { return atRest; }
 
 private:
+    // A silent span while at rest: only the oscillators, the smoothing and the write position
+    // move on, as the full path would move them.
+    void advanceAtRest (int numSamples) noexcept;
+
     double sampleRate = 0.0;
     uint32_t writeIndex = 0, lineSize = 0, mask = 0;
     std::vector<float> lineLeft, lineRight;
@@ -44,4 +50,10 @@ private:
     float phase[numOscillators] {}, increment[numOscillators] {};
     float smoothing = 0.0f;
     StereoBiquad highPass, lowPass;
+
+    // Samples in a row of silent input whose feedback written into the lines and whose output
+    // stayed below tailFloor; a line's worth of them ends the tail.
+    static constexpr float tailFloor = 1.0e-20f;
+    uint32_t quietRun = 0;
+    bool atRest = false;
 };

@@ -11,6 +11,9 @@ public:
     virtual ~FxRackHost() = default;
 
     virtual FxRack& getRack() = 0;
+    // The chain's type names in order, read safely against a concurrent rebuild: walking
+    // getRack() unguarded can meet modules a state restore is deleting.
+    virtual juce::StringArray getFxChainNames() const = 0;
     virtual void addModule (const juce::String& name) = 0;
     virtual void removeModule (int index) = 0;
     virtual void moveModule (int from, int to) = 0;

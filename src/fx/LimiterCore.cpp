@@ -1,6 +1,7 @@
 #include "LimiterCore.h"
 
 #include "SampleGuard.h"
+#include "engine/SilentSpan.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,6 +62,11 @@ float LimiterCore::softClip (float x) noexcept
 
 void LimiterCore::process (float* left, float* right, int startSample, int endSample) noexcept
 {
+    // Silence in, with the gain where a silent sample leaves it: silence out, nothing moves.
+    if (std::isfinite (drive) && gain + (1.0f - gain) * (1.0f < gain ? attackFactor : releaseFactor) == gain
+        && isSilentSpan (left, startSample, endSample) && isSilentSpan (right, startSample, endSample))
+        return;
+
     for (int i = startSample; i < endSample; ++i)
     {
         float l = sanitizeSample (left[i]) * drive;

@@ -45,6 +45,16 @@ void StereoBiquad::designHighPass (float normalisedFrequency, float q) noexcept
 
 void StereoBiquad::reset() noexcept
 {
-    history[0] = {};
-    history[1] = {};
+    for (auto* h : { x1, x2, y1, y2 })
+        std::fill (h, h + 4, 0.0f);
+}
+
+float StereoBiquad::historyPeak() const noexcept
+{
+    float peak = 0.0f;
+
+    for (const auto* h : { x1, x2, y1, y2 })
+        peak = std::max ({ peak, std::abs (h[0]), std::abs (h[1]) });
+
+    return peak;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/FloatLanes.h"
+
 #include <cmath>
 
 // A two-channel biquad (direct form I) for the feedback paths of the delay effects. Designs
@@ -18,29 +20,48 @@ public:
 
     void process (float& left, float& right) noexcept
     {
-        left = processChannel (history[0], left);
-        right = processChannel (history[1], right);
+#if ORVANE_FLOAT_LANES
+        // Both channels side by side, each with the operations of processChannel.
+        const v4f x { left, right, 0.0f, 0.0f };
+        const v4f px1 = load4 (x1), px2 = load4 (x2), py1 = load4 (y1), py2 = load4 (y2);
+        const v4f y = b0 * x + b1 * px1 + b2 * px2 - a1 * py1 - a2 * py2;
+
+        if (std::isfinite (y[0]) && std::isfinite (y[1]))
+        {
+            store4 (x2, px1);
+            store4 (x1, x);
+            store4 (y2, py1);
+            store4 (y1, y);
+            left = y[0];
+            right = y[1];
+            return;
+        }
+#endif
+
+        left = processChannel (0, left);
+        right = processChannel (1, right);
     }
 
     void reset() noexcept;
 
-private:
-    struct History { float x1 = 0, x2 = 0, y1 = 0, y2 = 0; };
+    // The largest magnitude held in either channel's history.
+    float historyPeak() const noexcept;
 
-    float processChannel (History& h, float x) noexcept
+private:
+    float processChannel (int c, float x) noexcept
     {
-        float y = b0 * x + b1 * h.x1 + b2 * h.x2 - a1 * h.y1 - a2 * h.y2;
+        float y = b0 * x + b1 * x1[c] + b2 * x2[c] - a1 * y1[c] - a2 * y2[c];
 
         if (! std::isfinite (y))
         {
-            h = {};
+            x1[c] = x2[c] = y1[c] = y2[c] = 0.0f;
             return 0.0f;
         }
 
-        h.x2 = h.x1;
-        h.x1 = x;
-        h.y2 = h.y1;
-        h.y1 = y;
+        x2[c] = x1[c];
+        x1[c] = x;
+        y2[c] = y1[c];
+        y1[c] = y;
         return y;
     }
 
@@ -48,5 +69,6 @@ private:
 
     // A new filter passes its input unchanged until it is designed.
     float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-    History history[2];
+    // Each channel's last two inputs and outputs (left, right; two spare lanes).
+    float x1[4] {}, x2[4] {}, y1[4] {}, y2[4] {};
 };

@@ -97,8 +97,8 @@ void OrvaneAudioProcessor::releaseResources()
 //==============================================================================
 float OrvaneAudioProcessor::realValue (int index) const
 {
-    auto* p = parameterCache.getParameter (index);
-    return p != nullptr ? p->convertFrom0to1 (p->getValue()) : 0.0f;
+    // What the cache last pushed: the value of this block, converted once when it changed.
+    return index >= 0 && index < kNumParameters ? parameterCache.getLastValue (index) : 0.0f;
 }
 
 void OrvaneAudioProcessor::readHostPosition (int)
@@ -204,16 +204,21 @@ void OrvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         }
 
         const auto* src = buffer.getReadPointer (juce::jmin (c, inputChannels - 1));
+        std::uint32_t bits = 0;
 
+        // Without branches, so that it runs four samples at a time: any sample other than a
+        // zero (a NaN included) is noted, and nothing non-finite reaches the analysis or the
+        // monitor.
         for (int k = 0; k < n; ++k)
         {
-            const float x = src[k];
-
-            if (x != 0.0f) // NaN included
-                allZero = false;
-
-            dest[k] = std::isfinite (x) ? x : 0.0f; // nothing non-finite reaches the analysis or the monitor
+            std::uint32_t b;
+            std::memcpy (&b, src + k, sizeof (b));
+            bits |= b << 1;
+            b &= ((b >> 23) & 0xffu) != 0xffu ? ~0u : 0u;
+            std::memcpy (dest + k, &b, sizeof (b));
         }
+
+        allZero = allZero && bits == 0;
     }
 
     silenceCounter = allZero ? silenceCounter + n : 0;

@@ -79,7 +79,7 @@ public:
     double getRackSampleRate() override { return currentSampleRate; }
     bool getCompressorMeter (float& levelDb, float& gainDb) override;
     bool getLimiterMeter (float& peakLeft, float& peakRight, float& overshoot, float& reductionDb) override;
-    juce::StringArray getFxChainNames() const;
+    juce::StringArray getFxChainNames() const override;
 
     //==============================================================================
     // Presets.

@@ -11,8 +11,31 @@ void ParameterCache::fill (juce::AudioProcessorValueTreeState& state)
     {
         auto* p = state.getParameter (table[(size_t) i].id);
         parameters[(size_t) i] = p;
+        kinds[(size_t) i] = dynamic_cast<juce::AudioParameterFloat*> (p) != nullptr ? Kind::floating
+                            : dynamic_cast<juce::AudioParameterInt*> (p) != nullptr  ? Kind::integer
+                            : dynamic_cast<juce::AudioParameterChoice*> (p) != nullptr ? Kind::choice
+                                                                                      : Kind::other;
         lastSent[(size_t) i] = p != nullptr ? p->getValue() : 0.0f;
+        lastValue[(size_t) i] = p != nullptr ? p->convertFrom0to1 (lastSent[(size_t) i]) : 0.0f;
+        lastStored[(size_t) i] = p != nullptr ? storedValue (i) : 0.0f;
     }
+}
+
+float ParameterCache::storedValue (int index) const noexcept
+{
+    auto* p = parameters[(size_t) index];
+
+    // getValue() converts the stored real value to 0..1 (for a skewed range through a power);
+    // the stored value itself changes exactly when that result does.
+    switch (kinds[(size_t) index])
+    {
+        case Kind::floating: return static_cast<juce::AudioParameterFloat*> (p)->get();
+        case Kind::integer:  return (float) static_cast<juce::AudioParameterInt*> (p)->get();
+        case Kind::choice:   return (float) static_cast<juce::AudioParameterChoice*> (p)->getIndex();
+        case Kind::other:    break;
+    }
+
+    return p->getValue();
 }
 
 juce::RangedAudioParameter* ParameterCache::getParameter (int index) const noexcept
@@ -37,6 +60,7 @@ void ParameterCache::send (ParameterReceiver& engine, int index, float normalise
         return;
 
     lastSent[(size_t) index] = normalised;
+    lastValue[(size_t) index] = value;
     engine.setParameter (index, value);
 }
 
@@ -62,6 +86,13 @@ void ParameterCache::pushChangedParameters (ParameterReceiver* engine)
         if (p == nullptr)
             continue;
 
+        // Unchanged since the last block (a NaN never compares equal and goes on).
+        const float stored = storedValue (i);
+
+        if (stored == lastStored[(size_t) i])
+            continue;
+
+        lastStored[(size_t) i] = stored;
         const auto v = p->getValue();
 
         // A NaN never compares equal: it goes to send(), which drops it.

@@ -20,9 +20,20 @@ public:
 
     float getLastSent (int index) const noexcept { return lastSent[(size_t) index]; }
 
+    // The real value last sent for an index (what the engine holds); for the block's own
+    // reads of settings on the audio thread, without converting again.
+    float getLastValue (int index) const noexcept { return lastValue[(size_t) index]; }
+
 private:
     void send (ParameterReceiver& engine, int index, float normalised);
 
+    // A parameter's stored value read without converting it to 0..1: the cheap test of
+    // whether it changed since the last block.
+    float storedValue (int index) const noexcept;
+
+    enum class Kind : unsigned char { floating, integer, choice, other };
+
     std::array<juce::RangedAudioParameter*, kNumParameters> parameters {};
-    std::array<float, kNumParameters> lastSent {};
+    std::array<Kind, kNumParameters> kinds {};
+    std::array<float, kNumParameters> lastSent {}, lastValue {}, lastStored {};
 };

@@ -3,8 +3,10 @@
 #include "editor/DefaultLayout.h"
 #include "editor/ImageTable.h"
 #include "editor/OrvaneAudioProcessorEditor.h"
+#include "editor/RackBayComponent.h"
 #include "editor/SkinFont.h"
 #include "processor/OrvaneAudioProcessor.h"
+#include "support/ProcessorHarness.h"
 
 namespace
 {
@@ -45,8 +47,9 @@ struct BuiltSkinEditor
     std::unique_ptr<OrvaneAudioProcessorEditor> editor;
 };
 
-// The panel as the rack strip will show it at rest: the module panels at their home places
-// under their controls, the rail over them. `width` takes in the panels right of the editor.
+// The panel with all eleven modules at rest at their home places, wider than the window:
+// each module's panel under its controls, the strip's headers, the rail over them. `width`
+// takes in the panels right of the editor.
 juce::Image renderWithRack (OrvaneAudioProcessorEditor& editor, int width)
 {
     const auto& table = imageTable();
@@ -101,11 +104,11 @@ TEST (BuiltSkin, TheShippedSkinDressesTheWholeEditor)
     ::testing::Test::RecordProperty ("analyzer_name_width", juce::String (analyzerWidth, 1).toStdString());
     ::testing::Test::RecordProperty ("voice_name_width", juce::String (voiceWidth, 1).toStdString());
 
-    // No two controls showing in the panel overlap.
+    // No two controls showing in the panel overlap (the rack strip lies over its panels).
     std::vector<juce::Component*> shown;
 
     for (auto* child : editor.getChildren())
-        if (child->isVisible() && child->getRight() <= editor.getWidth())
+        if (child->isVisible() && child->getRight() <= editor.getWidth() && child != editor.getRackStrip())
             shown.push_back (child);
 
     for (size_t i = 0; i < shown.size(); ++i)
@@ -122,6 +125,9 @@ TEST (BuiltSkin, TheShippedSkinDressesTheWholeEditor)
     const auto snapshot = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
     savePng (snapshot, "editor.png");
 
+    // All eleven modules, each at home, for the wide render of every panel.
+    restoreFxChain (built.processor, "Chorus,Echo,Reverb,Waveshaper,Compressor,DjFilter,EQ,Vowel,Exciter,Bass,Limiter");
+    editor.timerCallback();
     const auto wide = renderWithRack (editor, 2200);
     savePng (wide.getClippedImage ({ 0, 0, editor.getWidth(), editor.getHeight() }), "editor-with-rack.png");
     savePng (wide.getClippedImage ({ 0, RackLayout::stripTop, 2200, RackLayout::stripHeight }), "rack-panels.png");

@@ -2,11 +2,16 @@
 
 #include "editor/DefaultLayout.h"
 #include "editor/OrvaneAudioProcessorEditor.h"
+#include "editor/RackBayComponent.h"
 #include "processor/OrvaneAudioProcessor.h"
 #include "processor/ParameterTable.h"
+#include "support/ProcessorHarness.h"
 
 namespace
 {
+// Every effect module in the rack strip's table order: each module's controls at home.
+const char* const allModulesAtHome = "Chorus,Echo,Reverb,Waveshaper,Compressor,DjFilter,EQ,Vowel,Exciter,Bass,Limiter";
+
 juce::Rectangle<int> centred (int x, int y, juce::Point<int> size)
 {
     return juce::Rectangle<int> (size.x, size.y).withCentre ({ x, y });
@@ -44,6 +49,7 @@ TEST (DefaultLayout, EveryControlStandsInItsSlotBoundToItsParameterByIndex)
 {
     MarkerSkinFolder folder;
     OrvaneAudioProcessor processor;
+    restoreFxChain (processor, allModulesAtHome);
     OrvaneAudioProcessorEditor editor (processor);
     ASSERT_TRUE (editor.resourcesLoaded());
     EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (0, 0, 1022, 626));
@@ -81,8 +87,7 @@ TEST (DefaultLayout, EveryControlStandsInItsSlotBoundToItsParameterByIndex)
 
     ASSERT_EQ (expected.size(), (size_t) 125);
 
-    // Then the custom components the editor makes itself, at their places; the effect
-    // displays are not made yet.
+    // Then the custom components, at their places, and the rack strip in front of them all.
     int made = 0;
 
     for (const auto& c : DefaultLayout::customs)
@@ -92,8 +97,9 @@ TEST (DefaultLayout, EveryControlStandsInItsSlotBoundToItsParameterByIndex)
             EXPECT_EQ (custom->getBounds(), juce::Rectangle<int> (c.x, c.y, c.width, c.height)) << c.name;
         }
 
-    EXPECT_EQ (made, 8);
-    ASSERT_EQ (editor.getNumChildComponents(), 125 + made);
+    EXPECT_EQ (made, 13);
+    ASSERT_EQ (editor.getNumChildComponents(), 125 + made + 1);
+    EXPECT_EQ (editor.getChildComponent (125 + made), editor.getRackStrip());
 
     std::set<int> bound;
 
@@ -132,6 +138,7 @@ TEST (DefaultLayout, LinkedKnobPairsFollowTheirToggleAtItsNextPaint)
 {
     MarkerSkinFolder folder;
     OrvaneAudioProcessor processor;
+    restoreFxChain (processor, allModulesAtHome);
     OrvaneAudioProcessorEditor editor (processor);
     ASSERT_TRUE (editor.resourcesLoaded());
 

@@ -1,6 +1,7 @@
 #include "MainEditorRig.h"
 
 #include "editor/DefaultLayout.h"
+#include "editor/RackBayComponent.h"
 #include "engine/ParamIndex.h"
 
 #include <functional>
@@ -199,7 +200,10 @@ TEST (MainEditor, TicksDimTheSequenceControlsWhileTheInputIsLiveAndFollowTheChai
     EXPECT_EQ (editor.getCachedRackOrder(), "Chorus,Echo,Reverb,Compressor,Limiter");
     editor.timerCallback();
     EXPECT_EQ (editor.getCachedRackOrder(), "Echo,Limiter");
-    EXPECT_EQ (editor.getRackStrip(), nullptr);
+    ASSERT_NE (editor.getRackStrip(), nullptr);
+    ASSERT_EQ (editor.getRackStrip()->getSlots().size(), (size_t) 2);
+    EXPECT_EQ (editor.getRackStrip()->getSlots()[0].name, "Echo");
+    EXPECT_EQ (editor.getRackStrip()->getSlots()[1].name, "Limiter");
 }
 
 TEST (MainEditor, ArrowsWrapBothWaysAndStartFromTheFirstWhenTheCurrentIsNotListed)

@@ -1,6 +1,7 @@
 #include "engine/LevelBytes.h"
 #include "engine/ModulatorAnalyzer.h"
 #include "support/BarkAnalyzer.h"
+#include "support/SignalMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -583,4 +584,74 @@ TEST (ModulatorAnalyzer, SequenceSourceIsReadConcurrentlyWithTheAudioThread)
     EXPECT_FALSE (a.isSequenceSourceActive());
     EXPECT_TRUE (seenInactive);
     juce::ignoreUnused (seenActive); // either may be missed on a busy machine; the point is the race check
+}
+
+// A window of zeros needs no transform. Fed the same sound with its pauses either exact
+// silence or a faint -300 dB hiss (which takes the full path), two analysers must agree at
+// every block to that faint level, also with the low cut on and in blocks of odd sizes; only
+// the silent one skips transforms, and only once a whole window of zeros has gone by.
+TEST (ModulatorAnalyzer, SilentWindowsSkipTheTransformAndResumeOnTheFirstSample)
+{
+    const BarkAnalyzer bark;
+
+    for (const bool lowCut : { false, true })
+    {
+        ModulatorAnalyzer silent, faint;
+
+        for (auto* a : { &silent, &faint })
+        {
+            a->prepare (48000.0, 512);
+            a->setAnalyzer (bark.entry, bark.responses);
+            a->setLowCut (lowCut);
+            a->setGateThreshold (0.0f); // never gated: the hiss counts as sound
+        }
+
+        signal_measure::Noise noise;
+        const int sound = 3000, pause = 20000, total = 2 * sound + pause;
+        std::vector<float> exact ((size_t) total), hiss ((size_t) total);
+
+        for (int i = 0; i < total; ++i)
+        {
+            const bool inPause = i >= sound && i < sound + pause;
+            const float n = noise.next();
+            exact[(size_t) i] = inPause ? 0.0f : 0.3f * n;
+            hiss[(size_t) i] = inPause ? 1.0e-15f * n : 0.3f * n;
+        }
+
+        const int sizes[] = { 97, 256, 13, 512, 1 };
+        int position = 0, blockIndex = 0;
+        int64_t skippedBeforeWindow = -1;
+
+        while (position < total)
+        {
+            const int n = std::min (sizes[blockIndex++ % 5], total - position);
+            silent.processBlock (exact.data() + position, exact.data() + position, n);
+            faint.processBlock (hiss.data() + position, hiss.data() + position, n);
+            position += n;
+
+            if (position <= sound + silent.getWindowLength())
+                skippedBeforeWindow = silent.getSilentHops();
+
+            for (int b = 0; b < silent.getNumBands(); ++b)
+                ASSERT_NEAR (silent.getBandLevels()[b], faint.getBandLevels()[b], 1.0e-12f) << "band " << b << " at " << position;
+
+            for (int k = 0; k < silent.getNumBins(); ++k)
+                ASSERT_NEAR (silent.getSmoothedSpectrum()[k], faint.getSmoothedSpectrum()[k], 1.0e-20f) << "bin " << k << " at " << position;
+
+            ASSERT_NEAR (silent.getInputLevel(), faint.getInputLevel(), 1.0e-14f);
+        }
+
+        EXPECT_EQ (skippedBeforeWindow, 0) << "a window still holding sound was skipped";
+        // With the low cut on, its ringing must first fall below the smallest float.
+        if (lowCut)
+        {
+            EXPECT_GT (silent.getSilentHops(), 0);
+        }
+        else
+        {
+            EXPECT_GE (silent.getSilentHops(), (pause - silent.getWindowLength()) / silent.getHopLength() - 1);
+        }
+        EXPECT_EQ (faint.getSilentHops(), 0);
+        EXPECT_GT (silent.getBandLevels()[10], 0.001f) << "the sound after the pause reaches the bands";
+    }
 }

@@ -29,6 +29,18 @@ inline void setRealValue (OrvaneAudioProcessor& p, const char* id, float value)
     param->setValueNotifyingHost (param->convertTo0to1 (value));
 }
 
+// Gives the processor its own saved state with another effect chain, as a host restoring a
+// project would.
+inline void restoreFxChain (OrvaneAudioProcessor& p, const juce::String& chain)
+{
+    juce::MemoryBlock blob;
+    p.getStateInformation (blob);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+    xml->setAttribute ("fxChain", chain);
+    juce::AudioProcessor::copyXmlToBinary (*xml, blob);
+    p.setStateInformation (blob.getData(), (int) blob.getSize());
+}
+
 inline bool allFinite (const juce::AudioBuffer<float>& b)
 {
     for (int c = 0; c < b.getNumChannels(); ++c)

@@ -1,0 +1,40 @@
+#include "browser/PresetManagerWindow.h"
+
+#include "browser/PresetBrowserColours.h"
+#include "browser/PresetManagerComponent.h"
+
+PresetManagerWindow::PresetManagerWindow (orv::PresetHost& presetHost)
+    : juce::DocumentWindow ("Preset Manager", PresetBrowserColours::background,
+                            juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, true),
+      host (presetHost)
+{
+    content = new PresetManagerComponent (host);
+    content->onPresetsChanged = [this]
+    {
+        if (onPresetsChanged)
+            onPresetsChanged();
+    };
+
+    setContentOwned (content, true);
+    setResizable (true, false);
+    setResizeLimits (minWidth, minHeight, maxSize, maxSize);
+    setSize (initialWidth, initialHeight);
+    centreWithSize (initialWidth, initialHeight);
+    setUsingNativeTitleBar (true);
+}
+
+PresetManagerWindow::~PresetManagerWindow()
+{
+    onPresetsChanged = nullptr;
+    clearContentComponent();
+}
+
+void PresetManagerWindow::visibilityChanged()
+{
+    juce::DocumentWindow::visibilityChanged();
+
+    if (isVisible() && content != nullptr)
+        content->rebuildTree();
+}
+
+void PresetManagerWindow::closeButtonPressed() { setVisible (false); }

@@ -1,0 +1,19 @@
+#include "FxDisplayBinder.h"
+
+#include "fx/FxRackHost.h"
+
+FxDisplayBinder::FxDisplayBinder (FxRackHost& h) : host (h) {}
+
+FxDisplayBinder::~FxDisplayBinder() = default;
+
+void FxDisplayBinder::bind (int parameterIndex, std::function<void (float)> update)
+{
+    auto* parameter = host.getRackParameter (parameterIndex);
+
+    if (parameter == nullptr || ! update)
+        return;
+
+    auto attachment = std::make_unique<juce::ParameterAttachment> (*parameter, std::move (update), nullptr);
+    attachment->sendInitialUpdate();
+    attachments.push_back (std::move (attachment));
+}

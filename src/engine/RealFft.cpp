@@ -1,0 +1,245 @@
+#include "RealFft.h"
+
+#include "FloatLanes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double twoPi = 6.283185307179586476925286766559;
+
+int reverseBits (int value, int bits) noexcept
+{
+    int result = 0;
+
+    for (int b = 0; b < bits; ++b)
+        result |= ((value >> b) & 1) << (bits - 1 - b);
+
+    return result;
+}
+} // namespace
+
+RealFft::RealFft (int order)
+{
+    order = std::clamp (order, 1, 16);
+    size = 1 << order;
+    half = size / 2;
+
+    re.assign ((size_t) half, 0.0f);
+    im.assign ((size_t) half, 0.0f);
+
+    // Stage twiddles exp (-2 pi i j / 2h), j in [0, h), for h = half / 2 down to 1.
+    for (int h = half / 2; h >= 1; h /= 2)
+    {
+        for (int j = 0; j < h; ++j)
+        {
+            const double angle = -twoPi * j / (2.0 * h);
+            stageRe.push_back ((float) std::cos (angle));
+            stageIm.push_back ((float) std::sin (angle));
+        }
+    }
+
+    splitRe.resize ((size_t) half + 1);
+    splitIm.resize ((size_t) half + 1);
+
+    for (int k = 0; k <= half; ++k)
+    {
+        const double angle = -twoPi * k / size;
+        splitRe[(size_t) k] = (float) std::cos (angle);
+        splitIm[(size_t) k] = (float) std::sin (angle);
+    }
+
+    reversed.resize ((size_t) half);
+
+    for (int k = 0; k < half; ++k)
+        reversed[(size_t) k] = reverseBits (k, order - 1);
+}
+
+void RealFft::transformHalf() noexcept
+{
+    float* r = re.data();
+    float* i = im.data();
+    int offset = 0;
+
+    // The long butterflies, four at a time.
+    for (int h = half / 2; h >= 4; h /= 2)
+    {
+        const float* wr = stageRe.data() + offset;
+        const float* wi = stageIm.data() + offset;
+
+        for (int b = 0; b < half; b += 2 * h)
+        {
+            float* r0 = r + b;
+            float* i0 = i + b;
+            float* r1 = r0 + h;
+            float* i1 = i0 + h;
+
+            for (int j = 0; j < h; j += 4)
+            {
+#if ORVANE_FLOAT_LANES
+                const v4f ar = load4 (r0 + j), ai = load4 (i0 + j), cr = load4 (r1 + j), ci = load4 (i1 + j);
+                const v4f dr = ar - cr, di = ai - ci, tr = load4 (wr + j), ti = load4 (wi + j);
+                store4 (r0 + j, ar + cr);
+                store4 (i0 + j, ai + ci);
+                store4 (r1 + j, dr * tr - di * ti);
+                store4 (i1 + j, dr * ti + di * tr);
+#else
+                for (int k = j; k < j + 4; ++k)
+                {
+                    const float dr = r0[k] - r1[k], di = i0[k] - i1[k];
+                    r0[k] += r1[k];
+                    i0[k] += i1[k];
+                    r1[k] = dr * wr[k] - di * wi[k];
+                    i1[k] = dr * wi[k] + di * wr[k];
+                }
+#endif
+            }
+        }
+
+        offset += h;
+    }
+
+    if (half == 2)
+    {
+        const float r0 = r[0], i0 = i[0];
+        r[0] = r0 + r[1];
+        i[0] = i0 + i[1];
+        r[1] = r0 - r[1];
+        i[1] = i0 - i[1];
+        return;
+    }
+
+    if (half < 4)
+        return;
+
+    // The last two stages as one radix-4 step per block of four: the twiddle of the first is
+    // -i, the second has none.
+    int b = 0;
+
+#if ORVANE_FLOAT_LANES
+    // Four blocks at a time, transposed so that each lane holds one block.
+    auto transpose = [] (v4f& a, v4f& b2, v4f& c, v4f& d)
+    {
+        const v4f t0 = __builtin_shufflevector (a, b2, 0, 4, 1, 5), t1 = __builtin_shufflevector (a, b2, 2, 6, 3, 7);
+        const v4f t2 = __builtin_shufflevector (c, d, 0, 4, 1, 5), t3 = __builtin_shufflevector (c, d, 2, 6, 3, 7);
+        a = __builtin_shufflevector (t0, t2, 0, 1, 4, 5);
+        b2 = __builtin_shufflevector (t0, t2, 2, 3, 6, 7);
+        c = __builtin_shufflevector (t1, t3, 0, 1, 4, 5);
+        d = __builtin_shufflevector (t1, t3, 2, 3, 6, 7);
+    };
+
+    for (; b + 16 <= half; b += 16)
+    {
+        v4f x0r = load4 (r + b), x1r = load4 (r + b + 4), x2r = load4 (r + b + 8), x3r = load4 (r + b + 12);
+        v4f x0i = load4 (i + b), x1i = load4 (i + b + 4), x2i = load4 (i + b + 8), x3i = load4 (i + b + 12);
+        transpose (x0r, x1r, x2r, x3r);
+        transpose (x0i, x1i, x2i, x3i);
+
+        const v4f y0r = x0r + x2r, y0i = x0i + x2i, y1r = x1r + x3r, y1i = x1i + x3i;
+        const v4f y2r = x0r - x2r, y2i = x0i - x2i, y3r = x1i - x3i, y3i = x3r - x1r;
+
+        v4f z0r = y0r + y1r, z0i = y0i + y1i, z1r = y0r - y1r, z1i = y0i - y1i;
+        v4f z2r = y2r + y3r, z2i = y2i + y3i, z3r = y2r - y3r, z3i = y2i - y3i;
+        transpose (z0r, z1r, z2r, z3r);
+        transpose (z0i, z1i, z2i, z3i);
+
+        store4 (r + b, z0r);
+        store4 (r + b + 4, z1r);
+        store4 (r + b + 8, z2r);
+        store4 (r + b + 12, z3r);
+        store4 (i + b, z0i);
+        store4 (i + b + 4, z1i);
+        store4 (i + b + 8, z2i);
+        store4 (i + b + 12, z3i);
+    }
+#endif
+
+    for (; b < half; b += 4)
+    {
+        const float y0r = r[b] + r[b + 2], y0i = i[b] + i[b + 2], y1r = r[b + 1] + r[b + 3], y1i = i[b + 1] + i[b + 3];
+        const float y2r = r[b] - r[b + 2], y2i = i[b] - i[b + 2], y3r = i[b + 1] - i[b + 3], y3i = r[b + 3] - r[b + 1];
+        r[b] = y0r + y1r;
+        i[b] = y0i + y1i;
+        r[b + 1] = y0r - y1r;
+        i[b + 1] = y0i - y1i;
+        r[b + 2] = y2r + y3r;
+        i[b + 2] = y2i + y3i;
+        r[b + 3] = y2r - y3r;
+        i[b + 3] = y2i - y3i;
+    }
+}
+
+template <typename Emit>
+void RealFft::separate (Emit&& emit) const noexcept
+{
+    // X[k] = E + w^k O with E = (Z[k] + conj Z[h - k]) / 2 and O = -i (Z[k] - conj Z[h - k]) / 2,
+    // h = N / 2 and w = exp (-2 pi i / N); Z[h] is Z[0].
+    const float* r = re.data();
+    const float* i = im.data();
+
+    for (int k = 0; k <= half; ++k)
+    {
+        const int a = reversed[(size_t) (k == half ? 0 : k)];
+        const int m = reversed[(size_t) (k == 0 ? 0 : half - k)];
+        const float evenRe = 0.5f * (r[a] + r[m]), evenIm = 0.5f * (i[a] - i[m]);
+        const float oddRe = 0.5f * (i[a] + i[m]), oddIm = -0.5f * (r[a] - r[m]);
+        const float wRe = splitRe[(size_t) k], wIm = splitIm[(size_t) k];
+        emit (k, evenRe + wRe * oddRe - wIm * oddIm, evenIm + wRe * oddIm + wIm * oddRe);
+    }
+}
+
+void RealFft::forward (const float* input, float* bins) noexcept
+{
+    for (int n = 0; n < half; ++n)
+    {
+        re[(size_t) n] = input[2 * n];
+        im[(size_t) n] = input[2 * n + 1];
+    }
+
+    transformHalf();
+    separate ([bins] (int k, float xr, float xi)
+    {
+        bins[2 * k] = xr;
+        bins[2 * k + 1] = xi;
+    });
+}
+
+void RealFft::forwardPower (const float* input, float* power) noexcept
+{
+    for (int n = 0; n < half; ++n)
+    {
+        re[(size_t) n] = input[2 * n];
+        im[(size_t) n] = input[2 * n + 1];
+    }
+
+    transformHalf();
+    separate ([power] (int k, float xr, float xi) { power[k] = xr * xr + xi * xi; });
+}
+
+void RealFft::inverse (const float* bins, float* output) noexcept
+{
+    // Z[k] = E + i O with E = (X[k] + conj X[h - k]) / 2 and O = (X[k] - conj X[h - k]) conj (w^k) / 2;
+    // the inverse of Z is the conjugate of the forward transform of its conjugate.
+    for (int k = 0; k < half; ++k)
+    {
+        const float xr = bins[2 * k], xi = k == 0 ? 0.0f : bins[2 * k + 1];
+        const float mr = bins[2 * (half - k)], mi = k == 0 ? 0.0f : -bins[2 * (half - k) + 1];
+        const float evenRe = 0.5f * (xr + mr), evenIm = 0.5f * (xi + mi);
+        const float dr = 0.5f * (xr - mr), di = 0.5f * (xi - mi);
+        const float wRe = splitRe[(size_t) k], wIm = -splitIm[(size_t) k];
+        const float oddRe = dr * wRe - di * wIm, oddIm = dr * wIm + di * wRe;
+        re[(size_t) k] = evenRe - oddIm;
+        im[(size_t) k] = -(evenIm + oddRe);
+    }
+
+    transformHalf();
+    const float scale = 1.0f / (float) half;
+
+    for (int n = 0; n < half; ++n)
+    {
+        const int p = reversed[(size_t) n];
+        output[2 * n] = re[(size_t) p] * scale;
+        output[2 * n + 1] = -im[(size_t) p] * scale;
+    }
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <vector>
+
+// The one FFT of the plug-in: a transform of N real samples (N a power of two, at least 2)
+// into the N / 2 + 1 bins of the non-negative frequencies, unscaled, and back, scaled by 1 / N.
+// The analyser, the voice kernels and the audio-file analysis all go through it.
+//
+// Inside, the N real samples are taken as N / 2 complex ones (even samples real, odd samples
+// imaginary), transformed by a radix-2 decimation in frequency on separate real and imaginary
+// arrays (four butterflies at a time where the lengths allow), and the two interleaved spectra
+// are then separated. Every table is made by the constructor; the transforms allocate nothing.
+class RealFft
+{
+public:
+    // 2^order real points; order 1 to 16.
+    explicit RealFft (int order);
+
+    int getSize() const noexcept { return size; }
+    int getNumBins() const noexcept { return size / 2 + 1; }
+
+    // `input`: N samples. `bins`: N / 2 + 1 complex values as (real, imaginary) pairs.
+    void forward (const float* input, float* bins) noexcept;
+
+    // |X[k]|^2 of every bin k of the forward transform, without the complex values.
+    void forwardPower (const float* input, float* power) noexcept;
+
+    // `bins` as forward() writes them (the imaginary parts of bins 0 and N / 2 are ignored);
+    // `output`: N samples, scaled by 1 / N so that inverse (forward (x)) gives x back.
+    void inverse (const float* bins, float* output) noexcept;
+
+private:
+    void transformHalf() noexcept; // the complex transform of re / im, bit-reversed out
+    template <typename Emit>
+    void separate (Emit&& emit) const noexcept;
+
+    int size = 2, half = 1;
+    std::vector<float> re, im;             // the complex sequence of half the length
+    std::vector<float> stageRe, stageIm;   // twiddles of every stage, one stage after another
+    std::vector<float> splitRe, splitIm;   // exp (-2 pi i k / N), k in [0, N / 2]
+    std::vector<int> reversed;             // bit reversal of [0, N / 2)
+};

@@ -1,0 +1,265 @@
+#include "browser/BrowserTestSupport.h"
+#include "browser/PresetManagerWindow.h"
+#include "editor/OrvaneAudioProcessorEditor.h"
+#include "editor/UiServices.h"
+
+// The window on the test display (suites ending in "Desktop" run one at a time).
+
+namespace
+{
+using Lines = juce::StringArray;
+
+juce::File reviewFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("review");
+}
+
+void savePng (const juce::Image& image, const juce::String& name)
+{
+    const auto file = reviewFolder().getChildFile (name);
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+}
+
+struct PresetManagerWindowDesktop : BrowserFixture
+{
+    void show (PresetManagerWindow& window)
+    {
+        window.setVisible (true);
+        window.toFront (true);
+        ASSERT_TRUE (pumpUntil ([&] { return window.isShowing() && window.getPeer() != nullptr; }));
+        pump (200); // let the window manager map it
+    }
+};
+
+juce::Component* modalComponent()
+{
+    BrowserFixture::pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }, 1000);
+    return juce::Component::getCurrentlyModalComponent();
+}
+} // namespace
+
+TEST_F (PresetManagerWindowDesktop, OpensCentredAtItsSizeAndKeepsItsLimits)
+{
+    writeBank ("Mine", { "Lead" });
+    start();
+    PresetManagerWindow window (*processor);
+
+    EXPECT_EQ (window.getName(), "Preset Manager");
+    EXPECT_TRUE (window.isUsingNativeTitleBar());
+    EXPECT_FALSE (window.isVisible()); // the opener shows it
+    EXPECT_EQ (window.getContentComponent(), &window.getBrowser());
+    EXPECT_EQ (window.getWidth(), 560);
+    EXPECT_EQ (window.getHeight(), 600);
+    EXPECT_TRUE (window.isResizable());
+    EXPECT_EQ (window.getBackgroundColour(), juce::Colour (0xff141e2c));
+
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    EXPECT_LE (std::abs (window.getBounds().getCentreX() - screen.getCentreX()), 1);
+    EXPECT_LE (std::abs (window.getBounds().getCentreY() - screen.getCentreY()), 1);
+
+    auto* limits = window.getConstrainer();
+    ASSERT_NE (limits, nullptr);
+    EXPECT_EQ (limits->getMinimumWidth(), 480);
+    EXPECT_EQ (limits->getMinimumHeight(), 420);
+    EXPECT_EQ (limits->getMaximumWidth(), 4096);
+    EXPECT_EQ (limits->getMaximumHeight(), 4096);
+
+    show (window);
+    window.setBoundsConstrained (window.getBounds().withSize (100, 100));
+    pump (100);
+    // The limits hold for the whole window, the system's title bar and border included.
+    const auto frameIfKnown = window.getPeer()->getFrameSizeIfPresent();
+    ASSERT_TRUE ((bool) frameIfKnown);
+    const auto frame = *frameIfKnown;
+    EXPECT_EQ (window.getWidth() + frame.getLeftAndRight(), 480);
+    EXPECT_EQ (window.getHeight() + frame.getTopAndBottom(), 420);
+    EXPECT_EQ (window.getBrowser().getLocalBounds(), window.getLocalBounds());
+}
+
+// Closing hides the same window; showing it again rebuilds the tree from the store (which
+// other instances may have changed) with the openness and scroll position it had.
+TEST_F (PresetManagerWindowDesktop, CloseHidesAndShowingAgainRebuildsKeepingOpenness)
+{
+    juce::StringArray many { "Pads/Warm", "Keys/Soft" };
+
+    for (int i = 0; i < 30; ++i)
+        many.add ("Lots/Item " + juce::String (i));
+
+    writeBank ("Mine", many);
+    start();
+    PresetManagerWindow window (*processor);
+    int changes = 0;
+    window.onPresetsChanged = [&] { ++changes; };
+    show (window);
+
+    auto& shown = window.getBrowser();
+    const auto findRow = [&] (const juce::String& name) -> PmItem*
+    {
+        std::function<PmItem* (juce::TreeViewItem*)> search = [&] (juce::TreeViewItem* parent) -> PmItem*
+        {
+            for (int i = 0; parent != nullptr && i < parent->getNumSubItems(); ++i)
+            {
+                if (auto* row = dynamic_cast<PmItem*> (parent->getSubItem (i)); row != nullptr && row->getName() == name)
+                    return row;
+
+                if (auto* found = search (parent->getSubItem (i)))
+                    return found;
+            }
+
+            return nullptr;
+        };
+        return search (shown.getTree().getRootItem());
+    };
+
+    findRow ("Keys")->setOpen (false);
+    pump (50);
+    shown.getTree().getViewport()->setViewPosition (0, 120);
+    const int scroll = shown.getTree().getViewport()->getViewPositionY();
+    ASSERT_GT (scroll, 0);
+
+    window.closeButtonPressed();
+    EXPECT_FALSE (window.isVisible());
+
+    juce::String error;
+    ASSERT_GE (store().ensureBank ("Later", userPresets(), error), 0) << error; // another instance's bank
+
+    show (window);
+    EXPECT_NE (findRow ("Later"), nullptr);
+    ASSERT_NE (findRow ("Keys"), nullptr);
+    EXPECT_FALSE (findRow ("Keys")->isOpen());
+    EXPECT_TRUE (findRow ("Pads")->isOpen());
+    EXPECT_EQ (shown.getTree().getViewport()->getViewPositionY(), scroll);
+
+    // The window passes the browser's changes on.
+    shown.loadPreset (0, 0);
+    EXPECT_EQ (changes, 1);
+}
+
+// Closing the editor deletes the window whatever is open over it; the answers that come
+// afterwards find nothing to act on.
+TEST_F (PresetManagerWindowDesktop, DeletedWithJucesDialogsOpenThenAnsweredDoesNothing)
+{
+    writeBank ("Mine", { "Lead", "Pads/Warm" });
+    start();
+    orv::UiServices juceServices; // the plug-in's own dialogs, not the test's
+    const orv::ScopedUiServices useJuce (juceServices);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (PresetManagerComponent&)> open;
+        int answer;
+    };
+
+    const Case cases[] = {
+        { "delete confirmation", [] (PresetManagerComponent& b) { b.confirmDeletePreset (0, 0, "Lead"); }, 1 },
+        { "new bank prompt", [] (PresetManagerComponent& b) { b.showNewBankDialog(); }, 1 },
+        { "import chooser", [] (PresetManagerComponent& b) { b.chooseImportFiles(); }, 0 },
+        { "message box", [] (PresetManagerComponent& b) { b.savePreset ("/"); }, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto window = std::make_unique<PresetManagerWindow> (*processor);
+        show (*window);
+        c.open (window->getBrowser());
+        auto* dialog = modalComponent();
+        ASSERT_NE (dialog, nullptr) << c.what;
+        const juce::Component::SafePointer<juce::Component> safeDialog (dialog);
+
+        window.reset();
+        pump (50);
+
+        if (safeDialog != nullptr)
+            safeDialog->exitModalState (c.answer);
+
+        pump (200);
+        EXPECT_EQ (storedPresets ("Mine"), (Lines { "Lead", "Pads/Warm" })) << c.what;
+        EXPECT_EQ (reread()->getNumBanks(), 1) << c.what;
+    }
+
+    // The row menu, dismissed after the window went.
+    auto window = std::make_unique<PresetManagerWindow> (*processor);
+    show (*window);
+    window->getBrowser().showItemMenu (*dynamic_cast<PmItem*> (window->getBrowser().getTree().getRootItem()->getSubItem (0)));
+    pump (100);
+    window.reset();
+    juce::PopupMenu::dismissAllActiveMenus();
+    pump (100);
+    EXPECT_EQ (storedPresets ("Mine"), (Lines { "Lead", "Pads/Warm" }));
+}
+
+// Renders for a person to look at: the browser over the factory banks the build makes and two
+// user banks, in the skin's typeface, with a selection, the current preset, a search and an
+// open rename.
+TEST_F (PresetManagerWindowDesktop, RendersTheBrowserForReview)
+{
+    const ScopedResourceRoots bundle (juce::File (ORVANE_TEST_BUNDLE).getChildFile ("Contents/Resources"), temp / "user");
+    writeBank ("My Presets", { "Init", "Leads/Glass Choir", "Leads/Robot Talk", "Pads/Warm Breath",
+                               "Pads/Evening/Slow Swell", "Bass/Sub Growl" }, { "Sketches" });
+    writeBank ("Live Set", { "Opener", "Verse Vocoder", "Chorus Stack", "Outro Whisper" });
+    start();
+    OrvaneAudioProcessorEditor editor (*processor); // loads the skin's typeface
+    PresetManagerWindow window (*processor);
+    show (window);
+    auto& shown = window.getBrowser();
+
+    const auto mine = bankNamed ("My Presets");
+    ASSERT_GE (mine, 0);
+    ASSERT_TRUE (processor->loadPreset (mine, store().indexOfPreset (mine, "Pads/Warm Breath")));
+    ASSERT_NE (shown.selectPresetItem (mine, "Leads/Robot Talk"), nullptr);
+    shown.updatePathField();
+    shown.repaint();
+    pump (100);
+    savePng (shown.createComponentSnapshot (shown.getLocalBounds(), true, 1.0f), "preset-browser.png");
+    shown.getTree().getViewport()->setViewPosition (0, 0);
+    pump (100);
+    savePng (shown.createComponentSnapshot (shown.getLocalBounds(), true, 1.0f), "preset-browser-top.png");
+
+    shown.getSearchBox().setText ("pad", true);
+    pump (100);
+    ASSERT_NE (shown.selectFolderItem (mine, "Pads/Evening"), nullptr);
+    shown.beginRename (shown.selectPresetItem (mine, "Pads/Warm Breath"));
+    pump (100);
+    savePng (shown.createComponentSnapshot (shown.getLocalBounds(), true, 1.0f), "preset-browser-search.png");
+
+    // No child sticks out of the browser or overlaps another.
+    const auto children = shown.getChildren();
+
+    for (auto* child : children)
+    {
+        EXPECT_TRUE (shown.getLocalBounds().contains (child->getBounds())) << child->getName();
+
+        for (auto* other : children)
+        {
+            if (other != child)
+            {
+                EXPECT_FALSE (child->getBounds().intersects (other->getBounds()))
+                    << child->getBounds().toString() << " and " << other->getBounds().toString();
+            }
+        }
+    }
+
+    // At the smallest size the window allows, the hint fits at no less than the scale it may
+    // shrink to.
+    shown.endRename (false);
+    window.setBoundsConstrained (window.getBounds().withSize (100, 100));
+    pump (100);
+    savePng (shown.createComponentSnapshot (shown.getLocalBounds(), true, 1.0f), "preset-browser-smallest.png");
+
+    const auto& hint = shown.getHintLabel();
+    EXPECT_LE (hint.getFont().getStringWidthFloat (hint.getText()) * 0.7f, (float) hint.getWidth());
+
+    // JUCE squeezes a button's text that does not fit; here it never has to by more than a tenth.
+    for (const auto* text : { "Load", "New Folder", "New Bank", "Import...", "Export...", "Delete", "Save" })
+    {
+        auto* button = shown.findButton (text);
+        const auto font = button->getLookAndFeel().getTextButtonFont (*button, button->getHeight());
+        const int indent = juce::jmin (juce::roundToInt (font.getHeight() * 0.6f), 2 + button->getHeight() / 4);
+        EXPECT_LE (font.getStringWidthFloat (text) * 0.9f, (float) (button->getWidth() - 2 * indent)) << text;
+    }
+}
