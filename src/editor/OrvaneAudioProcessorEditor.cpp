@@ -7,7 +7,6 @@
 #include "RackBayComponent.h"
 #include "SampleBrowserWidget.h"
 #include "SelectorTexts.h"
-#include "StandInWindow.h"
 #include "browser/PresetManagerWindow.h"
 #include "engine/ParamIndex.h"
 #include "processor/OrvaneAudioProcessor.h"

@@ -8,7 +8,6 @@ class PresetManagerWindow;
 class RackBayComponent;
 class SampleBrowserWidget;
 class SequenceEditorWindow;
-class StandInWindow;
 
 // The plug-in's editor: the default control layout over the shared skin, every control bound
 // to its parameter by table index; the analyzer, voice, sequence and preset selectors, the

@@ -20,6 +20,23 @@ SequenceEditorLookAndFeel::SequenceEditorLookAndFeel()
     setColour (juce::TooltipWindow::outlineColourId, colours::outline);
 }
 
+juce::Font SequenceEditorLookAndFeel::getTextButtonFont (juce::TextButton& button, int buttonHeight)
+{
+    // The stock drawing squeezes a text to 70 % of its width before it cuts it short; at the
+    // window's narrowest the command row needs a little more, so the font gives way first.
+    // The room is what the stock drawing leaves between its corner indents.
+    juce::Font font (juce::jmin (15.0f, (float) buttonHeight * 0.6f));
+    const auto indent = juce::jmin (juce::roundToInt (font.getHeight() * 0.6f),
+                                    2 + juce::jmin (button.getHeight(), button.getWidth()) / 4);
+    const auto room = (float) (button.getWidth() - 2 * indent - 2);
+    const auto needed = font.getStringWidthFloat (button.getButtonText()) * 0.68f;
+
+    if (needed > room && room > 0.0f)
+        font.setHeight (juce::jmax (10.0f, font.getHeight() * room / needed));
+
+    return font;
+}
+
 juce::Font SequenceEditorLookAndFeel::getComboBoxFont (juce::ComboBox& box)
 {
     return { juce::jmin (14.0f, (float) box.getHeight() * 0.6f) };
