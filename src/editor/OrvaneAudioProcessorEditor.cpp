@@ -7,10 +7,10 @@
 #include "RackBayComponent.h"
 #include "SampleBrowserWidget.h"
 #include "SelectorTexts.h"
-#include "StandInWindow.h"
 #include "browser/PresetManagerWindow.h"
 #include "engine/ParamIndex.h"
 #include "processor/OrvaneAudioProcessor.h"
+#include "sequence_editor/SequenceEditorWindow.h"
 
 OrvaneAudioProcessorEditor::OrvaneAudioProcessorEditor (OrvaneAudioProcessor& p)
     : orv::LayoutEditor (p), orvaneProcessor (p), fxDisplayBinder (p)
@@ -223,10 +223,12 @@ void OrvaneAudioProcessorEditor::openPresetManager()
 void OrvaneAudioProcessorEditor::openSequenceWindow()
 {
     if (sequenceWindow == nullptr)
-        sequenceWindow = std::make_unique<StandInWindow> ("Orvane Sequences", juce::Colour (0xff1b2127),
-                                                          juce::DocumentWindow::closeButton);
+        sequenceWindow = std::make_unique<SequenceEditorWindow> (orvaneProcessor);
 
-    sequenceWindow->present();
+    // The library may have changed while the window was hidden.
+    sequenceWindow->getEditor().refreshLibraryList();
+    sequenceWindow->setVisible (true);
+    sequenceWindow->toFront (true);
 }
 
 //==============================================================================

@@ -7,7 +7,7 @@ class OrvaneAudioProcessor;
 class PresetManagerWindow;
 class RackBayComponent;
 class SampleBrowserWidget;
-class StandInWindow;
+class SequenceEditorWindow;
 
 // The plug-in's editor: the default control layout over the shared skin, every control bound
 // to its parameter by table index; the analyzer, voice, sequence and preset selectors, the
@@ -117,7 +117,7 @@ private:
 
     std::unique_ptr<PresetManagerWindow> presetWindow;
     juce::String cachedPresetText;
-    std::unique_ptr<StandInWindow> sequenceWindow;
+    std::unique_ptr<SequenceEditorWindow> sequenceWindow;
     juce::String cachedSequenceName;
     int dimState = -1; // -1 until the first tick, then 1 while the sequence controls are dimmed
     std::unique_ptr<RackBayComponent> rackStrip; // none when the skin failed to load

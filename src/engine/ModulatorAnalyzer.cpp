@@ -132,6 +132,7 @@ void ModulatorAnalyzer::setSequence (const Sequence* newSequence)
     playPosition = 0.0;
     accumulator = 0.0;
     rebuildSequenceBinMap();
+    publishSequenceSource();
 }
 
 void ModulatorAnalyzer::rebuildSequenceBinMap() noexcept
@@ -162,9 +163,20 @@ void ModulatorAnalyzer::rebuildSequenceBinMap() noexcept
     }
 }
 
-bool ModulatorAnalyzer::isSequenceSourceActive() const noexcept
+bool ModulatorAnalyzer::sequenceSourceActiveNow() const noexcept
 {
     return source == 1 && sequence != nullptr && sequence->isValid();
+}
+
+void ModulatorAnalyzer::publishSequenceSource() noexcept
+{
+    sequenceSourceActive.store (sequenceSourceActiveNow(), std::memory_order_relaxed);
+}
+
+void ModulatorAnalyzer::setSource (int newSource) noexcept
+{
+    source = newSource;
+    publishSequenceSource();
 }
 
 //==============================================================================
@@ -274,7 +286,7 @@ void ModulatorAnalyzer::processBlock (const float* left, const float* right, int
     if (! prepared || numSamples <= 0)
         return;
 
-    const bool sequenceActive = isSequenceSourceActive();
+    const bool sequenceActive = sequenceSourceActiveNow();
     double sumSquares = 0.0;
     float peak = 0.0f;
 
@@ -750,7 +762,7 @@ void ModulatorAnalyzer::latchSequencePosition() noexcept
 
 bool ModulatorAnalyzer::hasTriggeredSequenceEnded() const noexcept
 {
-    if (! ended || triggerMode == 0 || ! isSequenceSourceActive())
+    if (! ended || triggerMode == 0 || ! sequenceSourceActiveNow())
         return false;
 
     for (int b = 0; b < matrix.numBands; ++b)

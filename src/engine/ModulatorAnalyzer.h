@@ -67,8 +67,10 @@ public:
     // The number of hops in `seconds` at the current rate (at least 1).
     int hopsForSeconds (double seconds) const noexcept;
 
-    // True while the source is the sequence and a valid sequence is bound.
-    bool isSequenceSourceActive() const noexcept;
+    // True while the source is the sequence and a valid sequence is bound. Published whole,
+    // so any thread may ask (the sequence editor's timer does) while the audio thread sets
+    // the source every block.
+    bool isSequenceSourceActive() const noexcept { return sequenceSourceActive.load (std::memory_order_relaxed); }
 
     //==============================================================================
     // Audio thread: settings, set before every block.
@@ -81,7 +83,7 @@ public:
     void setFreeze (bool shouldFreeze) noexcept;
     void setInputGain (float linear) noexcept { inputGain = linear; }
     void setLowCut (bool on) noexcept { lowCut = on; }
-    void setSource (int newSource) noexcept { source = newSource; }
+    void setSource (int newSource) noexcept;
     void setSync (bool on) noexcept { sync = on; }
     void setSpeedFactor (float factor) noexcept { speedFactor = factor; }
     void setTriggerMode (int mode) noexcept { triggerMode = mode; }
@@ -175,6 +177,8 @@ private:
     void playSequenceHop (int sampleIndex) noexcept;
     void updateEmphasis() noexcept;
     void publishBands() noexcept;
+    bool sequenceSourceActiveNow() const noexcept;
+    void publishSequenceSource() noexcept;
 
     // Geometry.
     double sampleRate = 44100.0;
@@ -217,6 +221,7 @@ private:
     // Sequence player.
     int source = 0;
     const Sequence* sequence = nullptr;
+    std::atomic<bool> sequenceSourceActive { false };
     std::vector<int> binMapIndex;
     std::vector<float> binMapFraction;
     std::array<float, 256> levelPowers {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackgroundWorkers.h"
 #include "MpeInput.h"
 #include "ParameterCache.h"
 #include "data/PresetHost.h"
@@ -230,6 +231,10 @@ private:
         ~ScopedLoading() { flag.exchange (false); }
         std::atomic<bool>& flag;
     };
+
+    // First, so that it goes last: the last processor waits for workers still running this
+    // module's code before the host may unload it.
+    orv::BackgroundWorkers::ProcessorScope workersScope;
 
     std::shared_ptr<SharedPresets> presetStore;
     PresetSelection selection;

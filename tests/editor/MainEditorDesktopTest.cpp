@@ -87,6 +87,10 @@ TEST (MainEditorDesktop, RunsOnItsOwnTimersOpensEachWindowOnceAndClosesWithMenuA
         // Closing only hides it; the next click shows the same window again.
         sequenceWindow->closeButtonPressed();
         EXPECT_FALSE (sequenceWindow->isVisible());
+
+        // The window manager moves the focus away from the hidden window first: JUCE asks X
+        // which window has the focus, and X errors are fatal outside a standalone app.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
         host.toFront (true);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
         ASSERT_TRUE (clickAt (edit->getScreenBounds().getCentre()));

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace
@@ -523,6 +526,64 @@ TEST (ModulatorAnalyzer, EmphasisTiltsBandsAroundOneKilohertz)
     const float gain = (toDb (tilted[(size_t) high]) - toDb (tilted[(size_t) low]))
                      - (toDb (flat[(size_t) high]) - toDb (flat[(size_t) low]));
     EXPECT_NEAR (gain, 48.0f, 1.0f);
+}
+
+TEST (ModulatorAnalyzer, SequenceSourceIsReadConcurrentlyWithTheAudioThread)
+{
+    // The editor's timer asks whether the sequence is the source while the audio thread sets
+    // the source every block and the message thread binds sequences under the callback lock.
+    ModulatorAnalyzer a;
+    a.prepare (48000.0, 256);
+    Sequence s;
+    s.frames = 4;
+    s.bins = 8;
+    s.binSpacing = 100.0f;
+    s.framePeriod = 12.5f;
+    s.levels.assign (32, 100);
+    s.trimEnd = s.loopEnd = 4;
+
+    std::mutex callbackLock;
+    std::atomic<bool> done { false };
+    std::vector<float> block (256, 0.0f);
+
+    std::thread audio ([&]
+                       {
+                           for (int i = 0; i < 2000; ++i)
+                           {
+                               const std::lock_guard<std::mutex> lock (callbackLock);
+                               a.setSource (i % 3 == 0 ? 0 : 1);
+                               a.processBlock (block.data(), nullptr, 256);
+                           }
+
+                           done = true;
+                       });
+
+    bool seenActive = false, seenInactive = false;
+
+    for (int i = 0; ! done.load(); ++i)
+    {
+        if (i % 50 == 0)
+        {
+            const std::lock_guard<std::mutex> lock (callbackLock);
+            a.setSequence (i % 100 == 0 ? &s : nullptr);
+        }
+
+        (a.isSequenceSourceActive() ? seenActive : seenInactive) = true;
+    }
+
+    audio.join();
+
+    {
+        const std::lock_guard<std::mutex> lock (callbackLock);
+        a.setSequence (&s);
+        a.setSource (1);
+    }
+
+    EXPECT_TRUE (a.isSequenceSourceActive());
+    a.setSource (0);
+    EXPECT_FALSE (a.isSequenceSourceActive());
+    EXPECT_TRUE (seenInactive);
+    juce::ignoreUnused (seenActive); // either may be missed on a busy machine; the point is the race check
 }
 
 // A window of zeros needs no transform. Fed the same sound with its pauses either exact

@@ -1,0 +1,613 @@
+#include "SequenceEditorTestSupport.h"
+
+#include "data/ContainerWriter.h"
+#include "sequence_editor/SequenceEditorColours.h"
+
+using namespace seqtest;
+
+namespace
+{
+// The processor plays sequences freely at their own speed.
+void playSequencesFreely (OrvaneAudioProcessor& p)
+{
+    setRealValue (p, "VocSource", 1.0f);
+    setRealValue (p, "SeqSync", 0.0f);
+    setRealValue (p, "SeqSpeed", 1.0f);
+}
+
+// Drags the view's trim start handle to a frame, as the mouse does.
+void dragTrimStart (SequenceView& view, int toFrame)
+{
+    const auto geo = view.geometry();
+    const auto y = (float) geo.rulerTop() + 8.0f;
+    const juce::Point<float> from ((float) geo.frameToX (view.getSequence()->trimStart), y);
+    const juce::Point<float> to ((float) geo.frameToX (toFrame), y);
+    view.mouseDown (mouseAt (view, from, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), from));
+    view.mouseDrag (mouseAt (view, to, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), from));
+    view.mouseUp (mouseAt (view, to, {}, from));
+}
+
+// A factory bank listing a sequence whose blob is missing: listed, but unreadable.
+void writeBankWithMissingBlob (const juce::File& factoryRoot, const juce::String& name)
+{
+    auto* record = new juce::DynamicObject();
+    record->setProperty ("name", name);
+    record->setProperty ("description", "");
+    record->setProperty ("entry", "sequences/0_missing");
+    record->setProperty ("frames", 10);
+    record->setProperty ("bins", 65);
+
+    auto* meta = new juce::DynamicObject();
+    meta->setProperty ("kind", SequenceLibrary::bankKind);
+    meta->setProperty ("format_version", 2);
+    meta->setProperty ("sequences", juce::Array<juce::var> { juce::var (record) });
+    const auto text = juce::JSON::toString (juce::var (meta));
+
+    ResourceItem item;
+    item.name = "__META__";
+    item.tag = 2;
+    item.data = juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
+
+    const auto file = factoryRoot.getChildFile ("Sequences/Broken.orv");
+    file.getParentDirectory().createDirectory();
+    juce::String error;
+    ASSERT_TRUE (writeContainerFile (file, { item }, error)) << error;
+}
+
+int countPixels (const juce::Image& image, juce::Colour colour)
+{
+    int n = 0;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y) == colour)
+                ++n;
+
+    return n;
+}
+} // namespace
+
+TEST (SequenceEditor, TheListSortsWithoutCaseAndMarksUserSequences)
+{
+    EditorRig rig;
+    rig.addFactorySequences ({ { "Beta", makeSequence (20) }, { "Vox/Choir", makeSequence (20) } });
+    rig.addUserSequence ("gamma", makeSequence (20));
+    rig.addUserSequence ("alpha", makeSequence (20));
+    rig.processor->loadSequence ("Beta");
+    auto& editor = rig.openEditor();
+
+    EXPECT_EQ (editor.getSequenceNames(), juce::StringArray ({ "alpha", "Beta", "gamma", "Vox/Choir" }));
+    EXPECT_EQ (editor.getRowText (0), "* alpha");
+    EXPECT_EQ (editor.getRowText (1), "  Beta");
+    EXPECT_EQ (editor.getRowText (3), "  Vox/Choir");
+
+    // The editor opens on the played sequence, highlighted; its row is drawn in teal.
+    EXPECT_EQ (editor.getSelectedName(), "Beta");
+    EXPECT_EQ (editor.getListBox().getSelectedRow(), 1);
+
+    auto rowImage = [&editor] (int row)
+    {
+        juce::Image image (juce::Image::RGB, 240, 18, true);
+        juce::Graphics g (image);
+        editor.paintListBoxItem (row, g, 240, 18, false);
+        return image;
+    };
+
+    EXPECT_GT (countPixels (rowImage (1), SequenceEditorColours::teal), 5);
+    EXPECT_EQ (countPixels (rowImage (0), SequenceEditorColours::teal), 0);
+
+    // A double click plays a row by name.
+    editor.listBoxItemDoubleClicked (0, mouseAt (editor, {}));
+    EXPECT_EQ (rig.processor->getCurrentSequenceName(), "alpha");
+    EXPECT_GT (countPixels (rowImage (0), SequenceEditorColours::teal), 5);
+}
+
+TEST (SequenceEditor, ButtonsFollowWhatIsEdited)
+{
+    // Which controls are enabled for each kind of edited sequence.
+    const juce::StringArray ids { "Rename", "Delete", "Duplicate", "Save", "Save Clip As...", "Crop", "Reverse",
+                                  "Play", "Brush", "length", "measure", "Import...", "Record", "Waterfall" };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (EditorRig&, SequenceEditorComponent&)> setUp;
+        const char* enabled; // one letter per id: y or n
+        const char* saveText;
+    };
+
+    const Case cases[] = {
+        { "nothing at all", [] (EditorRig&, SequenceEditorComponent&) {}, "nnnnnnnnnnnyyy", "Save" },
+        { "a factory sequence", [] (EditorRig&, SequenceEditorComponent& e) { e.selectSequenceByName ("Vox/Choir"); },
+          "nnyny" "n" "yyyynyyy", "Save" },
+        { "a clean user sequence", [] (EditorRig&, SequenceEditorComponent& e) { e.selectSequenceByName ("User/Mine"); },
+          "yyyny" "y" "yyyyyyyy", "Save" },
+        { "a dirty user sequence",
+          [] (EditorRig& r, SequenceEditorComponent& e)
+          {
+              e.selectSequenceByName ("User/Mine");
+              click (r.button ("Ping-Pong"));
+          },
+          "yyyyy" "y" "yyyyyyyy", "Save*" },
+        { "an unreadable sequence", [] (EditorRig&, SequenceEditorComponent& e) { e.selectSequenceByName ("Broken"); },
+          "nnynn" "n" "nnnnnyyy", "Save" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EditorRig rig;
+
+        if (juce::String (c.what) != "nothing at all")
+        {
+            rig.addFactorySequences ({ { "Vox/Choir", makeSequence (40) } });
+            auto mine = makeSequence (40);
+            mine.trimStart = 4;
+            mine.beats = 4.0f;
+            rig.addUserSequence ("User/Mine", mine);
+            writeBankWithMissingBlob (rig.root.getChildFile ("factory"), "Broken");
+            rig.processor->rescanLibraries();
+        }
+
+        auto& editor = rig.openEditor();
+        c.setUp (rig, editor);
+
+        for (int i = 0; i < ids.size(); ++i)
+        {
+            auto* control = editor.findChildWithID (ids[i]);
+            ASSERT_NE (control, nullptr) << ids[i];
+            EXPECT_EQ (control->isEnabled(), c.enabled[i] == 'y') << ids[i];
+        }
+
+        EXPECT_EQ (rig.button ("Save").getButtonText(), c.saveText);
+
+        // Always usable: the live input, the trigger and the step row.
+        for (auto* id : { "Freeze", "Snapshot", "trigger", "stepCount", "stepRate", "Build" })
+            EXPECT_TRUE (editor.findChildWithID (id)->isEnabled()) << id;
+    }
+}
+
+TEST (SequenceEditor, TheInfoLineDescribesTheEditedSequence)
+{
+    EditorRig rig;
+    auto s = makeSequence (80); // 1 s at 80 frames a second
+    s.flags = Sequence::steppedFlag | (2 << Sequence::syncRegionShift);
+    s.beats = 4.0f;
+    s.trimStart = 8;
+    s.trimEnd = 72;
+    s.loopStart = 16;
+    s.loopEnd = 48;
+    s.loopMode = 2;
+    rig.addUserSequence ("User/Info", s);
+    s.flags = 0;
+    s.beats = 0.0f;
+    s.loopMode = 0;
+    rig.addUserSequence ("User/Once", s);
+    s.beats = 3.0f;
+    rig.addUserSequence ("User/Three", s);
+    s.beats = 64.0f;
+    rig.addUserSequence ("User/Sixty-four", s);
+    auto& editor = rig.openEditor();
+
+    editor.selectSequenceByName ("User/Info");
+    EXPECT_EQ (editor.getInfoText(), "User/Info   1.00 s, 80 frames/s, stepped   |   trim 0.10 s - 0.90 s   |   loop = 1 bar "
+                                     "at the host tempo   |   ping-pong 0.20 s - 0.60 s");
+
+    editor.selectSequenceByName ("User/Once");
+    EXPECT_EQ (editor.getInfoText(), "User/Once   1.00 s, 80 frames/s   |   trim 0.10 s - 0.90 s   |   plays once (loops "
+                                     "whole with the Free trigger)");
+
+    // 3 beats show as the nearest item, "1 bar"; 64 beats have no item.
+    editor.selectSequenceByName ("User/Three");
+    EXPECT_EQ (rig.combo ("length").getText(), "1 bar");
+    EXPECT_TRUE (editor.getInfoText().contains ("   |   clip = 1 bar at the host tempo"));
+
+    editor.selectSequenceByName ("User/Sixty-four");
+    EXPECT_EQ (rig.combo ("length").getSelectedItemIndex(), -1);
+    EXPECT_TRUE (editor.getInfoText().contains ("   |   clip =  at the host tempo"));
+
+    // "8 bars" sets 32 beats and opens the measure; "Free" closes it.
+    rig.combo ("length").setSelectedId (7, juce::sendNotificationSync);
+    EXPECT_EQ (editor.getEditedSequence().beats, 32.0f);
+    EXPECT_TRUE (rig.combo ("measure").isEnabled());
+    rig.combo ("measure").setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ (editor.getEditedSequence().getSyncRegion(), 1);
+    EXPECT_TRUE (editor.getInfoText().contains ("whole = 8 bars"));
+    rig.combo ("length").setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_EQ (editor.getEditedSequence().beats, 0.0f);
+    EXPECT_FALSE (rig.combo ("measure").isEnabled());
+    EXPECT_TRUE (editor.isEditDirty());
+
+    // Nothing readable: the name and "(unreadable)"; nothing at all: an empty line.
+    writeBankWithMissingBlob (rig.root.getChildFile ("factory"), "Broken");
+    rig.processor->rescanLibraries();
+    editor.selectSequenceByName ("Broken");
+    EXPECT_EQ (editor.getInfoText(), "Broken   (unreadable)");
+    editor.selectSequenceByName ("");
+    EXPECT_EQ (editor.getInfoText(), "");
+}
+
+TEST (SequenceEditor, EditsReachTheProcessorOnlyWhileItPlaysThem)
+{
+    struct Case
+    {
+        const char* what;
+        bool playedByName;   // the processor plays the edited sequence from the library
+        bool editorsCopy;    // the processor already plays this editor's copy
+        const char* action;
+        bool handedOver;     // the processor plays exactly the edited copy afterwards
+        bool restarted;      // its play position went back to the start
+    };
+
+    const Case cases[] = {
+        { "not played: nothing is handed over", false, false, "trim", false, false },
+        { "played by name: the first marker change hands over the copy", true, false, "trim", true, true },
+        { "the copy played: a marker change sends only play settings", true, true, "trim", true, false },
+        { "the copy played: a loop mode too", true, true, "Loop", true, false },
+        { "reverse hands over the whole sequence", true, true, "Reverse", true, false },
+        { "normalise hands over the whole sequence", true, false, "Normalise", true, true },
+        { "crop hands over the whole (shorter) sequence", true, true, "Crop", true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EditorRig rig;
+        playSequencesFreely (*rig.processor);
+        auto a = makeSequence (200, 65, 93.75f, 12.5f, 3);
+        a.loopMode = 2;
+        rig.addUserSequence ("A", a);
+        rig.addUserSequence ("B", makeSequence (200, 65, 93.75f, 12.5f, 5));
+        rig.processor->loadSequence (c.playedByName ? "A" : "B");
+        auto& editor = rig.openEditor();
+        editor.selectSequenceByName ("A");
+
+        if (c.editorsCopy)
+        {
+            dragTrimStart (editor.getView(), 4);
+            ASSERT_TRUE (editor.doesEnginePlayEdit());
+        }
+
+        rig.run (0.5);
+        const double before = rig.processor->getAnalyzer().getSequencePosition();
+        ASSERT_GT (before, 10.0);
+
+        if (juce::String (c.action) == "trim")
+            dragTrimStart (editor.getView(), 8);
+        else
+            ASSERT_TRUE (click (rig.button (c.action)));
+
+        const auto& played = rig.processor->getCurrentSequence();
+        EXPECT_EQ (played == editor.getEditedSequence(), c.handedOver);
+        EXPECT_EQ (rig.processor->isSequenceEdited(), c.handedOver);
+        EXPECT_EQ (editor.doesEnginePlayEdit(), c.handedOver);
+        EXPECT_EQ (rig.processor->getCurrentSequenceName(), c.playedByName ? "A" : "B"); // an edit keeps the name
+        EXPECT_EQ (rig.processor->getAnalyzer().getSequencePosition() == 0.0, c.restarted);
+        EXPECT_TRUE (editor.isEditDirty());
+    }
+}
+
+TEST (SequenceEditor, PlayHandsOverDirtyCopiesAndLoadsCleanOnes)
+{
+    EditorRig rig;
+    rig.addUserSequence ("A", makeSequence (40));
+    auto& editor = rig.openEditor();
+    editor.selectSequenceByName ("A");
+
+    // The source is the live input: the sequence is handed over all the same, with a hint.
+    ASSERT_TRUE (click (rig.button ("Play")));
+    EXPECT_EQ (rig.processor->getCurrentSequenceName(), "A");
+    EXPECT_FALSE (rig.processor->isSequenceEdited());
+    EXPECT_FALSE (editor.doesEnginePlayEdit());
+    EXPECT_EQ (editor.getStatusText(), "set the vocoder's Source to Seq to hear it");
+
+    playSequencesFreely (*rig.processor);
+    rig.run (0.1);
+    ASSERT_TRUE (click (rig.button ("Reverse")));
+    ASSERT_TRUE (click (rig.button ("Play")));
+    EXPECT_TRUE (rig.processor->isSequenceEdited());
+    EXPECT_TRUE (editor.doesEnginePlayEdit());
+    EXPECT_EQ (rig.processor->getCurrentSequence(), editor.getEditedSequence());
+
+    // The timer shows the playhead while the processor plays this copy.
+    rig.run (0.2);
+    editor.timerCallback();
+    EXPECT_GT (editor.getView().playhead, 0.0f);
+
+    // Once the processor plays a library sequence by name, a stale copy shows no playhead.
+    rig.processor->loadSequence ("A");
+    editor.selectSequenceByName ("A");
+    editor.timerCallback();
+    EXPECT_GE (editor.getView().playhead, 0.0f);
+    rig.addUserSequence ("B", makeSequence (40));
+    rig.processor->loadSequence ("B");
+    editor.timerCallback();
+    EXPECT_EQ (editor.getView().playhead, -1.0f);
+}
+
+TEST (SequenceEditor, SaveWritesTheUserSequenceInPlace)
+{
+    EditorRig rig;
+    rig.addUserSequence ("User/Mine", makeSequence (40));
+    rig.addUserSequence ("User/Other", makeSequence (40, 65, 93.75f, 12.5f, 2));
+    auto& editor = rig.openEditor();
+    editor.selectSequenceByName ("User/Mine");
+
+    ASSERT_TRUE (click (rig.button ("Ping-Pong")));
+    EXPECT_EQ (rig.button ("Save").getButtonText(), "Save*");
+    ASSERT_TRUE (click (rig.button ("Save")));
+
+    EXPECT_EQ (editor.getStatusText(), "saved User/Mine");
+    EXPECT_EQ (rig.stored ("User/Mine").loopMode, 2);
+    EXPECT_EQ (rig.stored ("User/Other"), makeSequence (40, 65, 93.75f, 12.5f, 2));
+    EXPECT_FALSE (editor.isEditDirty());
+    EXPECT_EQ (rig.button ("Save").getButtonText(), "Save");
+    EXPECT_FALSE (rig.button ("Save").isEnabled());
+
+    // A failed write says why and keeps the edit.
+    ASSERT_TRUE (click (rig.button ("Loop")));
+    rig.blockUserBankWrites();
+    ASSERT_TRUE (click (rig.button ("Save")));
+    EXPECT_TRUE (editor.getStatusText().startsWith ("Cannot write the complete file: ")) << editor.getStatusText();
+    EXPECT_EQ (rig.stored ("User/Mine").loopMode, 2);
+    EXPECT_EQ (editor.getEditedSequence().loopMode, 1);
+    EXPECT_TRUE (editor.isEditDirty());
+}
+
+TEST (SequenceEditor, SaveClipStoresTheTrimmedFramesTakenWhenTheDialogOpened)
+{
+    EditorRig rig;
+    auto mine = makeSequence (80);
+    mine.trimStart = 10;
+    mine.trimEnd = 30;
+    rig.addUserSequence ("User/Mine", mine);
+    rig.addUserSequence ("User/Other", makeSequence (60));
+    auto& editor = rig.openEditor();
+    editor.selectSequenceByName ("User/Mine");
+
+    ASSERT_TRUE (click (rig.button ("Save Clip As...")));
+    ASSERT_EQ (rig.ui.prompts.size(), 1u);
+    const auto& prompt = rig.ui.prompts.front().prompt;
+    EXPECT_EQ (prompt.title, "Save clip");
+    EXPECT_EQ (prompt.message, "Saves the trimmed frames as a new sequence.\nName ('/' makes a folder):");
+    EXPECT_EQ (prompt.initialText, "Clips/Mine");
+    EXPECT_EQ (prompt.okText, "Save");
+    EXPECT_EQ (prompt.cancelText, "Cancel");
+    EXPECT_TRUE (prompt.okOnReturn && prompt.cancelOnEscape);
+
+    // Something else is edited while the dialog is open: the clip is still the one asked for.
+    editor.selectSequenceByName ("User/Other");
+    rig.ui.answerPrompt (true, "  Clips/Short  ");
+
+    EXPECT_EQ (editor.getStatusText(), "saved Clips/Short (0.25 s)");
+    const auto clip = rig.stored ("Clips/Short");
+    EXPECT_EQ (clip.frames, 20);
+    EXPECT_EQ (clip.levels[0], mine.levelAt (10, 0));
+    EXPECT_EQ (rig.library().getInfo (rig.library().indexOf ("Clips/Short"))->description, "Clipped from User/Mine.");
+    EXPECT_EQ (editor.getSelectedName(), "Clips/Short");
+    EXPECT_EQ (editor.getListBox().getSelectedRow(), editor.getSequenceNames().indexOf ("Clips/Short"));
+
+    // The same name again is made unique; an empty name or Cancel saves nothing.
+    ASSERT_TRUE (click (rig.button ("Save Clip As...")));
+    rig.ui.answerPrompt (true, "Clips/Short");
+    EXPECT_EQ (editor.getStatusText(), "saved Clips/Short 2 (0.25 s)");
+
+    const int count = rig.library().size();
+    ASSERT_TRUE (click (rig.button ("Save Clip As...")));
+    rig.ui.answerPrompt (true, "   ");
+    ASSERT_TRUE (click (rig.button ("Save Clip As...")));
+    rig.ui.answerPrompt (false, "Clips/Nope");
+    EXPECT_EQ (rig.library().size(), count);
+
+    // An editor gone before the answer does nothing.
+    ASSERT_TRUE (click (rig.button ("Save Clip As...")));
+    rig.editor.reset();
+    rig.ui.answerPrompt (true, "Clips/Late");
+    EXPECT_EQ (rig.library().indexOf ("Clips/Late"), -1);
+}
+
+TEST (SequenceEditor, DuplicateRenameAndDeleteManageTheLibrary)
+{
+    EditorRig rig;
+    rig.addFactorySequences ({ { "Vox/Choir", makeSequence (30) } });
+    auto& editor = rig.openEditor();
+
+    // A factory sequence copies to "User/" + its own name, then to a free name.
+    editor.selectSequenceByName ("Vox/Choir");
+    ASSERT_TRUE (click (rig.button ("Duplicate")));
+    EXPECT_EQ (editor.getStatusText(), "duplicated to User/Choir");
+    EXPECT_EQ (editor.getSelectedName(), "User/Choir");
+    editor.selectSequenceByName ("Vox/Choir");
+    ASSERT_TRUE (click (rig.button ("Duplicate")));
+    EXPECT_EQ (editor.getStatusText(), "duplicated to User/Choir 2");
+    EXPECT_EQ (rig.stored ("User/Choir 2"), rig.stored ("Vox/Choir"));
+
+    // Rename: the dialog holds the old name; the played name follows.
+    rig.processor->loadSequence ("User/Choir 2");
+    ASSERT_TRUE (click (rig.button ("Rename")));
+    ASSERT_EQ (rig.ui.prompts.size(), 1u);
+    EXPECT_EQ (rig.ui.prompts.front().prompt.title, "Rename sequence");
+    EXPECT_EQ (rig.ui.prompts.front().prompt.message, "New name ('/' makes a folder):");
+    EXPECT_EQ (rig.ui.prompts.front().prompt.initialText, "User/Choir 2");
+    EXPECT_EQ (rig.ui.prompts.front().prompt.okText, "Rename");
+    rig.ui.answerPrompt (true, " User/Second ");
+    EXPECT_EQ (editor.getStatusText(), "renamed to User/Second");
+    EXPECT_EQ (editor.getSelectedName(), "User/Second");
+    EXPECT_EQ (rig.processor->getCurrentSequenceName(), "User/Second");
+    EXPECT_EQ (rig.library().indexOf ("User/Choir 2"), -1);
+    EXPECT_TRUE (rig.stored ("User/Second").isValid());
+
+    // Delete asks nothing; the editor then shows what the processor plays (nothing here).
+    ASSERT_TRUE (click (rig.button ("Delete")));
+    EXPECT_TRUE (rig.ui.prompts.empty() && rig.ui.confirmations.empty());
+    EXPECT_EQ (editor.getStatusText(), "deleted User/Second");
+    EXPECT_FALSE (rig.stored ("User/Second").isValid());
+    EXPECT_EQ (rig.processor->getCurrentSequenceName(), "");
+    EXPECT_EQ (editor.getSelectedName(), "");
+    EXPECT_EQ (editor.getSequenceNames(), juce::StringArray ({ "User/Choir", "Vox/Choir" }));
+
+    // Failures report the library's message and change nothing.
+    editor.selectSequenceByName ("User/Choir");
+    rig.blockUserBankWrites();
+    ASSERT_TRUE (click (rig.button ("Delete")));
+    EXPECT_TRUE (editor.getStatusText().startsWith ("Cannot write the complete file: ")) << editor.getStatusText();
+    EXPECT_TRUE (rig.stored ("User/Choir").isValid());
+}
+
+TEST (SequenceEditor, TheHighlightFollowsTheEditedRowSoEveryRowCanBeClicked)
+{
+    EditorRig rig;
+    rig.addUserSequence ("alpha", makeSequence (20));
+    rig.addUserSequence ("beta", makeSequence (20));
+    auto& editor = rig.openEditor();
+    auto& list = editor.getListBox();
+
+    list.selectRow (0);
+    EXPECT_EQ (editor.getSelectedName(), "alpha");
+
+    // The copy lands after "alpha", and the highlight goes with the edited sequence.
+    ASSERT_TRUE (click (rig.button ("Duplicate")));
+    ASSERT_EQ (editor.getSequenceNames(), juce::StringArray ({ "alpha", "beta", "User/alpha" }));
+    EXPECT_EQ (editor.getSelectedName(), "User/alpha");
+    EXPECT_EQ (list.getSelectedRow(), 2);
+
+    // So a click on "alpha" is a new selection and is taken.
+    list.selectRow (0);
+    EXPECT_EQ (editor.getSelectedName(), "alpha");
+
+    // Deleting shifts rows up: the highlight does not slide onto a neighbour.
+    editor.selectSequenceByName ("beta");
+    ASSERT_TRUE (click (rig.button ("Delete")));
+    EXPECT_EQ (editor.getSelectedName(), "");
+    EXPECT_EQ (list.getNumSelectedRows(), 0);
+}
+
+TEST (SequenceEditor, ARecorderThatFilledItselfIsSavedByTheNextTick)
+{
+    EditorRig rig (true);
+    auto& p = *rig.processor;
+    ASSERT_GT (p.getAnalyzer().getNumBands(), 0) << "the recorder needs an analyzer";
+
+    // A short recorder fills while no editor is open and stops itself, keeping its hops.
+    std::vector<uint8_t> buffer ((size_t) (400 * p.getAnalyzer().getRecordedFrameBins()));
+    {
+        const juce::ScopedLock lock (p.getCallbackLock());
+        ASSERT_TRUE (p.getAnalyzer().startRecording (buffer, 400));
+    }
+
+    juce::AudioBuffer<float> audio (2, 512);
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < 200; ++block)
+    {
+        for (int i = 0; i < 512; ++i)
+        {
+            const auto x = 0.3f * (float) std::sin (0.13 * (block * 512 + i));
+            audio.setSample (0, i, x);
+            audio.setSample (1, i, x);
+        }
+
+        p.processBlock (audio, midi);
+    }
+
+    ASSERT_FALSE (p.getAnalyzer().isRecording());
+    ASSERT_EQ (p.getAnalyzer().getFramesRecorded(), 400);
+
+    auto& editor = rig.openEditor();
+    editor.timerCallback();
+
+    EXPECT_TRUE (editor.getStatusText().startsWith ("saved Recorded/")) << editor.getStatusText();
+    const auto name = editor.getStatusText().fromFirstOccurrenceOf ("saved ", false, false);
+    EXPECT_EQ (editor.getSelectedName(), name);
+    EXPECT_EQ (p.getCurrentSequenceName(), name);
+    EXPECT_TRUE (rig.stored (name).isValid());
+    EXPECT_EQ (p.getAnalyzer().getFramesRecorded(), 0);
+
+    // Once only: the next tick has nothing to save.
+    editor.timerCallback();
+    EXPECT_EQ (editor.getStatusText(), "saved " + name);
+
+    // Record and Stop by hand.
+    ASSERT_TRUE (click (rig.button ("Record")));
+    EXPECT_TRUE (editor.getStatusText().startsWith ("recording from the live input...")); // the timer may add the time
+    EXPECT_EQ (rig.button ("Record").getButtonText(), "Stop");
+    rig.run (0.3);
+    editor.timerCallback();
+    EXPECT_TRUE (editor.getStatusText().startsWith ("recording from the live input... 0.")) << editor.getStatusText();
+    ASSERT_TRUE (click (rig.button ("Record")));
+    EXPECT_EQ (rig.button ("Record").getButtonText(), "Record");
+    EXPECT_TRUE (editor.getStatusText().startsWith ("saved Recorded/")) << editor.getStatusText();
+}
+
+TEST (SequenceEditor, SnapshotsAreSavedWithoutChangingTheEdit)
+{
+    EditorRig rig (true);
+    rig.addUserSequence ("A", makeSequence (20));
+    auto& editor = rig.openEditor();
+    editor.selectSequenceByName ("A");
+    rig.run (0.2);
+
+    ASSERT_TRUE (click (rig.button ("Snapshot")));
+    EXPECT_TRUE (editor.getStatusText().startsWith ("saved Snapshots/")) << editor.getStatusText();
+    EXPECT_TRUE (editor.getStatusText().endsWith (" -- pick it in a step"));
+    EXPECT_EQ (editor.getSelectedName(), "A");
+    EXPECT_EQ (editor.getSequenceNames().size(), 2);
+
+    rig.blockUserBankWrites();
+    ASSERT_TRUE (click (rig.button ("Snapshot")));
+    EXPECT_TRUE (editor.getStatusText().startsWith ("snapshot not saved: Cannot write the complete file: ")) << editor.getStatusText();
+}
+
+TEST (SequenceEditor, ATakeThatCouldNotBeSavedStaysEditableAsAnUnsavedCopy)
+{
+    EditorRig rig (true);
+    auto& p = *rig.processor;
+    ASSERT_GT (p.getAnalyzer().getNumBands(), 0) << "the recorder needs an analyzer";
+
+    // A short recorder fills and stops itself while the disk is full.
+    std::vector<uint8_t> buffer ((size_t) (400 * p.getAnalyzer().getRecordedFrameBins()));
+    {
+        const juce::ScopedLock lock (p.getCallbackLock());
+        ASSERT_TRUE (p.getAnalyzer().startRecording (buffer, 400));
+    }
+
+    juce::AudioBuffer<float> audio (2, 512);
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < 200; ++block)
+    {
+        for (int i = 0; i < 512; ++i)
+        {
+            const auto x = 0.3f * (float) std::sin (0.13 * (block * 512 + i));
+            audio.setSample (0, i, x);
+            audio.setSample (1, i, x);
+        }
+
+        p.processBlock (audio, midi);
+    }
+
+    auto& editor = rig.openEditor();
+    rig.blockUserBankWrites();
+    editor.timerCallback();
+
+    EXPECT_TRUE (editor.getStatusText().startsWith ("not saved: Cannot write the complete file: ")) << editor.getStatusText();
+    EXPECT_TRUE (editor.isEditImported());
+    EXPECT_TRUE (editor.doesEnginePlayEdit());
+    EXPECT_TRUE (editor.getInfoText().startsWith ("Recorded/Take  (recorded, unsaved)   ")) << editor.getInfoText();
+    EXPECT_EQ (editor.getEditedSequence(), p.getCurrentSequence());
+    EXPECT_FALSE (rig.button ("Save").isEnabled());
+    EXPECT_TRUE (rig.button ("Save Clip As...").isEnabled());
+
+    // Once per take: the next tick leaves it be.
+    const auto status = editor.getStatusText();
+    editor.timerCallback();
+    EXPECT_EQ (editor.getStatusText(), status);
+
+    // With room again the take is saved as a clip.
+    rig.fullDisk.reset();
+    ASSERT_TRUE (click (rig.button ("Save Clip As...")));
+    EXPECT_EQ (rig.ui.prompts.front().prompt.initialText, "Clips/Take");
+    rig.ui.answerPrompt (true, "Clips/Take");
+    EXPECT_TRUE (editor.getStatusText().startsWith ("saved Clips/Take (")) << editor.getStatusText();
+    EXPECT_TRUE (rig.stored ("Clips/Take").isValid());
+}
