@@ -257,11 +257,9 @@ void OrvaneAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
     if (! resourcesLoaded())
         return;
 
-    // A fixed build label: the plug-in reports the same version whenever it was compiled.
-    const auto w = getWidth(), h = getHeight();
-    const auto rowHeight = juce::jmin (h, 15);
-    g.setColour (juce::Colour (0xd980c0ffu));
-    g.setFont (juce::Font (11.0f));
-    g.drawText (versionLabel, 8, h - rowHeight, juce::jmax (0, w - 16), juce::jmax (0, rowHeight),
-                juce::Justification::centredLeft, true);
+    // A fixed build label: the plug-in reports the same version whenever it was compiled. It
+    // sits in the header under the subtitle, the one spot no panel or rack module reaches.
+    g.setColour (juce::Colour (0xb380c0ffu));
+    g.setFont (juce::Font (10.0f));
+    g.drawText (versionLabel, versionLabelArea, juce::Justification::centredLeft, true);
 }
