@@ -467,12 +467,26 @@ TEST (ClickThroughDesktop, AnImportedWavTrimmedAndSavedAsAClipLandsInTheUserBank
     ASSERT_TRUE (clickAt (centreOf ("Import...")));
     const auto chooser = waitForWindow ("Import audio as a sequence");
     ASSERT_FALSE (chooser.isEmpty()) << "no file chooser";
+    {
+        // JUCE's own chooser, laid out here at the same size, says where its file name box is.
+        juce::FileBrowserComponent browser (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                            {}, nullptr, nullptr);
+        juce::FileChooserDialogBox box ("Import audio as a sequence", {}, browser, false, juce::Colours::black);
+        box.setSize (chooser.getWidth(), chooser.getHeight());
+        juce::TextEditor* fileName = nullptr;
+
+        for (auto* child : browser.getChildren())
+            if (auto* editor = dynamic_cast<juce::TextEditor*> (child))
+                fileName = editor;
+
+        ASSERT_NE (fileName, nullptr);
+        ASSERT_TRUE (clickAt (chooser.getPosition() + box.getLocalArea (fileName, fileName->getLocalBounds()).getCentre()));
+    }
+
+    // The path chooses the file; a second Return opens it.
     ASSERT_TRUE (typeText (wav.getFullPathName()));
-    settle (300);
-    writePng (grabScreen (chooser), screenshotFolder().getChildFile ("debug-chooser1.png"));
     ASSERT_TRUE (pressKey ("Return"));
     settle (300);
-    writePng (grabScreen (chooser), screenshotFolder().getChildFile ("debug-chooser2.png"));
     ASSERT_TRUE (pressKey ("Return"));
     ASSERT_TRUE (dispatchUntil ([&] { return findWindow ("Import audio as a sequence").isEmpty(); }));
     settle (1500); // the import runs on a worker and shows the result
@@ -488,7 +502,20 @@ TEST (ClickThroughDesktop, AnImportedWavTrimmedAndSavedAsAClipLandsInTheUserBank
 
     // "Save Clip As..." prompts for a name.
     ASSERT_TRUE (clickAt (centreOf ("Save Clip As...")));
-    ASSERT_FALSE (waitForWindow ("Save clip").isEmpty());
+    const auto prompt = waitForWindow ("Save clip");
+    ASSERT_FALSE (prompt.isEmpty());
+    {
+        // The prompt, laid out here as the plug-in lays it out, says where its name field is.
+        juce::AlertWindow twinPrompt ("Save clip", "Saves the trimmed frames as a new sequence.\nName ('/' makes a folder):",
+                                      juce::MessageBoxIconType::NoIcon);
+        twinPrompt.addTextEditor ("name", "Clips/spoken");
+        twinPrompt.addButton ("Save", 1);
+        twinPrompt.addButton ("Cancel", 0);
+        ASSERT_EQ (twinPrompt.getBounds().getWidth(), prompt.getWidth());
+        ASSERT_EQ (twinPrompt.getBounds().getHeight(), prompt.getHeight());
+        ASSERT_TRUE (clickAt (prompt.getPosition() + twinPrompt.getTextEditor ("name")->getBounds().getCentre()));
+    }
+
     ASSERT_TRUE (pressKey ("ctrl+a"));
     ASSERT_TRUE (typeText ("Clips/Click Through"));
     ASSERT_TRUE (pressKey ("Return"));
