@@ -182,6 +182,13 @@ struct HostedWindow
         editor.reset();
     }
 
+    void closeEditor()
+    {
+        window.setVisible (false);
+        window.clearContentComponent();
+        editor.reset();
+    }
+
     bool isOpen() const { return editor != nullptr && editor->isShowing(); }
     juce::AudioPluginInstance& instance() const { return *plugin.instance; }
     juce::Point<int> screen (juce::Point<int> p) const { return editor->getScreenPosition() + p; }
@@ -537,6 +544,14 @@ TEST (ClickThroughDesktop, AnImportedWavTrimmedAndSavedAsAClipLandsInTheUserBank
     const double seconds = clip.frames * (double) clip.framePeriod / 1000.0;
     EXPECT_GT (seconds, 1.2);
     EXPECT_LT (seconds, 1.8);
+
+    // The host closes the editor and releases the plug-in while a chooser is still open: the
+    // chooser goes with the editor, before the plug-in's GUI shuts down.
+    ASSERT_TRUE (clickAt (centreOf ("Import...")));
+    ASSERT_FALSE (waitForWindow ("Import audio as a sequence").isEmpty());
+    host.closeEditor();
+    host.plugin.instance.reset();
+    EXPECT_TRUE (dispatchUntil ([] { return findWindow ("Import audio as a sequence").isEmpty(); }, 3000));
 
     temp.deleteRecursively();
 }
