@@ -139,13 +139,21 @@ inline juce::Rectangle<int> findWindow (const juce::String& title)
     return { field ("Absolute upper-left X:"), field ("Absolute upper-left Y:"), field ("Width:"), field ("Height:") };
 }
 
-// Waits for a window with this title to be mapped and placed.
+// Waits for a window with this title to be mapped, placed and sized: the same area twice in
+// a row, a moment apart.
 inline juce::Rectangle<int> waitForWindow (const juce::String& title, int limitMs = 10000)
 {
-    juce::Rectangle<int> area;
-    dispatchUntil ([&] { return ! (area = findWindow (title)).isEmpty(); }, limitMs);
-    settle (300);
-    return area.isEmpty() ? area : findWindow (title);
+    juce::Rectangle<int> area, previous;
+
+    dispatchUntil ([&]
+    {
+        previous = area;
+        area = findWindow (title);
+        settle (150);
+        return ! area.isEmpty() && area == previous;
+    }, limitMs);
+
+    return area == previous ? area : juce::Rectangle<int>();
 }
 
 // What the screen shows in an area, as a person sees it (menus and other windows included).
