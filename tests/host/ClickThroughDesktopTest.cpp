@@ -193,7 +193,10 @@ struct HostedWindow
     juce::AudioPluginInstance& instance() const { return *plugin.instance; }
     juce::Point<int> screen (juce::Point<int> p) const { return editor->getScreenPosition() + p; }
     bool click (juce::Point<int> p, int clicks = 1) const { return clickAt (screen (p), clicks); }
-    bool drag (juce::Point<int> from, juce::Point<int> to) const { return dragFromTo (screen (from), screen (to)); }
+    bool drag (juce::Point<int> from, juce::Point<int> to, std::function<void()> beforeRelease = {}) const
+    {
+        return dragFromTo (screen (from), screen (to), std::move (beforeRelease));
+    }
     juce::Image grab() const { return grabScreen (editor->getScreenBounds()); }
 
     // Brings the editor's window to the front after another window took it.
@@ -366,13 +369,15 @@ TEST (ClickThroughDesktop, TheRackStripAddsMovesAndRemovesInTheHostsState)
     const juce::Rectangle<int> add (874, stripTop + 80, 40, 30);
     ASSERT_TRUE (host.click (add.getCentre()));
     settle (400);
+    ASSERT_TRUE (writePng (grabScreen (host.editor->getScreenBounds()), screenshotFolder().getChildFile ("rack-add-menu.png")));
     ASSERT_TRUE (host.click ({ add.getX() + 30, add.getBottom() + 12 }));
     EXPECT_TRUE (dispatchUntil ([&] { return host.savedChain() == "Chorus,Echo,Reverb,Compressor,Limiter,Waveshaper"; }))
         << host.savedChain();
     settle (300);
 
-    // The echo's header dragged past the reverb.
-    ASSERT_TRUE (host.drag ({ 200, stripTop + 14 }, { 470, stripTop + 14 }));
+    // The echo's header dragged past the reverb; mid-drag the others ease aside.
+    ASSERT_TRUE (host.drag ({ 200, stripTop + 14 }, { 470, stripTop + 14 },
+                            [&] { writePng (host.grab(), screenshotFolder().getChildFile ("rack-mid-slide.png")); }));
     EXPECT_TRUE (dispatchUntil ([&] { return host.savedChain() == "Chorus,Reverb,Echo,Compressor,Limiter,Waveshaper"; }))
         << host.savedChain();
     settle (300);
@@ -390,12 +395,13 @@ TEST (ClickThroughDesktop, APresetFoundInTheBrowserBecomesTheHostsProgram)
     ASSERT_TRUE (host.isOpen()) << host.plugin.error;
     auto& instance = host.instance();
     instance.prepareToPlay (48000.0, 256);
+    const auto presetSelect = customSlotArea ("preset_select");
+    const auto headerBefore = host.grab();
     const int choir = programNamed (instance, "Factory / Pads/Choir");
     ASSERT_GT (choir, 0);
     ASSERT_NE (instance.getCurrentProgram(), choir);
 
     // "P", the last 24 pixels of the preset selector, opens the "Preset Manager".
-    const auto presetSelect = customSlotArea ("preset_select");
     ASSERT_TRUE (host.click ({ presetSelect.getRight() - 12, presetSelect.getCentreY() }));
     const auto browserArea = waitForWindow ("Preset Manager");
     ASSERT_FALSE (browserArea.isEmpty()) << "the click did not open the preset browser";
@@ -422,6 +428,13 @@ TEST (ClickThroughDesktop, APresetFoundInTheBrowserBecomesTheHostsProgram)
 
     EXPECT_TRUE (dispatchUntil ([&] { return instance.getCurrentProgram() == choir; })) << "the double-click did not load the preset";
     EXPECT_EQ (hostedPluginState (instance)["presetName"].toString(), "Pads/Choir");
+    processNothing (instance);
+    EXPECT_FALSE ((bool) hostedPluginState (instance)["presetDirty"]);
+
+    // The editor's header names it within its timer's period.
+    host.raise();
+    settle (300);
+    EXPECT_GT (differingPixels (headerBefore, host.grab(), presetSelect.withTrimmedRight (80)), 50);
 
     // With the editor open the load's reports reach the host at once: a value the host sets
     // right away is the one that stays after the next process call.
@@ -585,6 +598,7 @@ TEST (ClickThroughDesktop, ScreenshotsOfTheEditorAndEveryEffectPanel)
     const auto panned = host.grab();
     ASSERT_TRUE (writePng (panned, folder.getChildFile ("rack-all-modules-panned.png")));
     EXPECT_GT (differingPixels (unpanned, panned, { 0, stripTop, 1022, 190 }), 50000);
+    EXPECT_LT (differingPixels (unpanned, panned, { 560, 50, 460, 380 }), 100); // the carrier and filter panels stay
 
     // Each module alone, its panel first in the strip.
     const juce::Rectangle<int> strip (0, stripTop, 1022, 626 - stripTop);
