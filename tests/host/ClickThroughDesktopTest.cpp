@@ -369,7 +369,9 @@ TEST (ClickThroughDesktop, TheRackStripAddsMovesAndRemovesInTheHostsState)
     const juce::Rectangle<int> add (874, stripTop + 80, 40, 30);
     ASSERT_TRUE (host.click (add.getCentre()));
     settle (400);
-    ASSERT_TRUE (writePng (grabScreen (host.editor->getScreenBounds()), screenshotFolder().getChildFile ("rack-add-menu.png")));
+    // The menu reaches past the editor's bottom edge: the shot takes the screen around it.
+    const auto aroundMenu = host.editor->getScreenBounds().withTrimmedTop (stripTop - 40).withHeight (460);
+    ASSERT_TRUE (writePng (grabScreen (aroundMenu.withWidth (aroundMenu.getWidth() + 120)), screenshotFolder().getChildFile ("rack-add-menu.png")));
     ASSERT_TRUE (host.click ({ add.getX() + 30, add.getBottom() + 12 }));
     EXPECT_TRUE (dispatchUntil ([&] { return host.savedChain() == "Chorus,Echo,Reverb,Compressor,Limiter,Waveshaper"; }))
         << host.savedChain();
@@ -600,8 +602,8 @@ TEST (ClickThroughDesktop, ScreenshotsOfTheEditorAndEveryEffectPanel)
     EXPECT_GT (differingPixels (unpanned, panned, { 0, stripTop, 1022, 190 }), 50000);
     EXPECT_LT (differingPixels (unpanned, panned, { 560, 50, 460, 380 }), 100); // the carrier and filter panels stay
 
-    // Each module alone, its panel first in the strip.
-    const juce::Rectangle<int> strip (0, stripTop, 1022, 626 - stripTop);
+    // Each module alone, its panel first in the strip, with the "+" after it.
+    const juce::Rectangle<int> strip (0, stripTop, 420, 626 - stripTop);
 
     for (const auto& name : all)
     {
