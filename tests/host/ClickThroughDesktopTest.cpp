@@ -172,7 +172,11 @@ struct HostedWindow
         window.setTopLeftPosition (40, 40);
         window.setVisible (true);
         dispatchUntil ([&] { return editor->isShowing() && editor->getPeer() != nullptr; });
-        settle (600); // the window manager maps and places the window
+
+        // The window manager has mapped, placed and sized it before anything aims at it.
+        waitForWindow ("Orvane");
+        window.toFront (true);
+        settle (300);
     }
 
     ~HostedWindow()

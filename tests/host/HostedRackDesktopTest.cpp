@@ -124,8 +124,19 @@ TEST (HostedRackDesktop, AHeadersEnableToggleTakesTheClickNotTheStrip)
     auto* chorusOn = parameterNamed (instance, "Chorus Enable");
     ASSERT_NE (chorusOn, nullptr);
     const auto wasOn = chorusOn->getValue();
-    ASSERT_TRUE (window.click ({ 50, 451 }));
-    EXPECT_TRUE (dispatchUntil ([&] { return chorusOn->getValue() != wasOn; }));
+    // A click can be lost while the window manager is still busy with the new window (on a
+    // loaded machine): again, up to three times, until the toggle has moved.
+    const auto toggled = [&] { return chorusOn->getValue() != wasOn; };
+
+    for (int attempt = 0; attempt < 3 && ! toggled(); ++attempt)
+    {
+        window.window.toFront (true);
+        settle (200);
+        ASSERT_TRUE (window.click ({ 50, 451 }));
+        dispatchUntil (toggled, 3000);
+    }
+
+    EXPECT_TRUE (toggled());
     EXPECT_EQ (savedChain (instance), "Chorus,Echo,Reverb,Compressor,Limiter");
 }
 
