@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the whole test suite in three builds:
 #   build       plain Release (gcc): unit, host-level and validation tests (with the
-#               audio-thread allocation and lock watch); the benchmarks are built too
+#               audio-thread allocation and lock watch), the click-through test of the built
+#               bundle in a real window, which writes build/screenshots/; the benchmarks are
+#               built too
 #   build-asan  AddressSanitizer + UBSan (clang -O1): unit tests, the validation suite at
-#               48 kHz, and the fuzzers, each for ORVANE_FUZZ_SECONDS (default 30); not the
-#               factory preset level table, which measures the same figures as the plain build
-#               at ten times the cost
+#               48 kHz (the editor-open cases among them), and the fuzzers, each for
+#               ORVANE_FUZZ_SECONDS (default 30); not the factory preset level table, which
+#               measures the same figures as the plain build at ten times the cost, nor the
+#               click-through test and the tests that only render images for review
 #   build-tsan  ThreadSanitizer (clang): the concurrency tests (names containing
 #               "Concurrent") and two cases of each processing matrix
 set -euo pipefail
@@ -31,7 +34,8 @@ source scripts/sanitizer-env.sh
 CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DORVANE_SANITIZE=address -DORVANE_BUILD_FUZZERS=ON -DORVANE_FUZZ_SECONDS="${ORVANE_FUZZ_SECONDS:-30}"
 cmake --build build-asan --parallel "$JOBS"
-scripts/with-display.sh ctest --test-dir build-asan --no-tests=error --output-on-failure --parallel "$JOBS" -E 'Matrix.*(44100|96000)Hz|FactoryPresetLevels'
+scripts/with-display.sh ctest --test-dir build-asan --no-tests=error --output-on-failure --parallel "$JOBS" \
+    -E 'Matrix.*(44100|96000)Hz|FactoryPresetLevels|ClickThroughDesktop|RackReview|SequenceEditorRender|ForReview'
 
 CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_SANITIZE=thread
 cmake --build build-tsan --parallel "$JOBS" --target orvane_tests orvane_validation

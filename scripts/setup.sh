@@ -15,7 +15,7 @@ PACKAGES=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
     libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    espeak-ng xvfb xauth util-linux openbox xdotool x11-utils
+    espeak-ng xvfb xauth util-linux openbox xdotool x11-utils imagemagick
     fonts-roboto-unhinted fonts-liberation2
 )
 

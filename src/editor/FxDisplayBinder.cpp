@@ -13,7 +13,7 @@ void FxDisplayBinder::bind (int parameterIndex, std::function<void (float)> upda
     if (parameter == nullptr || ! update)
         return;
 
-    auto attachment = std::make_unique<juce::ParameterAttachment> (*parameter, std::move (update), nullptr);
+    auto attachment = std::make_unique<orv::PolledParameterAttachment> (*parameter, std::move (update));
     attachment->sendInitialUpdate();
     attachments.push_back (std::move (attachment));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PolledParameterAttachment.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
@@ -38,7 +40,7 @@ public:
 
 private:
     FxRackHost& host;
-    std::vector<std::unique_ptr<juce::ParameterAttachment>> attachments;
+    std::vector<std::unique_ptr<orv::PolledParameterAttachment>> attachments;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FxDisplayBinder)
 };

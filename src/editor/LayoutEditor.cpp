@@ -121,7 +121,7 @@ void LayoutEditor::addToggle (int slot, const ParamRef& ref, int x, int y, int s
     auto* parameter = findParameter (ref);
 
     if (parameter != nullptr)
-        attachment = std::make_unique<juce::ButtonParameterAttachment> (*parameter, *toggle);
+        attachment = std::make_unique<orv::ButtonAttachment> (*parameter, *toggle);
     else
         toggle->onClick = [this] { repaint(); }; // it toggles itself
 
@@ -147,7 +147,7 @@ void LayoutEditor::addKnob (int slot, const ParamRef& ref, int x, int y, int str
     auto* parameter = findParameter (ref);
 
     if (parameter != nullptr)
-        attachment = std::make_unique<juce::SliderParameterAttachment> (*parameter, *knob);
+        attachment = std::make_unique<orv::SliderAttachment> (*parameter, *knob);
 
     const auto frame = stripOrEmpty (strip);
     place (*knob, parameter != nullptr ? ref : ParamRef(), widgetLookAndFeel,
@@ -169,7 +169,7 @@ void LayoutEditor::addFader (int slot, const ParamRef& ref, int x, int y, int tr
     auto* parameter = findParameter (ref);
 
     if (parameter != nullptr)
-        attachment = std::make_unique<juce::SliderParameterAttachment> (*parameter, *fader);
+        attachment = std::make_unique<orv::SliderAttachment> (*parameter, *fader);
 
     // The fader's column is 34 pixels wide and its cap 11 high, wherever the cap goes.
     const auto cap = stripOrEmpty (SkinImage::faderCap);
@@ -197,7 +197,7 @@ void LayoutEditor::addSevenSeg (int slot, const ParamRef& ref, int x, int y, int
     auto* parameter = findParameter (ref);
 
     if (parameter != nullptr)
-        attachment = std::make_unique<juce::SliderParameterAttachment> (*parameter, *display);
+        attachment = std::make_unique<orv::SliderAttachment> (*parameter, *display);
 
     const auto digit = stripOrEmpty (display->getStripIndex());
     place (*display, parameter != nullptr ? ref : ParamRef(), sevenSegLookAndFeel,
@@ -223,7 +223,7 @@ void LayoutEditor::addPicker (int slot, const ParamRef& ref, int x, int y, int s
     auto* parameter = findParameter (ref);
 
     if (parameter != nullptr)
-        attachment = std::make_unique<juce::ComboBoxParameterAttachment> (*parameter, *picker);
+        attachment = std::make_unique<orv::ComboBoxAttachment> (*parameter, *picker);
 
     place (*picker, parameter != nullptr ? ref : ParamRef(), widgetLookAndFeel,
            centredOn (x, y, frames.frameWidth, frames.frameHeight));

@@ -4,6 +4,7 @@
 #include "ControlLink.h"
 #include "LayoutConfig.h"
 #include "ParamRef.h"
+#include "PolledParameterAttachment.h"
 #include "WaveformWidget.h"
 #include "Widget.h"
 #include "Widget7Seg.h"
@@ -98,13 +99,13 @@ private:
 
     // Each attachment array follows its controls, so attachments go before their controls.
     std::vector<std::unique_ptr<Widget>> sliders;
-    std::vector<std::unique_ptr<juce::SliderParameterAttachment>> sliderAttachments;
+    std::vector<std::unique_ptr<orv::SliderAttachment>> sliderAttachments;
     std::vector<std::unique_ptr<BtnWidget>> toggles;
-    std::vector<std::unique_ptr<juce::ButtonParameterAttachment>> toggleAttachments;
+    std::vector<std::unique_ptr<orv::ButtonAttachment>> toggleAttachments;
     std::vector<std::unique_ptr<Widget7Seg>> sevenSegs;
-    std::vector<std::unique_ptr<juce::SliderParameterAttachment>> sevenSegAttachments;
+    std::vector<std::unique_ptr<orv::SliderAttachment>> sevenSegAttachments;
     std::vector<std::unique_ptr<WaveformWidget>> pickers;
-    std::vector<std::unique_ptr<juce::ComboBoxParameterAttachment>> pickerAttachments;
+    std::vector<std::unique_ptr<orv::ComboBoxAttachment>> pickerAttachments;
     std::vector<ControlLink> links;
     std::vector<std::unique_ptr<juce::Component>> customs;
     juce::StringArray customNames;

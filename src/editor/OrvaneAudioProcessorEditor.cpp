@@ -7,14 +7,27 @@
 #include "RackBayComponent.h"
 #include "SampleBrowserWidget.h"
 #include "SelectorTexts.h"
+#include "UiServices.h"
 #include "browser/PresetManagerWindow.h"
 #include "engine/ParamIndex.h"
 #include "processor/OrvaneAudioProcessor.h"
 #include "sequence_editor/SequenceEditorWindow.h"
 
+namespace
+{
+// The main editors open in this module, on the message thread.
+int& liveMainEditors()
+{
+    static int count = 0;
+    return count;
+}
+} // namespace
+
 OrvaneAudioProcessorEditor::OrvaneAudioProcessorEditor (OrvaneAudioProcessor& p)
     : orv::LayoutEditor (p), orvaneProcessor (p), fxDisplayBinder (p)
 {
+    ++liveMainEditors();
+
     // Without the skin there is only the error face: no selectors, no strip, no timer.
     if (! initialise())
         return;
@@ -43,6 +56,11 @@ OrvaneAudioProcessorEditor::~OrvaneAudioProcessorEditor()
     sequenceWindow.reset();
     presetWindow.reset();
     rackStrip.reset();
+
+    // With the last editor its windows' dialogs go too: nothing is left to answer, and a file
+    // chooser still open when the host releases the plug-in would outlive the GUI it runs on.
+    if (--liveMainEditors() == 0)
+        orv::uiServices().closeOpenDialogs();
 }
 
 //==============================================================================
@@ -228,11 +246,9 @@ void OrvaneAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
     if (! resourcesLoaded())
         return;
 
-    // A fixed build label: the plug-in reports the same version whenever it was compiled.
-    const auto w = getWidth(), h = getHeight();
-    const auto rowHeight = juce::jmin (h, 15);
-    g.setColour (juce::Colour (0xd980c0ffu));
-    g.setFont (juce::Font (11.0f));
-    g.drawText (versionLabel, 8, h - rowHeight, juce::jmax (0, w - 16), juce::jmax (0, rowHeight),
-                juce::Justification::centredLeft, true);
+    // A fixed build label: the plug-in reports the same version whenever it was compiled. It
+    // sits in the header under the subtitle, the one spot no panel or rack module reaches.
+    g.setColour (juce::Colour (0xb380c0ffu));
+    g.setFont (juce::Font (10.0f));
+    g.drawText (versionLabel, versionLabelArea, juce::Justification::centredLeft, true);
 }

@@ -80,6 +80,7 @@ public:
 
     static constexpr int timerIntervalMs = 100;
     static constexpr const char* versionLabel = "v0.1.0  |  Oct  8 2026";
+    static inline const juce::Rectangle<int> versionLabelArea { 143, 35, 130, 11 };
 
 protected:
     // The default layout's maker calls, in its order (which is the controls' front-to-back

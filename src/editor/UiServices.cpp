@@ -1,5 +1,7 @@
 #include "editor/UiServices.h"
 
+#include <algorithm>
+
 namespace orv
 {
 namespace
@@ -49,6 +51,8 @@ void UiServices::showTextPrompt (const TextPrompt& prompt,
 
     // The callback runs before the window is deleted, so the text is read there.
     juce::Component::SafePointer<juce::AlertWindow> safeWindow (window);
+    prompts.erase (std::remove_if (prompts.begin(), prompts.end(), [] (const auto& p) { return p == nullptr; }), prompts.end());
+    prompts.emplace_back (window);
     window->enterModalState (true, juce::ModalCallbackFunction::create (
                                        [safeWindow, onResult] (int result)
                                        {
@@ -93,6 +97,18 @@ void UiServices::chooseFiles (const FileRequest& request,
                           if (onResult)
                               onResult (results);
                       });
+}
+
+void UiServices::closeOpenDialogs()
+{
+    // A chooser's destructor takes its window out of the modal state without calling back.
+    choosers.clear();
+
+    for (auto& prompt : prompts)
+        if (prompt != nullptr)
+            prompt->exitModalState (0);
+
+    prompts.clear();
 }
 
 void UiServices::showMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,

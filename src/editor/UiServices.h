@@ -63,8 +63,13 @@ public:
     /** The modifier keys held at this moment (a drop copies while Shift or Ctrl is held). */
     virtual juce::ModifierKeys getCurrentModifiers();
 
+    /** Closes the file choosers and prompts still open, unanswered: their askers have gone
+        (the last editor closed), and a chooser's window must not outlive the plug-in's GUI. */
+    void closeOpenDialogs();
+
 private:
     std::vector<std::unique_ptr<juce::FileChooser>> choosers;
+    std::vector<juce::Component::SafePointer<juce::Component>> prompts;
 };
 
 /** The services in use: JUCE's, unless a test installed its own. Message thread only. */

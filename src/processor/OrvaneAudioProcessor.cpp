@@ -496,6 +496,7 @@ void OrvaneAudioProcessor::setStateInformation (const void* data, int sizeInByte
         selection.setByNames (tree["presetBank"].toString(), tree["presetName"].toString());
     }
 
+    rememberLoadedValues();
     modified.exchange (stateFlag (tree, "presetDirty"));
 }
 
@@ -527,10 +528,24 @@ void OrvaneAudioProcessor::rebuildChain (const juce::StringArray& names)
 }
 
 //==============================================================================
-void OrvaneAudioProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int, float)
+void OrvaneAudioProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float newValue)
 {
-    if (! loading.load())
-        modified.exchange (true);
+    if (loading.load())
+        return;
+
+    // A value within float rounding of the loaded one is the load's own, echoed back.
+    if (index >= 0 && index < kNumParameters && std::abs (newValue - loadedValues[(size_t) index].load()) <= 1.0e-6f)
+        return;
+
+    modified.exchange (true);
+}
+
+void OrvaneAudioProcessor::rememberLoadedValues() noexcept
+{
+    const auto& all = getParameters();
+
+    for (int i = 0; i < juce::jmin (all.size(), kNumParameters); ++i)
+        loadedValues[(size_t) i].store (all.getUnchecked (i)->getValue());
 }
 
 //==============================================================================
@@ -668,6 +683,7 @@ bool OrvaneAudioProcessor::loadPresetAt (int bankIndex, int presetIndex, const P
                 const juce::ScopedLock sl (selectionLock);
                 selection.setByIndices (-1, -1);
             }
+            rememberLoadedValues();
             modified.exchange (false);
             return true;
         }
@@ -701,6 +717,7 @@ bool OrvaneAudioProcessor::loadPresetAt (int bankIndex, int presetIndex, const P
             const juce::ScopedLock sl (selectionLock);
             selection.setLoaded (bankIndex, presetIndex, bankName, presetName);
         }
+        rememberLoadedValues();
         modified.exchange (false);
     }
 
@@ -765,6 +782,7 @@ void OrvaneAudioProcessor::markCurrentPreset (int bankIndex, int presetIndex)
         const juce::ScopedLock sl (selectionLock);
         selection.setByIndices (bankIndex, presetIndex);
     }
+    rememberLoadedValues();
     modified.exchange (false);
 }
 
@@ -887,6 +905,7 @@ void OrvaneAudioProcessor::selectDefaultAnalyzer()
     loadAnalyzer (analyzers[(size_t) (index >= 0 ? index : 0)].name);
 
     // A new instance has nothing to be modified against.
+    rememberLoadedValues();
     modified.store (false);
 }
 

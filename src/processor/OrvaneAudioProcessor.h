@@ -206,6 +206,11 @@ private:
     void applyPresetValues (const juce::var& params);
 
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override;
+
+    // The values a load, a restore or a save left, against which later reports are judged: a
+    // host hands a load's values back to the plug-in (rounded through its own normalisation),
+    // and a report of the value already loaded changes nothing.
+    void rememberLoadedValues() noexcept;
     void audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) override {}
 
     void readHostPosition (int numSamples);
@@ -240,6 +245,7 @@ private:
     PresetSelection selection;
     ProgramList programs;
     std::atomic<bool> modified { false }, loading { false };
+    std::array<std::atomic<float>, kNumParameters> loadedValues {};
 
     // Held for a whole preset load or state restore, so that neither runs into another: a load
     // that finds it taken is refused, a restore waits for it.

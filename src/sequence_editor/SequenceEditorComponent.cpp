@@ -193,10 +193,10 @@ SequenceEditorComponent::SequenceEditorComponent (OrvaneAudioProcessor& p) : pro
     auto& parameters = processor.getValueTreeState();
 
     if (auto* trigger = parameters.getParameter ("SeqTrigger"))
-        triggerAttachment = std::make_unique<juce::ComboBoxParameterAttachment> (*trigger, triggerBox);
+        triggerAttachment = std::make_unique<orv::ComboBoxAttachment> (*trigger, triggerBox);
 
     if (auto* freeze = parameters.getParameter ("VocFreeze"))
-        freezeAttachment = std::make_unique<juce::ButtonParameterAttachment> (*freeze, freezeButton);
+        freezeAttachment = std::make_unique<orv::ButtonAttachment> (*freeze, freezeButton);
 
     refreshLibraryList();
     selectSequenceByName (processor.getCurrentSequenceName());

@@ -4,6 +4,7 @@
 #include "SequenceView.h"
 #include "StepStrip.h"
 #include "data/Sequence.h"
+#include "editor/PolledParameterAttachment.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -152,7 +153,7 @@ private:
         loopOffButton { "Off" }, loopOnButton { "Loop" }, pingPongButton { "Ping-Pong" };
     juce::Label loopLabel, lengthLabel, triggerLabel;
     juce::ComboBox triggerBox, lengthBox, measureBox;
-    std::unique_ptr<juce::ComboBoxParameterAttachment> triggerAttachment;
+    std::unique_ptr<orv::ComboBoxAttachment> triggerAttachment;
 
     juce::TextButton playButton { "Play" }, recordButton { "Record" }, importButton { "Import..." },
         duplicateButton { "Duplicate" }, renameButton { "Rename" }, deleteButton { "Delete" },
@@ -160,7 +161,7 @@ private:
         saveButton { "Save" }, saveClipButton { "Save Clip As..." };
 
     juce::TextButton freezeButton { "Freeze" }, snapshotButton { "Snapshot" };
-    std::unique_ptr<juce::ButtonParameterAttachment> freezeAttachment;
+    std::unique_ptr<orv::ButtonAttachment> freezeAttachment;
 
     StepStrip stepStrip;
     juce::ComboBox stepCountBox, stepRateBox;

@@ -3,8 +3,7 @@
 #include "editor/OrvaneAudioProcessorEditor.h"
 #include "editor/SampleBrowserWidget.h"
 #include "processor/OrvaneAudioProcessor.h"
-
-#include <dlfcn.h>
+#include "support/DesktopInput.h"
 
 // The editor with the built skin in a real window on the test display, its timers firing by
 // themselves, clicked with real X input (xdotool). The suite shares the one display with the
@@ -12,27 +11,8 @@
 
 namespace
 {
-bool runTool (const juce::StringArray& command)
-{
-    juce::ChildProcess process;
-    return process.start (command) && process.waitForProcessToFinish (10000) && process.getExitCode() == 0;
-}
-
-// Xlib's process-wide tables stay reachable to the end, as they do in a host (see the hosted
-// editor's test).
-void keepXlibMapped()
-{
-    static void* const handle = dlopen ("libX11.so.6", RTLD_NOW | RTLD_NODELETE);
-    juce::ignoreUnused (handle);
-}
-
-// "mousemove --sync" waits for the pointer to move, so it starts from beside the target.
-bool clickAt (juce::Point<int> screen)
-{
-    return runTool ({ "xdotool", "mousemove", juce::String (screen.x + 3), juce::String (screen.y + 3) })
-        && runTool ({ "xdotool", "mousemove", "--sync", juce::String (screen.x), juce::String (screen.y) })
-        && runTool ({ "xdotool", "click", "1" });
-}
+using desktop::clickAt;
+using desktop::runTool;
 
 // A click can be lost while the window manager is still busy with a window (on a loaded
 // machine): brings the host to the front and clicks again, up to three times, until the
@@ -71,7 +51,7 @@ TEST (MainEditorDesktop, RunsOnItsOwnTimersOpensEachWindowOnceAndClosesWithMenuA
     ASSERT_TRUE (runTool ({ "xdotool", "get_desktop" }))
         << "no window manager on the display: run the tests through scripts/with-display.sh";
 
-    keepXlibMapped();
+    desktop::keepXlibMapped();
     const auto temp = createUniqueTempFolder ("orvane_editor_desktop");
     {
         ScopedResourceRoots roots (juce::File (ORVANE_TEST_BUNDLE).getChildFile ("Contents/Resources"), temp.getChildFile ("user"));

@@ -366,14 +366,15 @@ TEST (MainEditor, WithoutTheSkinOnlyTheErrorFaceIsMade)
     editor.refreshHeader();
 }
 
-TEST (MainEditor, TheVersionLabelSitsAlongTheBottomEdge)
+TEST (MainEditor, TheVersionLabelSitsInTheHeaderUnderTheSubtitle)
 {
     MainEditorRig rig;
     auto& editor = rig.open();
     const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
     const auto background = markers::colourOf (SkinImage::background, 0);
 
-    // Its text lies in the bottom 15 rows from x = 8, and nowhere above them.
+    // Its text lies in its strip of the header, whole: nothing spills to the right or below,
+    // where the preset selector and the modulator panel begin.
     const auto labelPixels = [&] (juce::Rectangle<int> area)
     {
         int count = 0;
@@ -386,7 +387,8 @@ TEST (MainEditor, TheVersionLabelSitsAlongTheBottomEdge)
         return count;
     };
 
-    EXPECT_GT (labelPixels ({ 8, 611, 140, 15 }), 20);
-    EXPECT_EQ (labelPixels ({ 0, 596, 8, 30 }), 0);
-    EXPECT_EQ (labelPixels ({ 8, 596, 140, 14 }), 0);
+    const auto area = OrvaneAudioProcessorEditor::versionLabelArea;
+    EXPECT_GT (labelPixels (area), 20);
+    EXPECT_EQ (labelPixels ({ area.getRight(), area.getY(), 20, area.getHeight() }), 0);
+    EXPECT_EQ (labelPixels ({ area.getX(), area.getBottom(), area.getWidth(), 2 }), 0);
 }

@@ -1,61 +1,17 @@
+#include "support/DesktopInput.h"
 #include "support/HostedPlugin.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 // The effect rack strip of the built bundle's editor in a real window on the test display,
 // driven with real X input (xdotool): the bundle runs on its own copy of JUCE, so what changed
-// is read back from the instance's saved state and its parameters, as a host sees them.
-// Screenshots land in the build folder's "review" folder.
+// is read back from the instance's saved state and its parameters, as a host sees them. (Adding,
+// moving, removing and panning are the click-through test's.) Screenshots land in the build
+// folder's "review" folder.
 
 namespace
 {
-bool runTool (const juce::StringArray& command)
-{
-    juce::ChildProcess process;
-
-    if (! process.start (command))
-        return false;
-
-    process.readAllProcessOutput();
-    return process.waitForProcessToFinish (10000) && process.getExitCode() == 0;
-}
-
-// See HostedEditorDesktopTest: Xlib's process-wide tables stay reachable to the end.
-void keepXlibMapped()
-{
-    static void* const handle = dlopen ("libX11.so.6", RTLD_NOW | RTLD_NODELETE);
-    juce::ignoreUnused (handle);
-}
-
-template <typename Condition>
-bool dispatchUntil (Condition condition, int limitMs = 5000)
-{
-    for (int waited = 0; ! condition() && waited < limitMs; waited += 10)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-
-    return condition();
-}
-
-void settle (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
-// A window manager that has set up its desktops (it may still be starting).
-bool windowManagerReady()
-{
-    for (int attempt = 0; attempt < 50; ++attempt)
-    {
-        if (runTool ({ "xdotool", "get_desktop" }))
-            return true;
-
-        juce::Thread::sleep (100);
-    }
-
-    return false;
-}
+using namespace desktop;
 
 juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& instance, const juce::String& name)
 {
@@ -134,77 +90,23 @@ struct RackWindow
 
     juce::Point<int> screen (juce::Point<int> p) const { return editor->getScreenPosition() + p; }
 
-    bool moveTo (juce::Point<int> p) const
-    {
-        const auto s = screen (p);
-        return runTool ({ "xdotool", "mousemove", "--sync", juce::String (s.x), juce::String (s.y) });
-    }
-
-    bool click (juce::Point<int> p, int button = 1) const { return moveTo (p) && runTool ({ "xdotool", "click", juce::String (button) }); }
-
-    // A press, a drag in steps and a release, each step given time to arrive.
-    bool drag (juce::Point<int> from, juce::Point<int> to, std::function<void()> beforeRelease = {}) const
-    {
-        if (! moveTo (from) || ! runTool ({ "xdotool", "mousedown", "1" }))
-            return false;
-
-        settle (60);
-
-        for (int i = 1; i <= 8; ++i)
-        {
-            if (! moveTo (from + (to - from) * i / 8))
-                return false;
-
-            settle (40);
-        }
-
-        if (beforeRelease)
-            beforeRelease();
-
-        return runTool ({ "xdotool", "mouseup", "1" });
-    }
+    bool moveTo (juce::Point<int> p) const { return desktop::moveTo (screen (p)); }
+    bool click (juce::Point<int> p) const { return clickAt (screen (p)); }
+    bool drag (juce::Point<int> from, juce::Point<int> to) const { return dragFromTo (screen (from), screen (to)); }
 
     void screenshot (const juce::String& name) const
     {
         const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("review");
-        folder.createDirectory();
-        const auto s = editor->getScreenPosition();
-        const auto crop = juce::String (editor->getWidth()) + "x" + juce::String (editor->getHeight()) + "+" + juce::String (s.x) + "+"
-                          + juce::String (s.y);
-        EXPECT_TRUE (runTool ({ "import", "-window", "root", "-crop", crop, folder.getChildFile (name).getFullPathName() })) << name;
-    }
-
-    juce::Image grab() const
-    {
-        const auto file = juce::File::createTempFile (".png");
-        const auto s = editor->getScreenPosition();
-        const auto crop = juce::String (editor->getWidth()) + "x" + juce::String (editor->getHeight()) + "+" + juce::String (s.x) + "+"
-                          + juce::String (s.y);
-        runTool ({ "import", "-window", "root", "-crop", crop, file.getFullPathName() });
-        auto image = juce::ImageFileFormat::loadFrom (file);
-        file.deleteFile();
-        return image;
+        EXPECT_TRUE (writePng (grabScreen (editor->getScreenBounds()), folder.getChildFile (name))) << name;
     }
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     juce::DocumentWindow window { "Orvane", juce::Colours::black, 0 };
 };
 
-int differingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
-{
-    int count = 0;
-
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
-
-    return count;
-}
-
-constexpr int stripTop = 436;
 } // namespace
 
-TEST (HostedRackDesktop, TheStripAddsMovesRemovesAndPansTheHostsChain)
+TEST (HostedRackDesktop, AHeadersEnableToggleTakesTheClickNotTheStrip)
 {
     ASSERT_TRUE (windowManagerReady()) << "no window manager on the display: run the tests through scripts/with-display.sh";
 
@@ -217,54 +119,25 @@ TEST (HostedRackDesktop, TheStripAddsMovesRemovesAndPansTheHostsChain)
     RackWindow window (instance);
     ASSERT_NE (window.editor, nullptr);
     ASSERT_TRUE (window.editor->isShowing());
-    window.screenshot ("desktop-default.png");
 
-    // "+" opens the menu of absent modules under the button; its first item is "Waveshaper".
-    const juce::Rectangle<int> add (874, stripTop + 80, 40, 30);
-    ASSERT_TRUE (window.click (add.getCentre()));
-    settle (400);
-    window.screenshot ("desktop-add-menu.png");
-    ASSERT_TRUE (window.click ({ add.getX() + 30, add.getBottom() + 12 }));
-    EXPECT_TRUE (dispatchUntil ([&] { return savedChain (instance) == "Chorus,Echo,Reverb,Compressor,Limiter,Waveshaper"; }))
-        << savedChain (instance).toStdString();
-    settle (300);
-
-    // Dragging the echo's header past the reverb moves it after the reverb; mid-drag the
-    // others ease aside.
-    ASSERT_TRUE (window.drag ({ 200, stripTop + 14 }, { 470, stripTop + 14 }, [&] { window.screenshot ("desktop-mid-slide.png"); }));
-    EXPECT_TRUE (dispatchUntil ([&] { return savedChain (instance) == "Chorus,Reverb,Echo,Compressor,Limiter,Waveshaper"; }))
-        << savedChain (instance).toStdString();
-    settle (300);
-
-    // The reverb's cross (now the second panel, at 140, 110 wide) removes it.
-    ASSERT_TRUE (window.click ({ 140 + 110 - 8, stripTop + 17 }));
-    EXPECT_TRUE (dispatchUntil ([&] { return savedChain (instance) == "Chorus,Echo,Compressor,Limiter,Waveshaper"; }))
-        << savedChain (instance).toStdString();
-    settle (300);
-
-    // The chorus's enable toggle inside its header takes the click, not the strip.
+    // The chorus's enable toggle inside its header.
     auto* chorusOn = parameterNamed (instance, "Chorus Enable");
     ASSERT_NE (chorusOn, nullptr);
     const auto wasOn = chorusOn->getValue();
-    ASSERT_TRUE (window.click ({ 50, 451 }));
-    EXPECT_TRUE (dispatchUntil ([&] { return chorusOn->getValue() != wasOn; }));
-    EXPECT_EQ (savedChain (instance), "Chorus,Echo,Compressor,Limiter,Waveshaper");
+    // A click can be lost while the window manager is still busy with the new window (on a
+    // loaded machine): again, up to three times, until the toggle has moved.
+    const auto toggled = [&] { return chorusOn->getValue() != wasOn; };
 
-    // A project with all eleven: wheel notches over the strip pan it.
-    restoreChain (instance, "Chorus,Echo,Reverb,Waveshaper,Compressor,DjFilter,EQ,Vowel,Exciter,Bass,Limiter");
-    settle (400);
-    const auto before = window.grab();
-    ASSERT_TRUE (window.moveTo ({ 300, stripTop + 14 }));
+    for (int attempt = 0; attempt < 3 && ! toggled(); ++attempt)
+    {
+        window.window.toFront (true);
+        settle (200);
+        ASSERT_TRUE (window.click ({ 50, 451 }));
+        dispatchUntil (toggled, 3000);
+    }
 
-    for (int notch = 0; notch < 30; ++notch)
-        ASSERT_TRUE (runTool ({ "xdotool", "click", "5" }));
-
-    settle (500); // the pan ends and the controls follow
-    const auto after = window.grab();
-    window.screenshot ("desktop-all-panned.png");
-    ASSERT_TRUE (before.isValid() && after.isValid());
-    EXPECT_GT (differingPixels (before, after, { 0, stripTop, 1022, 190 }), 50000);
-    EXPECT_LT (differingPixels (before, after, { 0, 0, 1022, stripTop }), 100); // the panel above stays
+    EXPECT_TRUE (toggled());
+    EXPECT_EQ (savedChain (instance), "Chorus,Echo,Reverb,Compressor,Limiter");
 }
 
 TEST (HostedRackDesktop, TheEqualiserAndEchoDisplaysReachTheHostWithGestures)

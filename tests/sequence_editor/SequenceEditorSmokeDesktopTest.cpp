@@ -2,8 +2,7 @@
 
 #include "editor/OrvaneAudioProcessorEditor.h"
 #include "sequence_editor/SequenceEditorWindow.h"
-
-#include <dlfcn.h>
+#include "support/DesktopInput.h"
 
 using namespace seqtest;
 
@@ -13,54 +12,9 @@ using namespace seqtest;
 
 namespace
 {
-bool runTool (const juce::StringArray& command)
-{
-    juce::ChildProcess process;
-    return process.start (command) && process.waitForProcessToFinish (10000) && process.getExitCode() == 0;
-}
-
-// Xlib's process-wide tables stay reachable to the end, as they do in a host.
-void keepXlibMapped()
-{
-    static void* const handle = dlopen ("libX11.so.6", RTLD_NOW | RTLD_NODELETE);
-    juce::ignoreUnused (handle);
-}
-
-// "mousemove --sync" waits for the pointer to move, so it starts from beside the target.
-bool moveTo (juce::Point<int> screen)
-{
-    return runTool ({ "xdotool", "mousemove", juce::String (screen.x + 3), juce::String (screen.y + 3) })
-        && runTool ({ "xdotool", "mousemove", "--sync", juce::String (screen.x), juce::String (screen.y) });
-}
-
-bool clickAt (juce::Point<int> screen)
-{
-    return moveTo (screen) && runTool ({ "xdotool", "click", "1" });
-}
-
-// Presses at one point, moves in steps to another and lets go, the message loop running in
-// between so that the component sees every move.
-bool dragFromTo (juce::Point<int> from, juce::Point<int> to)
-{
-    if (! moveTo (from) || ! runTool ({ "xdotool", "mousedown", "1" }))
-        return false;
-
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-
-    for (int step = 1; step <= 8; ++step)
-    {
-        const auto p = from + (to - from) * step / 8;
-
-        if (! runTool ({ "xdotool", "mousemove", "--sync", juce::String (p.x), juce::String (p.y) }))
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
-    }
-
-    const bool released = runTool ({ "xdotool", "mouseup", "1" });
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    return released;
-}
+using desktop::clickAt;
+using desktop::dragFromTo;
+using desktop::runTool;
 
 juce::Point<int> screenCentreOf (juce::Component& c) { return c.getScreenBounds().getCentre(); }
 } // namespace
@@ -71,7 +25,7 @@ TEST (SequenceEditorSmokeDesktop, EditOpensTheWindowAndTheDraggedTrimIsWhatPlays
     ASSERT_TRUE (pumpUntil ([] { return runTool ({ "xdotool", "get_desktop" }); }, 3000))
         << "no window manager on the display: run the tests through scripts/with-display.sh";
 
-    keepXlibMapped();
+    desktop::keepXlibMapped();
     const auto temp = createUniqueTempFolder ("orvane_sequence_smoke");
     {
         ScopedResourceRoots roots (juce::File (ORVANE_TEST_BUNDLE).getChildFile ("Contents/Resources"), temp.getChildFile ("user"));

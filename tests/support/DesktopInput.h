@@ -1,0 +1,187 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <dlfcn.h>
+
+// Real input on the test display (scripts/with-display.sh: Xvfb with the openbox window
+// manager), sent with xdotool as a person's mouse and keyboard would send it, and what the
+// screen shows, read back with ImageMagick's "import". Suites that use it end in "Desktop":
+// ctest runs those one at a time, as they share the one display.
+namespace desktop
+{
+inline bool runTool (const juce::StringArray& command, juce::String* output = nullptr)
+{
+    juce::ChildProcess process;
+
+    if (! process.start (command))
+        return false;
+
+    const auto text = process.readAllProcessOutput();
+
+    if (output != nullptr)
+        *output = text;
+
+    return process.waitForProcessToFinish (10000) && process.getExitCode() == 0;
+}
+
+// JUCE unloads libX11 when it shuts down, and Xlib's process-wide records (its quark and
+// locale tables) then lie in memory no loaded library refers to any more, which the leak check
+// at exit would report. Keeping the library mapped to the end keeps them reachable, as they
+// are in any host.
+inline void keepXlibMapped()
+{
+    static void* const handle = dlopen ("libX11.so.6", RTLD_NOW | RTLD_NODELETE);
+    juce::ignoreUnused (handle);
+}
+
+// Runs the message loop until the condition holds or the time is up; the condition's last word.
+template <typename Condition>
+bool dispatchUntil (Condition condition, int limitMs = 10000)
+{
+    for (int waited = 0; ! condition() && waited < limitMs; waited += 10)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+    return condition();
+}
+
+inline void settle (int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+// A window manager that has set up its desktops (it may still be starting on a loaded machine).
+inline bool windowManagerReady()
+{
+    for (int attempt = 0; attempt < 50; ++attempt)
+    {
+        if (runTool ({ "xdotool", "get_desktop" }))
+            return true;
+
+        juce::Thread::sleep (100);
+    }
+
+    return false;
+}
+
+// "mousemove --sync" waits for the pointer to move, so it starts from beside the target.
+inline bool moveTo (juce::Point<int> screen)
+{
+    return runTool ({ "xdotool", "mousemove", juce::String (screen.x + 3), juce::String (screen.y + 3) })
+        && runTool ({ "xdotool", "mousemove", "--sync", juce::String (screen.x), juce::String (screen.y) });
+}
+
+inline bool clickAt (juce::Point<int> screen, int clicks = 1, int button = 1)
+{
+    return moveTo (screen)
+        && runTool ({ "xdotool", "click", "--repeat", juce::String (clicks), "--delay", "120", juce::String (button) });
+}
+
+// A press, a drag in steps and a release, the message loop running between steps so that the
+// component sees every move; `beforeRelease` runs with the button still down.
+inline bool dragFromTo (juce::Point<int> from, juce::Point<int> to, std::function<void()> beforeRelease = {})
+{
+    if (! moveTo (from) || ! runTool ({ "xdotool", "mousedown", "1" }))
+        return false;
+
+    settle (60);
+
+    for (int step = 1; step <= 8; ++step)
+    {
+        const auto p = from + (to - from) * step / 8;
+
+        if (! runTool ({ "xdotool", "mousemove", "--sync", juce::String (p.x), juce::String (p.y) }))
+            return false;
+
+        settle (40);
+    }
+
+    if (beforeRelease)
+        beforeRelease();
+
+    const bool released = runTool ({ "xdotool", "mouseup", "1" });
+    settle (60);
+    return released;
+}
+
+inline bool typeText (const juce::String& text)
+{
+    return runTool ({ "xdotool", "type", "--delay", "60", text });
+}
+
+// Key names as xdotool reads them: "Return", "Down", "ctrl+a"...
+inline bool pressKey (const juce::String& keys)
+{
+    return runTool ({ "xdotool", "key", "--delay", "80", keys });
+}
+
+// The client area of the first mapped window with this title, in screen pixels; empty when
+// there is none.
+inline juce::Rectangle<int> findWindow (const juce::String& title)
+{
+    juce::String ids;
+
+    if (! runTool ({ "xdotool", "search", "--onlyvisible", "--name", "^" + title + "$" }, &ids))
+        return {};
+
+    const auto id = juce::StringArray::fromLines (ids.trim())[0].trim();
+    juce::String info;
+
+    // xwininfo's absolute corner is the client area's, under the window manager's frame.
+    if (id.isEmpty() || ! runTool ({ "xwininfo", "-id", id }, &info))
+        return {};
+
+    auto field = [&info] (const char* label)
+    {
+        return info.fromFirstOccurrenceOf (label, false, false).upToFirstOccurrenceOf ("\n", false, false).trim().getIntValue();
+    };
+
+    return { field ("Absolute upper-left X:"), field ("Absolute upper-left Y:"), field ("Width:"), field ("Height:") };
+}
+
+// Waits for a window with this title to be mapped, placed and sized: the same area twice in
+// a row, a moment apart.
+inline juce::Rectangle<int> waitForWindow (const juce::String& title, int limitMs = 10000)
+{
+    juce::Rectangle<int> area, previous;
+
+    dispatchUntil ([&]
+    {
+        previous = area;
+        area = findWindow (title);
+        settle (150);
+        return ! area.isEmpty() && area == previous;
+    }, limitMs);
+
+    return area == previous ? area : juce::Rectangle<int>();
+}
+
+// What the screen shows in an area, as a person sees it (menus and other windows included).
+inline juce::Image grabScreen (juce::Rectangle<int> area)
+{
+    const juce::TemporaryFile file (".png");
+    const auto crop = juce::String (area.getWidth()) + "x" + juce::String (area.getHeight()) + "+" + juce::String (area.getX()) + "+"
+                      + juce::String (area.getY());
+
+    if (! runTool ({ "import", "-window", "root", "-crop", crop, file.getFile().getFullPathName() }))
+        return {};
+
+    return juce::ImageFileFormat::loadFrom (file.getFile());
+}
+
+inline bool writePng (const juce::Image& image, const juce::File& file)
+{
+    if (! image.isValid() || ! file.getParentDirectory().createDirectory())
+        return false;
+
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+// Where the run's screenshots go: "screenshots" in the build folder.
+inline juce::File screenshotFolder()
+{
+    return juce::File (ORVANE_SCREENSHOT_DIR);
+}
+} // namespace desktop
