@@ -741,7 +741,7 @@ void NoteVoice::runSteps (int start, int end, float clockStep) noexcept
     const auto inverseRate = (float) (1.0 / sampleRate);
     float* mixes = mixBuffer.data();
     float* increments = incrementBuffer.data();
-    float clock = tableClock;
+    const float clock = tableClock;
 
     // The pitch rarely changes from one sample to the next: the exponential is taken only
     // when it does.
@@ -757,8 +757,9 @@ void NoteVoice::runSteps (int start, int end, float clockStep) noexcept
         }
 
         increments[i] = increment;
-        mixes[i] = std::min (1.0f, clock);
-        clock += clockStep;
+        // From the clock at the start rather than summed step by step: a voice renders up to
+        // a whole tick in one piece, over which a running sum would drift.
+        mixes[i] = std::min (1.0f, clock + (float) (i - start) * clockStep);
     }
 }
 
