@@ -449,11 +449,30 @@ void NoteVoice::foldGrain (float* table, int length, const CarrierSource::Grain&
         z += dz;
     }
 
-    // The slope over [i, i + 1) less the slope over [0, 1), and the mean of those differences:
-    // the slope over a whole period adds up to nothing.
+    // The slope over [i, i + 1) less the slope over [0, 1) (a running sum of the bends, kept
+    // in bins[2 i]), and their total: the slope over a whole period adds up to nothing.
+    // Running sums four indices at a time, so that only one addition in four waits on the one
+    // before.
     double slope = 0.0, total = 0.0;
+    int i = 1;
 
-    for (int i = 1; i < length; ++i)
+    for (; i + 4 <= length; i += 4)
+    {
+        double d[4];
+
+        for (int k = 0; k < 4; ++k)
+            d[k] = bins[2 * (i + k)] - bins[2 * (i + k) + 1] + bins[2 * (i + k) - 1];
+
+        const double a = d[0], b = a + d[1], c = b + d[2], e = c + d[3];
+        bins[2 * i] = slope + a;
+        bins[2 * i + 2] = slope + b;
+        bins[2 * i + 4] = slope + c;
+        bins[2 * i + 6] = slope + e;
+        total += (4.0 * slope + ((a + b) + (c + e)));
+        slope += e;
+    }
+
+    for (; i < length; ++i)
     {
         slope += bins[2 * i] - bins[2 * i + 1] + bins[2 * i - 1];
         bins[2 * i] = slope;
@@ -481,13 +500,28 @@ void NoteVoice::foldGrain (float* table, int length, const CarrierSource::Grain&
         value += (double) previous[k] + t * ((double) previous[k + 1] - (double) previous[k]);
     }
 
+    // Index i holds the value at 0 plus the slopes before it: i times the first slope and the
+    // running sum of the differences, which needs no value before it.
     const double slopeScale = (double) scale / step;
-    value *= (double) scale;
+    const double start = value * (double) scale;
+    double before = 0.0; // the differences of the indices before i
+    i = 0;
 
-    for (int i = 0; i < length; ++i)
+    for (; i + 4 <= length; i += 4)
     {
-        table[i] += (float) value;
-        value += (firstSlope + bins[2 * i]) * slopeScale;
+        const double a = bins[2 * i], b = a + bins[2 * i + 2], c = b + bins[2 * i + 4];
+        const auto x = (double) i;
+        table[i] += (float) (start + (x * firstSlope + before) * slopeScale);
+        table[i + 1] += (float) (start + ((x + 1.0) * firstSlope + (before + a)) * slopeScale);
+        table[i + 2] += (float) (start + ((x + 2.0) * firstSlope + (before + b)) * slopeScale);
+        table[i + 3] += (float) (start + ((x + 3.0) * firstSlope + (before + c)) * slopeScale);
+        before += c + bins[2 * i + 6];
+    }
+
+    for (; i < length; ++i)
+    {
+        table[i] += (float) (start + ((double) i * firstSlope + before) * slopeScale);
+        before += bins[2 * i];
     }
 }
 
@@ -507,19 +541,46 @@ void NoteVoice::applyTone (float* table, int length, float integration, float di
     sumAndEnergy (table, length, sum, e0);
 
     // Integrates with the given input mean; returns the sum and energy of what it wrote.
+    // The running sum four indices at a time (one addition in four waits on the one before),
+    // with the sums of what it writes taken in the same four lanes as sumAndEnergy.
     auto integrateWith = [table, length, directMix] (double mean, double& outSum, double& outEnergy)
     {
         const double step = twoPi / length;
         double running = 0.0;
+        double s[4] {}, e[4] {};
+        int i = 0;
 
-        for (int i = 0; i < length; ++i)
+        for (; i + 4 <= length; i += 4)
+        {
+            double c[4], y[4];
+
+            for (int k = 0; k < 4; ++k)
+                c[k] = (double) table[i + k] - mean;
+
+            const double a = c[0] * step, b = a + c[1] * step, d = b + c[2] * step, f = d + c[3] * step;
+            const double r[4] { running + a, running + b, running + d, running + f };
+            running = r[3];
+
+            for (int k = 0; k < 4; ++k)
+            {
+                table[i + k] = (float) (c[k] * directMix + r[k]);
+                y[k] = table[i + k];
+                s[k] += y[k];
+                e[k] += y[k] * y[k];
+            }
+        }
+
+        for (; i < length; ++i)
         {
             const double centred = table[i] - mean;
             running += centred * step;
             table[i] = (float) (centred * directMix + running);
+            s[0] += table[i];
+            e[0] += (double) table[i] * table[i];
         }
 
-        sumAndEnergy (table, length, outSum, outEnergy);
+        outSum = (s[0] + s[1]) + (s[2] + s[3]);
+        outEnergy = (e[0] + e[1]) + (e[2] + e[3]);
     };
 
     // The gain that brings a table of this sum and energy, once its mean is removed, to e0.
