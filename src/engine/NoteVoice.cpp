@@ -80,6 +80,36 @@ void sumAndEnergy (const float* x, int length, double& sum, double& energy) noex
     energy = (e[0] + e[1]) + (e[2] + e[3]);
 }
 
+// Writes value (i) to every index of a table and takes the sum and the sum of squares of what
+// it wrote in the same lanes and order as sumAndEnergy: a pass that sets and one that measures
+// made into one.
+template <typename Value>
+void writeWithSums (float* x, int length, Value&& value, double& sum, double& energy) noexcept
+{
+    double s[4] {}, e[4] {};
+    int i = 0;
+
+    for (; i + 4 <= length; i += 4)
+        for (int k = 0; k < 4; ++k)
+        {
+            const float y = value (i + k);
+            x[i + k] = y;
+            s[k] += y;
+            e[k] += (double) y * y;
+        }
+
+    for (; i < length; ++i)
+    {
+        const float y = value (i);
+        x[i] = y;
+        s[0] += y;
+        e[0] += (double) y * y;
+    }
+
+    sum = (s[0] + s[1]) + (s[2] + s[3]);
+    energy = (e[0] + e[1]) + (e[2] + e[3]);
+}
+
 // Four-point read with wrap-around of a power-of-two table.
 inline float readTable (const float* table, int mask, float position) noexcept
 {
@@ -609,12 +639,10 @@ void NoteVoice::applyTone (float* table, int length, float integration, float di
         integrateWith (sum / n, ySum, yEnergy);
 
         const float mean = (float) (ySum / n), gain = gainTo (e0, ySum, yEnergy);
-
-        for (int i = 0; i < length; ++i)
-            table[i] = (1.0f - count) * copy[i] + count * ((table[i] - mean) * gain);
-
         double unused = 0.0, energy = 0.0;
-        sumAndEnergy (table, length, unused, energy);
+        writeWithSums (
+            table, length, [table, copy, count, mean, gain] (int i) { return (1.0f - count) * copy[i] + count * ((table[i] - mean) * gain); },
+            unused, energy);
         scaleTo (e0, energy);
         return;
     }
@@ -624,11 +652,9 @@ void NoteVoice::applyTone (float* table, int length, float integration, float di
 
     if (count > 1.0f)
     {
-        for (int i = 0; i < length; ++i)
-            table[i] = copy[i] = (table[i] - mean) * gain;
-
         double centredSum = 0.0, unused = 0.0;
-        sumAndEnergy (table, length, centredSum, unused);
+        writeWithSums (
+            table, length, [table, copy, mean, gain] (int i) { return copy[i] = (table[i] - mean) * gain; }, centredSum, unused);
 
         integrateWith (centredSum / n, ySum, yEnergy);
         mean = (float) (ySum / n);
@@ -636,11 +662,11 @@ void NoteVoice::applyTone (float* table, int length, float integration, float di
 
         if (count < 2.0f)
         {
-            for (int i = 0; i < length; ++i)
-                table[i] = (2.0f - count) * copy[i] + (count - 1.0f) * ((table[i] - mean) * gain);
-
             double blendedSum = 0.0, energy = 0.0;
-            sumAndEnergy (table, length, blendedSum, energy);
+            writeWithSums (
+                table, length,
+                [table, copy, count, mean, gain] (int i) { return (2.0f - count) * copy[i] + (count - 1.0f) * ((table[i] - mean) * gain); },
+                blendedSum, energy);
             scaleTo (e0, energy);
             return;
         }
