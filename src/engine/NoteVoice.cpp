@@ -125,6 +125,7 @@ NoteVoice::NoteVoice()
     for (auto& table : tables)
         table.assign ((size_t) (tableGuardBefore + maxTableLength + tableGuardAfter), 0.0f);
 
+    difference.assign ((size_t) (tableGuardBefore + maxTableLength + tableGuardAfter), 0.0f);
     scratch.assign ((size_t) maxTableLength, 0.0f);
     foldBins.assign ((size_t) (2 * maxTableLength), 0.0);
 
@@ -157,6 +158,7 @@ void NoteVoice::prepare (double newSampleRate, int newBlockSize)
 
     phases.fill (0.0f);
     tableClock = 1.0f;
+    differenceCurrent = false;
 
     ampEnvelope.sustainFadeTime = 8000.0f;
     ampEnvelope.prepare (sampleRate);
@@ -271,6 +273,7 @@ void NoteVoice::noteOff() noexcept
 void NoteVoice::buildPeriodTable (int k, const CarrierSource::GrainSlot& slot, const CarrierSource& carrier, float pitch) noexcept
 {
     k &= 1;
+    differenceCurrent = false;
     const double f0 = noteToHz (pitch);
     int length = minTableLength;
 
@@ -857,9 +860,20 @@ void NoteVoice::readBlended (int start, int end, int count, const CarrierSource&
     // oscillator after another). Catmull-Rom is linear in its four points, so the cross-fade
     // blends the points of both tables and interpolates once.
     const float* previous = tableStart (currentTable ^ 1);
-    const float* current = tableStart (currentTable);
     const int mask = tableLength[(size_t) currentTable] - 1;
     const auto length = (float) tableLength[(size_t) currentTable];
+    float* change = difference.data() + tableGuardBefore;
+
+    if (! differenceCurrent)
+    {
+        const float* current = tableStart (currentTable);
+
+        for (int k = -tableGuardBefore; k < mask + 1 + tableGuardAfter; ++k)
+            change[k] = current[k] - previous[k];
+
+        differenceCurrent = true;
+    }
+
     const float* mixes = mixBuffer.data();
     float* left = oscLeft.data();
     float* right = oscRight.data();
@@ -890,10 +904,9 @@ void NoteVoice::readBlended (int start, int end, int count, const CarrierSource&
 
             // The four points of each sample, k - 1 to k + 2, in one piece from each table (the
             // guards stand in for the wrap), blended, then turned into one vector per point.
-            auto points = [previous, current, &k, &mix] (int lane)
+            auto points = [previous, change, &k, &mix] (int lane)
             {
-                const v4f a = load4 (previous + k[lane] - 1), b = load4 (current + k[lane] - 1);
-                return a + mix[lane] * (b - a);
+                return load4 (previous + k[lane] - 1) + mix[lane] * load4 (change + k[lane] - 1);
             };
 
             const v4f p0 = points (0), p1 = points (1), p2 = points (2), p3 = points (3);
@@ -925,10 +938,10 @@ void NoteVoice::readBlended (int start, int end, int count, const CarrierSource&
             const float t = position - (float) k;
             const int k0 = (k - 1) & mask, k1 = k & mask, k2 = (k + 1) & mask, k3 = (k + 2) & mask;
             const float mix = mixes[r];
-            const float y0 = previous[k0] + mix * (current[k0] - previous[k0]);
-            const float y1 = previous[k1] + mix * (current[k1] - previous[k1]);
-            const float y2 = previous[k2] + mix * (current[k2] - previous[k2]);
-            const float y3 = previous[k3] + mix * (current[k3] - previous[k3]);
+            const float y0 = previous[k0] + mix * change[k0];
+            const float y1 = previous[k1] + mix * change[k1];
+            const float y2 = previous[k2] + mix * change[k2];
+            const float y3 = previous[k3] + mix * change[k3];
             const float x = catmullRom (t, y0, y1, y2, y3);
 
             left[r] += gainsLeft[j][r] * x;

@@ -57,7 +57,11 @@ public:
     float getFadeGain() const noexcept { return fadeGain; }
 
     int getCurrentTable() const noexcept { return currentTable; }
-    void flipTable() noexcept { currentTable ^= 1; }
+    void flipTable() noexcept
+    {
+        currentTable ^= 1;
+        differenceCurrent = false;
+    }
     // Where the cross-fade to the current table stands at the next render (0 at the rebuild,
     // 1 a tick later), moving on by the carrier's clock step per sample.
     void setTableClock (float clock) noexcept { tableClock = clock; }
@@ -122,6 +126,10 @@ private:
     static void wrapGuards (float* table, int length) noexcept;
 
     std::array<std::vector<float>, 2> tables;
+    // The current table less the previous one, guards included, made once per rebuild for
+    // the cross-faded reads (the same float difference they would take at every sample).
+    std::vector<float> difference;
+    bool differenceCurrent = false;
     std::vector<float> scratch;
     std::vector<double> foldBins; // two per table index
     std::array<int, 2> tableLength { minTableLength, minTableLength };
