@@ -86,8 +86,28 @@ void sumAndEnergy (const float* x, int length, double& sum, double& energy) noex
 template <typename Value>
 void writeWithSums (float* x, int length, Value&& value, double& sum, double& energy) noexcept
 {
-    double s[4] {}, e[4] {};
     int i = 0;
+
+#if ORVANE_FLOAT_LANES
+    v2d s01 {}, s23 {}, e01 {}, e23 {};
+
+    for (; i + 4 <= length; i += 4)
+    {
+        const float y0 = value (i), y1 = value (i + 1), y2 = value (i + 2), y3 = value (i + 3);
+        x[i] = y0;
+        x[i + 1] = y1;
+        x[i + 2] = y2;
+        x[i + 3] = y3;
+        const v2d a { y0, y1 }, b { y2, y3 };
+        s01 += a;
+        s23 += b;
+        e01 += a * a;
+        e23 += b * b;
+    }
+
+    double s[4] { s01[0], s01[1], s23[0], s23[1] }, e[4] { e01[0], e01[1], e23[0], e23[1] };
+#else
+    double s[4] {}, e[4] {};
 
     for (; i + 4 <= length; i += 4)
         for (int k = 0; k < 4; ++k)
@@ -97,6 +117,7 @@ void writeWithSums (float* x, int length, Value&& value, double& sum, double& en
             s[k] += y;
             e[k] += (double) y * y;
         }
+#endif
 
     for (; i < length; ++i)
     {
@@ -580,8 +601,34 @@ void NoteVoice::applyTone (float* table, int length, float integration, float di
     {
         const double step = twoPi / length;
         double running = 0.0;
-        double s[4] {}, e[4] {};
         int i = 0;
+
+#if ORVANE_FLOAT_LANES
+        v2d s01 {}, s23 {}, e01 {}, e23 {};
+
+        for (; i + 4 <= length; i += 4)
+        {
+            const v2d c01 = v2d { table[i], table[i + 1] } - mean, c23 = v2d { table[i + 2], table[i + 3] } - mean;
+            const v2d q01 = c01 * step, q23 = c23 * step;
+            const double a = q01[0], b = a + q01[1], d = b + q23[0], f = d + q23[1];
+            const v2d r01 = running + v2d { a, b }, r23 = running + v2d { d, f };
+            running = r23[1];
+
+            const v2f y01 = __builtin_convertvector (c01 * directMix + r01, v2f);
+            const v2f y23 = __builtin_convertvector (c23 * directMix + r23, v2f);
+            std::memcpy (table + i, &y01, sizeof (y01));
+            std::memcpy (table + i + 2, &y23, sizeof (y23));
+
+            const v2d w01 = __builtin_convertvector (y01, v2d), w23 = __builtin_convertvector (y23, v2d);
+            s01 += w01;
+            s23 += w23;
+            e01 += w01 * w01;
+            e23 += w23 * w23;
+        }
+
+        double s[4] { s01[0], s01[1], s23[0], s23[1] }, e[4] { e01[0], e01[1], e23[0], e23[1] };
+#else
+        double s[4] {}, e[4] {};
 
         for (; i + 4 <= length; i += 4)
         {
@@ -602,6 +649,7 @@ void NoteVoice::applyTone (float* table, int length, float integration, float di
                 e[k] += y[k] * y[k];
             }
         }
+#endif
 
         for (; i < length; ++i)
         {
