@@ -275,6 +275,23 @@ void CarrierSource::ensureLevel (int level) noexcept
     int i = 0;
 
 #if ORVANE_FLOAT_LANES
+    // Eight samples at a time: each band's gain and row are fetched once for both halves.
+    for (; i + 8 <= kernelLength; i += 8)
+    {
+        v4f low {}, high {};
+
+        for (int b = 0; b < count; ++b)
+        {
+            const float* row = rows[b] + i;
+            const float g = gains[b];
+            low += g * load4 (row);
+            high += g * load4 (row + 4);
+        }
+
+        store4 (sum + i, low);
+        store4 (sum + i + 4, high);
+    }
+
     for (; i + 4 <= kernelLength; i += 4)
     {
         v4f s {};
