@@ -9,9 +9,11 @@ fi
 openbox > /dev/null 2>&1 &
 WM=$!
 trap 'kill $WM 2> /dev/null || true' EXIT
-# Wait until the window manager owns the screen before any window appears.
-for _ in $(seq 50); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q "window id" && break
+# Wait until the window manager owns the screen and answers for its desktops before any window
+# appears (on a loaded machine that can take seconds).
+for _ in $(seq 300); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q "window id" \
+        && xdotool get_desktop > /dev/null 2>&1 && break
     sleep 0.1
 done
 "$@"

@@ -400,6 +400,26 @@ void PresetManagerComponent::loadPreset (int bankIndex, int presetIndex)
     tree.repaint();
 }
 
+int PresetManagerComponent::firstWritableBankOrDefault()
+{
+    auto& s = store();
+    {
+        const juce::ScopedLock sl (s.getLock());
+
+        for (int b = 0; b < s.getNumBanks(); ++b)
+            if (s.isBankWritable (b))
+                return b;
+    }
+
+    juce::String error;
+    const int made = host.ensureDefaultUserBank (error);
+
+    if (made < 0)
+        orv::uiServices().showMessageBox (juce::MessageBoxIconType::WarningIcon, "Error", error);
+
+    return made;
+}
+
 void PresetManagerComponent::savePreset (const juce::String& text)
 {
     const auto name = orv::normalisePresetPath (text);
@@ -418,26 +438,8 @@ void PresetManagerComponent::savePreset (const juce::String& text)
         if (item->getBank().isAt (s, item->getBankIndex()) && s.isBankWritable (item->getBankIndex()))
             bankIndex = item->getBankIndex();
 
-    if (bankIndex < 0)
-    {
-        const juce::ScopedLock sl (s.getLock());
-
-        for (int b = 0; b < s.getNumBanks() && bankIndex < 0; ++b)
-            if (s.isBankWritable (b))
-                bankIndex = b;
-    }
-
-    if (bankIndex < 0)
-    {
-        juce::String error;
-        bankIndex = host.ensureDefaultUserBank (error);
-
-        if (bankIndex < 0)
-        {
-            ui.showMessageBox (juce::MessageBoxIconType::WarningIcon, "Error", error);
-            return;
-        }
-    }
+    if (bankIndex < 0 && (bankIndex = firstWritableBankOrDefault()) < 0)
+        return;
 
     const auto values = host.capturePresetValues();
     juce::String error;

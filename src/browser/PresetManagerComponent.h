@@ -173,6 +173,10 @@ private:
 
     void duplicateOrCopy (const ItemMenuTarget& target, int destinationBank);
 
+    // The first writable bank, else a default user bank made for it; -1 after telling the user
+    // why there is none.
+    int firstWritableBankOrDefault();
+
     void confirmDeletePresetResult (int bankIndex, int presetIndex, const juce::String& fullName,
                                     const BankIdentity& bank);
     void confirmDeleteFolderResult (int bankIndex, const juce::String& folderPath, const BankIdentity& bank);

@@ -456,23 +456,9 @@ void PresetManagerComponent::newFolderClicked()
     if (bankIndex < 0)
     {
         parent.clear();
-        const juce::ScopedLock sl (s.getLock());
 
-        for (int b = 0; b < s.getNumBanks() && bankIndex < 0; ++b)
-            if (s.isBankWritable (b))
-                bankIndex = b;
-    }
-
-    if (bankIndex < 0)
-    {
-        juce::String error;
-        bankIndex = host.ensureDefaultUserBank (error);
-
-        if (bankIndex < 0)
-        {
-            orv::uiServices().showMessageBox (juce::MessageBoxIconType::WarningIcon, "Error", error);
+        if ((bankIndex = firstWritableBankOrDefault()) < 0)
             return;
-        }
     }
 
     createFolder (bankIndex, parent);

@@ -497,65 +497,8 @@ bool SharedPresets::addPreset (int bankIndex, const juce::String& fullName, cons
                        });
 }
 
-bool SharedPresets::overwritePreset (int bankIndex, int presetIndex, const juce::StringPairArray& params, juce::String& error)
+bool SharedPresets::changePreset (int bankIndex, int presetIndex, juce::String& error, const PresetChange& change)
 {
-    const Lock sl (lock);
-
-    if (! checkWritable (bankIndex, error))
-        return false;
-
-    auto& bank = *banks[bankIndex];
-
-    if (presetIndex < 0 || presetIndex >= bank.size())
-    {
-        error = "Preset index out of range.";
-        return false;
-    }
-
-    const auto key = bank.keyOf (presetIndex);
-    const auto object = makePresetObject (key.name, makeParams (params));
-    return changeBank (bankIndex, error, [&] (PresetBank& current, juce::String& message)
-                       {
-                           const int index = findAgain (current, key, message);
-
-                           if (index >= 0)
-                               current.setPreset (index, key.name, object);
-
-                           return index >= 0;
-                       });
-}
-
-bool SharedPresets::deletePreset (int bankIndex, int presetIndex, juce::String& error)
-{
-    const Lock sl (lock);
-
-    if (! checkWritable (bankIndex, error))
-        return false;
-
-    auto& bank = *banks[bankIndex];
-
-    if (presetIndex < 0 || presetIndex >= bank.size())
-    {
-        error = "Preset index out of range.";
-        return false;
-    }
-
-    const auto key = bank.keyOf (presetIndex);
-    return changeBank (bankIndex, error, [&] (PresetBank& current, juce::String& message)
-                       {
-                           const int index = findAgain (current, key, message);
-
-                           if (index >= 0)
-                               current.removePreset (index);
-
-                           return index >= 0;
-                       });
-}
-
-bool SharedPresets::renamePreset (int bankIndex, int presetIndex, const juce::String& newFullName, juce::String& error)
-{
-    const Lock sl (lock);
-
     if (! checkWritable (bankIndex, error))
         return false;
 
@@ -575,12 +518,35 @@ bool SharedPresets::renamePreset (int bankIndex, int presetIndex, const juce::St
                            if (index < 0)
                                return false;
 
-                           // A preset that cannot be parsed keeps its stored bytes; the list carries the new name.
-                           const auto object = current.readPreset (index);
-                           current.setPreset (index, newFullName,
-                                              jsonIsObject (object) ? PresetBank::withName (object, newFullName) : juce::var());
+                           change (current, index, key.name);
                            return true;
                        });
+}
+
+bool SharedPresets::overwritePreset (int bankIndex, int presetIndex, const juce::StringPairArray& params, juce::String& error)
+{
+    const Lock sl (lock);
+    return changePreset (bankIndex, presetIndex, error, [&] (PresetBank& bank, int index, const juce::String& name)
+                         { bank.setPreset (index, name, makePresetObject (name, makeParams (params))); });
+}
+
+bool SharedPresets::deletePreset (int bankIndex, int presetIndex, juce::String& error)
+{
+    const Lock sl (lock);
+    return changePreset (bankIndex, presetIndex, error, [] (PresetBank& bank, int index, const juce::String&)
+                         { bank.removePreset (index); });
+}
+
+bool SharedPresets::renamePreset (int bankIndex, int presetIndex, const juce::String& newFullName, juce::String& error)
+{
+    const Lock sl (lock);
+    return changePreset (bankIndex, presetIndex, error, [&] (PresetBank& bank, int index, const juce::String&)
+                         {
+                             // A preset that cannot be parsed keeps its stored bytes; the list carries the new name.
+                             const auto object = bank.readPreset (index);
+                             bank.setPreset (index, newFullName,
+                                             jsonIsObject (object) ? PresetBank::withName (object, newFullName) : juce::var());
+                         });
 }
 
 bool SharedPresets::copyPreset (int sourceBank, int sourcePreset, int destinationBank, const juce::String& newFullName,

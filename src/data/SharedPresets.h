@@ -131,6 +131,11 @@ private:
     // returns false with its message and nothing is written.
     bool changeBank (int bankIndex, juce::String& error, const BankChange& change);
 
+    // Applies a change to one preset of a writable bank through changeBank, finding the preset
+    // again by its key in the bank as it is then; the change gets that index and the stored name.
+    using PresetChange = std::function<void (PresetBank&, int index, const juce::String& storedName)>;
+    bool changePreset (int bankIndex, int presetIndex, juce::String& error, const PresetChange& change);
+
     // The index of the preset of that key in the bank as it is now; -1 with a message when
     // another process removed or renamed it.
     static int findAgain (const PresetBank& bank, const PresetBank::SlotKey& key, juce::String& error);

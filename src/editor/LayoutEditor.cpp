@@ -1,5 +1,6 @@
 #include "LayoutEditor.h"
 
+#include "DefaultLayout.h"
 #include "GuiResourceFile.h"
 #include "ImageKey.h"
 
@@ -327,5 +328,39 @@ juce::String LayoutEditor::getCustomName (int slot) const
 const ControlLink* LayoutEditor::getLink (int link) const noexcept
 {
     return link >= 0 && link < (int) links.size() ? &links[(size_t) link] : nullptr;
+}
+
+void LayoutEditor::addDefaultLayout()
+{
+    for (const auto& t : DefaultLayout::toggles)
+        addToggle (t.slot, ParamRef::byIndex (t.parameter), t.x, t.y, t.strip, t.hitWidth, t.hitHeight, t.invert);
+
+    for (const auto& k : DefaultLayout::knobs)
+        if (k.slot < DefaultLayout::firstAlternativeKnob)
+            addKnob (k.slot, ParamRef::byIndex (k.parameter), k.x, k.y, k.strip);
+
+    for (const auto& p : DefaultLayout::pickers)
+        addPicker (p.slot, ParamRef::byIndex (p.parameter), p.x, p.y, p.strip);
+
+    for (const auto& k : DefaultLayout::knobs)
+    {
+        if (k.slot < DefaultLayout::firstAlternativeKnob)
+            continue;
+
+        addKnob (k.slot, ParamRef::byIndex (k.parameter), k.x, k.y, k.strip);
+
+        for (const auto& l : DefaultLayout::links)
+            if (l.madeAfterKnob == k.slot)
+                addLink (l.link, l.toggleSlot, l.onSlot, l.offSlot);
+    }
+
+    for (const auto& f : DefaultLayout::faders)
+        addFader (f.slot, ParamRef::byIndex (f.parameter), f.x, f.y, f.travel);
+
+    for (const auto& s : DefaultLayout::sevenSegs)
+        addSevenSeg (s.slot, ParamRef::byIndex (s.parameter), s.x, s.y, s.digits);
+
+    for (const auto& c : DefaultLayout::customs)
+        addCustom (c.slot, c.name, c.x, c.y, c.width, c.height);
 }
 } // namespace orv

@@ -83,6 +83,10 @@ protected:
     void addCustom (int slot, const juce::String& name, int x, int y, int width, int height); // top-left and size
     void addLink (int link, int toggleSlot, int onSlot, int offSlot);
 
+    // Every control of the default layout, made with the makers above in the order its links
+    // need; an editor that shows the default panel calls it from its buildLayout.
+    void addDefaultLayout();
+
 private:
     template <typename Control>
     void place (Control& control, const ParamRef& ref, juce::LookAndFeel& skin, juce::Rectangle<int> bounds);

@@ -5,6 +5,7 @@
 #include "data/ResourceRoots.h"
 #include "editor/LayoutEditor.h"
 #include "editor/SkinImages.h"
+#include "support/StubAudioProcessor.h"
 #include "support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
@@ -153,7 +154,7 @@ inline Frame frameAt (const juce::Image& image, juce::Point<int> p)
 } // namespace markers
 
 // A throwaway processor with a few parameters of each kind, found by ID.
-class MarkerProcessor : public juce::AudioProcessor
+class MarkerProcessor : public StubAudioProcessor
 {
 public:
     MarkerProcessor()
@@ -165,22 +166,6 @@ public:
     }
 
     const juce::String getName() const override { return "Marker"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::AudioParameterFloat* knob = nullptr;
     juce::AudioParameterBool* toggle = nullptr;

@@ -34,6 +34,26 @@ bool clickAt (juce::Point<int> screen)
         && runTool ({ "xdotool", "click", "1" });
 }
 
+// A click can be lost while the window manager is still busy with a window (on a loaded
+// machine): brings the host to the front and clicks again, up to three times, until the
+// condition holds.
+template <typename Condition>
+bool clickUntil (juce::DocumentWindow& host, juce::Point<int> screen, Condition condition)
+{
+    for (int attempt = 0; attempt < 3 && ! condition(); ++attempt)
+    {
+        host.toFront (true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+
+        if (! clickAt (screen))
+            return false;
+
+        dispatchUntil (condition, 3000);
+    }
+
+    return condition();
+}
+
 int windowsTitled (const juce::String& title)
 {
     int count = 0;
@@ -79,8 +99,8 @@ TEST (MainEditorDesktop, RunsOnItsOwnTimersOpensEachWindowOnceAndClosesWithMenuA
             if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == "Edit")
                 edit = button;
 
-        ASSERT_TRUE (clickAt (edit->getScreenBounds().getCentre()));
-        ASSERT_TRUE (dispatchUntil ([&] { return editor->getSequenceWindow() != nullptr && editor->getSequenceWindow()->isShowing(); }));
+        ASSERT_TRUE (clickUntil (host, edit->getScreenBounds().getCentre(),
+                                 [&] { return editor->getSequenceWindow() != nullptr && editor->getSequenceWindow()->isShowing(); }));
         auto* sequenceWindow = editor->getSequenceWindow();
         EXPECT_EQ (sequenceWindow->getName(), "Orvane Sequences");
 
@@ -91,28 +111,21 @@ TEST (MainEditorDesktop, RunsOnItsOwnTimersOpensEachWindowOnceAndClosesWithMenuA
         // The window manager moves the focus away from the hidden window first: JUCE asks X
         // which window has the focus, and X errors are fatal outside a standalone app.
         juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
-        host.toFront (true);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
-        ASSERT_TRUE (clickAt (edit->getScreenBounds().getCentre()));
-        ASSERT_TRUE (dispatchUntil ([&] { return sequenceWindow->isShowing(); }));
+        ASSERT_TRUE (clickUntil (host, edit->getScreenBounds().getCentre(), [&] { return sequenceWindow->isShowing(); }));
         EXPECT_EQ (editor->getSequenceWindow(), sequenceWindow);
         EXPECT_EQ (windowsTitled ("Orvane Sequences"), 1);
 
         // The preset browser from the "P" button (the last 24 pixels of its selector).
         auto* presetSelect = editor->getPresetSelect();
-        host.toFront (true);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
-        ASSERT_TRUE (clickAt (presetSelect->getScreenBounds().getTopRight() + juce::Point<int> (-12, 12)));
-        ASSERT_TRUE (dispatchUntil ([&] { return editor->getPresetWindow() != nullptr && editor->getPresetWindow()->isShowing(); }));
+        ASSERT_TRUE (clickUntil (host, presetSelect->getScreenBounds().getTopRight() + juce::Point<int> (-12, 12),
+                                 [&] { return editor->getPresetWindow() != nullptr && editor->getPresetWindow()->isShowing(); }));
         EXPECT_EQ (windowsTitled ("Preset Manager"), 1);
         EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), desktopBefore + 2);
 
         // The analyzer menu, shown by JUCE at its selector.
-        host.toFront (true);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
         auto* analyzerSelect = editor->getAnalyzerSelect();
-        ASSERT_TRUE (clickAt (analyzerSelect->getScreenPosition() + juce::Point<int> (40, 12)));
-        ASSERT_TRUE (dispatchUntil ([&] { return juce::Desktop::getInstance().getNumComponents() == desktopBefore + 3; }))
+        ASSERT_TRUE (clickUntil (host, analyzerSelect->getScreenPosition() + juce::Point<int> (40, 12),
+                                 [&] { return juce::Desktop::getInstance().getNumComponents() == desktopBefore + 3; }))
             << "no menu appeared";
 
         // The editor goes while the menu and both windows are open: the menu is dismissed,

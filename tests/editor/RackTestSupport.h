@@ -13,7 +13,7 @@
 
 // A rack host that keeps its chain as names and records every change asked of it; its
 // parameters are the real table's, in a value tree state of their own.
-class FakeRackHost : public juce::AudioProcessor,
+class FakeRackHost : public StubAudioProcessor,
                      public FxRackHost
 {
 public:
@@ -96,22 +96,6 @@ public:
 
     // Processor.
     const juce::String getName() const override { return "FakeRack"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
 private:
     juce::AudioProcessorValueTreeState state;
@@ -151,39 +135,7 @@ public:
     std::unique_ptr<RackBayComponent> strip;
 
 protected:
-    void buildLayout() override
-    {
-        for (const auto& t : DefaultLayout::toggles)
-            addToggle (t.slot, ParamRef::byIndex (t.parameter), t.x, t.y, t.strip, t.hitWidth, t.hitHeight, t.invert);
-
-        for (const auto& k : DefaultLayout::knobs)
-            if (k.slot < DefaultLayout::firstAlternativeKnob)
-                addKnob (k.slot, ParamRef::byIndex (k.parameter), k.x, k.y, k.strip);
-
-        for (const auto& p : DefaultLayout::pickers)
-            addPicker (p.slot, ParamRef::byIndex (p.parameter), p.x, p.y, p.strip);
-
-        for (const auto& k : DefaultLayout::knobs)
-        {
-            if (k.slot < DefaultLayout::firstAlternativeKnob)
-                continue;
-
-            addKnob (k.slot, ParamRef::byIndex (k.parameter), k.x, k.y, k.strip);
-
-            for (const auto& l : DefaultLayout::links)
-                if (l.madeAfterKnob == k.slot)
-                    addLink (l.link, l.toggleSlot, l.onSlot, l.offSlot);
-        }
-
-        for (const auto& f : DefaultLayout::faders)
-            addFader (f.slot, ParamRef::byIndex (f.parameter), f.x, f.y, f.travel);
-
-        for (const auto& s : DefaultLayout::sevenSegs)
-            addSevenSeg (s.slot, ParamRef::byIndex (s.parameter), s.x, s.y, s.digits);
-
-        for (const auto& c : DefaultLayout::customs)
-            addCustom (c.slot, c.name, c.x, c.y, c.width, c.height);
-    }
+    void buildLayout() override { addDefaultLayout(); }
 
     juce::RangedAudioParameter* findParameter (const ParamRef& ref) override
     {

@@ -1,4 +1,5 @@
 #include "processor/ParameterTable.h"
+#include "support/StubAudioProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -32,26 +33,11 @@ TEST (ParameterTable, HasUniqueIdsAndModuleBlocksStartWithEnable)
 namespace
 {
 // Builds the parameters of the layout into a throwaway processor so they can be queried.
-class ParameterHolder : public juce::AudioProcessor
+class ParameterHolder : public StubAudioProcessor
 {
 public:
     ParameterHolder() : state (*this, nullptr, "PARAMS", createParameterLayout()) {}
     const juce::String getName() const override { return {}; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::AudioProcessorValueTreeState state;
 };
