@@ -195,7 +195,6 @@ void NoteVoice::prepare (double newSampleRate, int newBlockSize)
     oscLeft.assign ((size_t) blockSize, 0.0f);
     oscRight.assign ((size_t) blockSize, 0.0f);
     mixBuffer.assign ((size_t) blockSize, 0.0f);
-    incrementBuffer.assign ((size_t) blockSize, 0.0f);
     phaseBuffer.assign ((size_t) (CarrierSource::maxUnison * blockSize), 0.0f);
 
     reset();
@@ -810,20 +809,43 @@ void NoteVoice::computePitch (int start, int end, const float* vibrato, float mo
 }
 
 template <int count>
-void NoteVoice::runPhases (int start, int end, const float* const* detune) noexcept
+void NoteVoice::runPhases (int start, int end, const float* const* detune, float clockStep) noexcept
 {
-    const float* increments = incrementBuffer.data();
+    const float* pitch = pitchBuffer.getChannel (0);
+    const auto inverseRate = (float) (1.0 / sampleRate);
+    float* mixes = mixBuffer.data();
+    float* phaseOut = phaseBuffer.data();
+    const float clock = tableClock;
     float phase[(size_t) count];
 
     for (int j = 0; j < count; ++j)
         phase[j] = phases[(size_t) j];
 
+    // The pitch rarely changes from one sample to the next: the exponential is taken only
+    // when it does.
+    float cachedPitch = std::numeric_limits<float>::quiet_NaN();
+    float increment = 0.0f;
+
+    // The phases wait on the sample before; the step and the cross-fade weight, worked out
+    // alongside, fill that wait.
     for (int i = start; i < end; ++i)
+    {
+        if (pitch[i] != cachedPitch)
+        {
+            cachedPitch = pitch[i];
+            increment = 440.0f * std::exp2 ((cachedPitch - 69.0f) * (1.0f / 12.0f)) * inverseRate;
+        }
+
+        // From the clock at the start rather than summed step by step: a voice renders up to
+        // a whole tick in one piece, over which a running sum would drift.
+        mixes[i] = std::min (1.0f, clock + (float) (i - start) * clockStep);
+
         for (int j = 0; j < count; ++j)
         {
-            phase[j] = advance (phase[j] + increments[i] * detune[j][i]);
-            phaseBuffer[(size_t) (j * blockSize + i)] = phase[j];
+            phase[j] = advance (phase[j] + increment * detune[j][i]);
+            phaseOut[j * blockSize + i] = phase[j];
         }
+    }
 
     for (int j = 0; j < count; ++j)
         phases[(size_t) j] = phase[j];
@@ -846,20 +868,20 @@ void NoteVoice::renderOscillator (int start, int end, const CarrierSource& carri
         detune[j] = carrier.getUnisonDetune (j);
 
     // First the phases of every oscillator and the cross-fade weight of every sample, in the
-    // same running sums as a sample-by-sample loop; then the table reads.
-    runSteps (start, end, carrier.getClockStep());
+    // same running sums as a sample-by-sample loop; then the table reads. A fixed oscillator
+    // count keeps every running phase in a register.
+    const float clockStep = carrier.getClockStep();
 
-    // A fixed oscillator count keeps every running phase in a register.
     switch (n)
     {
-        case 1:  runPhases<1> (start, end, detune); break;
-        case 2:  runPhases<2> (start, end, detune); break;
-        case 3:  runPhases<3> (start, end, detune); break;
-        case 4:  runPhases<4> (start, end, detune); break;
-        case 5:  runPhases<5> (start, end, detune); break;
-        case 6:  runPhases<6> (start, end, detune); break;
-        case 7:  runPhases<7> (start, end, detune); break;
-        default: runPhases<8> (start, end, detune); break;
+        case 1:  runPhases<1> (start, end, detune, clockStep); break;
+        case 2:  runPhases<2> (start, end, detune, clockStep); break;
+        case 3:  runPhases<3> (start, end, detune, clockStep); break;
+        case 4:  runPhases<4> (start, end, detune, clockStep); break;
+        case 5:  runPhases<5> (start, end, detune, clockStep); break;
+        case 6:  runPhases<6> (start, end, detune, clockStep); break;
+        case 7:  runPhases<7> (start, end, detune, clockStep); break;
+        default: runPhases<8> (start, end, detune, clockStep); break;
     }
 
     if (tableLength[0] == tableLength[1])
@@ -870,34 +892,6 @@ void NoteVoice::renderOscillator (int start, int end, const CarrierSource& carri
     {
         for (int j = 0; j < n; ++j)
             readEach (start, end, j, carrier.getUnisonLeftGain (j), carrier.getUnisonRightGain (j));
-    }
-}
-
-void NoteVoice::runSteps (int start, int end, float clockStep) noexcept
-{
-    const float* pitch = pitchBuffer.getChannel (0);
-    const auto inverseRate = (float) (1.0 / sampleRate);
-    float* mixes = mixBuffer.data();
-    float* increments = incrementBuffer.data();
-    const float clock = tableClock;
-
-    // The pitch rarely changes from one sample to the next: the exponential is taken only
-    // when it does.
-    float cachedPitch = std::numeric_limits<float>::quiet_NaN();
-    float increment = 0.0f;
-
-    for (int i = start; i < end; ++i)
-    {
-        if (pitch[i] != cachedPitch)
-        {
-            cachedPitch = pitch[i];
-            increment = 440.0f * std::exp2 ((cachedPitch - 69.0f) * (1.0f / 12.0f)) * inverseRate;
-        }
-
-        increments[i] = increment;
-        // From the clock at the start rather than summed step by step: a voice renders up to
-        // a whole tick in one piece, over which a running sum would drift.
-        mixes[i] = std::min (1.0f, clock + (float) (i - start) * clockStep);
     }
 }
 
@@ -942,6 +936,9 @@ void NoteVoice::readBlended (int start, int end, int count, const CarrierSource&
     for (; i + 4 <= end; i += 4)
     {
         const v4f mix = load4 (mixes + i);
+        // Each sample's weight spread over a vector once, for every oscillator.
+        const v4f mixOf[4] { __builtin_shufflevector (mix, mix, 0, 0, 0, 0), __builtin_shufflevector (mix, mix, 1, 1, 1, 1),
+                             __builtin_shufflevector (mix, mix, 2, 2, 2, 2), __builtin_shufflevector (mix, mix, 3, 3, 3, 3) };
         v4f sumLeft = load4 (left + i), sumRight = load4 (right + i);
 
         for (int j = 0; j < count; ++j)
@@ -952,9 +949,9 @@ void NoteVoice::readBlended (int start, int end, int count, const CarrierSource&
 
             // The four points of each sample, k - 1 to k + 2, in one piece from each table (the
             // guards stand in for the wrap), blended, then turned into one vector per point.
-            auto points = [previous, change, &k, &mix] (int lane)
+            auto points = [previous, change, &k, &mixOf] (int lane)
             {
-                return load4 (previous + k[lane] - 1) + mix[lane] * load4 (change + k[lane] - 1);
+                return load4 (previous + k[lane] - 1) + mixOf[lane] * load4 (change + k[lane] - 1);
             };
 
             const v4f p0 = points (0), p1 = points (1), p2 = points (2), p3 = points (3);
