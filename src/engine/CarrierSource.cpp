@@ -275,6 +275,23 @@ void CarrierSource::ensureLevel (int level) noexcept
     int i = 0;
 
 #if ORVANE_FLOAT_LANES
+    // Eight samples at a time: each band's gain and row are fetched once for both halves.
+    for (; i + 8 <= kernelLength; i += 8)
+    {
+        v4f low {}, high {};
+
+        for (int b = 0; b < count; ++b)
+        {
+            const float* row = rows[b] + i;
+            const float g = gains[b];
+            low += g * load4 (row);
+            high += g * load4 (row + 4);
+        }
+
+        store4 (sum + i, low);
+        store4 (sum + i + 4, high);
+    }
+
     for (; i + 4 <= kernelLength; i += 4)
     {
         v4f s {};
@@ -350,6 +367,47 @@ void CarrierSource::buildGrain (Grain& grain, float semitones) noexcept
 
     for (; k < firstInside; ++k)
         out[k] = grainSample (level0, level1, (double) (r + k + 1) * sigma + centre, kernelEnd, blendUp, upWeight);
+
+    // Unshifted, a grain sample falls on every kernel sample and halfway between (t is 0 or
+    // 1/2): two grain samples share their four points, which lie side by side for four pairs at
+    // once, and no index needs working out. The same sums as the general way below.
+    if (sigma == 0.5)
+    {
+        if (k < pastInside && ((r + k + 1) & 1) != 0)
+        {
+            out[k] = grainSample (level0, level1, (double) (r + k + 1) * sigma + centre, kernelEnd, blendUp, upWeight);
+            ++k;
+        }
+
+        const v4f onPoint {}, halfway { 0.5f, 0.5f, 0.5f, 0.5f };
+
+        for (; k + 8 <= pastInside; k += 8)
+        {
+            // Sample k lies on kernel sample j, k + 1 halfway to j + 1, and so on.
+            const auto j = (int) ((r + k + 1) / 2 + centreSample);
+            v4f even, odd;
+
+            auto interpolate = [j, &even, &odd, onPoint, halfway] (const float* level)
+            {
+                const v4f y0 = load4 (level + j - 1), y1 = load4 (level + j), y2 = load4 (level + j + 1), y3 = load4 (level + j + 2);
+                even = catmullRom4 (onPoint, y0, y1, y2, y3);
+                odd = catmullRom4 (halfway, y0, y1, y2, y3);
+            };
+
+            interpolate (level0);
+
+            if (blendUp)
+            {
+                const v4f even0 = even, odd0 = odd;
+                interpolate (level1);
+                even = even0 + upWeight * (even - even0);
+                odd = odd0 + upWeight * (odd - odd0);
+            }
+
+            store4 (out + k, __builtin_shufflevector (even, odd, 0, 4, 1, 5));
+            store4 (out + k + 4, __builtin_shufflevector (even, odd, 2, 6, 3, 7));
+        }
+    }
 
     for (; k + 4 <= pastInside; k += 4)
     {

@@ -80,6 +80,57 @@ void sumAndEnergy (const float* x, int length, double& sum, double& energy) noex
     energy = (e[0] + e[1]) + (e[2] + e[3]);
 }
 
+// Writes value (i) to every index of a table and takes the sum and the sum of squares of what
+// it wrote in the same lanes and order as sumAndEnergy: a pass that sets and one that measures
+// made into one.
+template <typename Value>
+void writeWithSums (float* x, int length, Value&& value, double& sum, double& energy) noexcept
+{
+    int i = 0;
+
+#if ORVANE_FLOAT_LANES
+    v2d s01 {}, s23 {}, e01 {}, e23 {};
+
+    for (; i + 4 <= length; i += 4)
+    {
+        const float y0 = value (i), y1 = value (i + 1), y2 = value (i + 2), y3 = value (i + 3);
+        x[i] = y0;
+        x[i + 1] = y1;
+        x[i + 2] = y2;
+        x[i + 3] = y3;
+        const v2d a { y0, y1 }, b { y2, y3 };
+        s01 += a;
+        s23 += b;
+        e01 += a * a;
+        e23 += b * b;
+    }
+
+    double s[4] { s01[0], s01[1], s23[0], s23[1] }, e[4] { e01[0], e01[1], e23[0], e23[1] };
+#else
+    double s[4] {}, e[4] {};
+
+    for (; i + 4 <= length; i += 4)
+        for (int k = 0; k < 4; ++k)
+        {
+            const float y = value (i + k);
+            x[i + k] = y;
+            s[k] += y;
+            e[k] += (double) y * y;
+        }
+#endif
+
+    for (; i < length; ++i)
+    {
+        const float y = value (i);
+        x[i] = y;
+        s[0] += y;
+        e[0] += (double) y * y;
+    }
+
+    sum = (s[0] + s[1]) + (s[2] + s[3]);
+    energy = (e[0] + e[1]) + (e[2] + e[3]);
+}
+
 // Four-point read with wrap-around of a power-of-two table.
 inline float readTable (const float* table, int mask, float position) noexcept
 {
@@ -95,6 +146,7 @@ NoteVoice::NoteVoice()
     for (auto& table : tables)
         table.assign ((size_t) (tableGuardBefore + maxTableLength + tableGuardAfter), 0.0f);
 
+    difference.assign ((size_t) (tableGuardBefore + maxTableLength + tableGuardAfter), 0.0f);
     scratch.assign ((size_t) maxTableLength, 0.0f);
     foldBins.assign ((size_t) (2 * maxTableLength), 0.0);
 
@@ -127,6 +179,7 @@ void NoteVoice::prepare (double newSampleRate, int newBlockSize)
 
     phases.fill (0.0f);
     tableClock = 1.0f;
+    differenceCurrent = false;
 
     ampEnvelope.sustainFadeTime = 8000.0f;
     ampEnvelope.prepare (sampleRate);
@@ -142,7 +195,6 @@ void NoteVoice::prepare (double newSampleRate, int newBlockSize)
     oscLeft.assign ((size_t) blockSize, 0.0f);
     oscRight.assign ((size_t) blockSize, 0.0f);
     mixBuffer.assign ((size_t) blockSize, 0.0f);
-    incrementBuffer.assign ((size_t) blockSize, 0.0f);
     phaseBuffer.assign ((size_t) (CarrierSource::maxUnison * blockSize), 0.0f);
 
     reset();
@@ -241,6 +293,7 @@ void NoteVoice::noteOff() noexcept
 void NoteVoice::buildPeriodTable (int k, const CarrierSource::GrainSlot& slot, const CarrierSource& carrier, float pitch) noexcept
 {
     k &= 1;
+    differenceCurrent = false;
     const double f0 = noteToHz (pitch);
     int length = minTableLength;
 
@@ -449,11 +502,30 @@ void NoteVoice::foldGrain (float* table, int length, const CarrierSource::Grain&
         z += dz;
     }
 
-    // The slope over [i, i + 1) less the slope over [0, 1), and the mean of those differences:
-    // the slope over a whole period adds up to nothing.
+    // The slope over [i, i + 1) less the slope over [0, 1) (a running sum of the bends, kept
+    // in bins[2 i]), and their total: the slope over a whole period adds up to nothing.
+    // Running sums four indices at a time, so that only one addition in four waits on the one
+    // before.
     double slope = 0.0, total = 0.0;
+    int i = 1;
 
-    for (int i = 1; i < length; ++i)
+    for (; i + 4 <= length; i += 4)
+    {
+        double d[4];
+
+        for (int k = 0; k < 4; ++k)
+            d[k] = bins[2 * (i + k)] - bins[2 * (i + k) + 1] + bins[2 * (i + k) - 1];
+
+        const double a = d[0], b = a + d[1], c = b + d[2], e = c + d[3];
+        bins[2 * i] = slope + a;
+        bins[2 * i + 2] = slope + b;
+        bins[2 * i + 4] = slope + c;
+        bins[2 * i + 6] = slope + e;
+        total += (4.0 * slope + ((a + b) + (c + e)));
+        slope += e;
+    }
+
+    for (; i < length; ++i)
     {
         slope += bins[2 * i] - bins[2 * i + 1] + bins[2 * i - 1];
         bins[2 * i] = slope;
@@ -481,13 +553,28 @@ void NoteVoice::foldGrain (float* table, int length, const CarrierSource::Grain&
         value += (double) previous[k] + t * ((double) previous[k + 1] - (double) previous[k]);
     }
 
+    // Index i holds the value at 0 plus the slopes before it: i times the first slope and the
+    // running sum of the differences, which needs no value before it.
     const double slopeScale = (double) scale / step;
-    value *= (double) scale;
+    const double start = value * (double) scale;
+    double before = 0.0; // the differences of the indices before i
+    i = 0;
 
-    for (int i = 0; i < length; ++i)
+    for (; i + 4 <= length; i += 4)
     {
-        table[i] += (float) value;
-        value += (firstSlope + bins[2 * i]) * slopeScale;
+        const double a = bins[2 * i], b = a + bins[2 * i + 2], c = b + bins[2 * i + 4];
+        const auto x = (double) i;
+        table[i] += (float) (start + (x * firstSlope + before) * slopeScale);
+        table[i + 1] += (float) (start + ((x + 1.0) * firstSlope + (before + a)) * slopeScale);
+        table[i + 2] += (float) (start + ((x + 2.0) * firstSlope + (before + b)) * slopeScale);
+        table[i + 3] += (float) (start + ((x + 3.0) * firstSlope + (before + c)) * slopeScale);
+        before += c + bins[2 * i + 6];
+    }
+
+    for (; i < length; ++i)
+    {
+        table[i] += (float) (start + ((double) i * firstSlope + before) * slopeScale);
+        before += bins[2 * i];
     }
 }
 
@@ -507,19 +594,73 @@ void NoteVoice::applyTone (float* table, int length, float integration, float di
     sumAndEnergy (table, length, sum, e0);
 
     // Integrates with the given input mean; returns the sum and energy of what it wrote.
+    // The running sum four indices at a time (one addition in four waits on the one before),
+    // with the sums of what it writes taken in the same four lanes as sumAndEnergy.
     auto integrateWith = [table, length, directMix] (double mean, double& outSum, double& outEnergy)
     {
         const double step = twoPi / length;
         double running = 0.0;
+        int i = 0;
 
-        for (int i = 0; i < length; ++i)
+#if ORVANE_FLOAT_LANES
+        v2d s01 {}, s23 {}, e01 {}, e23 {};
+
+        for (; i + 4 <= length; i += 4)
+        {
+            const v2d c01 = v2d { table[i], table[i + 1] } - mean, c23 = v2d { table[i + 2], table[i + 3] } - mean;
+            const v2d q01 = c01 * step, q23 = c23 * step;
+            const double a = q01[0], b = a + q01[1], d = b + q23[0], f = d + q23[1];
+            const v2d r01 = running + v2d { a, b }, r23 = running + v2d { d, f };
+            running = r23[1];
+
+            const v2f y01 = __builtin_convertvector (c01 * directMix + r01, v2f);
+            const v2f y23 = __builtin_convertvector (c23 * directMix + r23, v2f);
+            std::memcpy (table + i, &y01, sizeof (y01));
+            std::memcpy (table + i + 2, &y23, sizeof (y23));
+
+            const v2d w01 = __builtin_convertvector (y01, v2d), w23 = __builtin_convertvector (y23, v2d);
+            s01 += w01;
+            s23 += w23;
+            e01 += w01 * w01;
+            e23 += w23 * w23;
+        }
+
+        double s[4] { s01[0], s01[1], s23[0], s23[1] }, e[4] { e01[0], e01[1], e23[0], e23[1] };
+#else
+        double s[4] {}, e[4] {};
+
+        for (; i + 4 <= length; i += 4)
+        {
+            double c[4], y[4];
+
+            for (int k = 0; k < 4; ++k)
+                c[k] = (double) table[i + k] - mean;
+
+            const double a = c[0] * step, b = a + c[1] * step, d = b + c[2] * step, f = d + c[3] * step;
+            const double r[4] { running + a, running + b, running + d, running + f };
+            running = r[3];
+
+            for (int k = 0; k < 4; ++k)
+            {
+                table[i + k] = (float) (c[k] * directMix + r[k]);
+                y[k] = table[i + k];
+                s[k] += y[k];
+                e[k] += y[k] * y[k];
+            }
+        }
+#endif
+
+        for (; i < length; ++i)
         {
             const double centred = table[i] - mean;
             running += centred * step;
             table[i] = (float) (centred * directMix + running);
+            s[0] += table[i];
+            e[0] += (double) table[i] * table[i];
         }
 
-        sumAndEnergy (table, length, outSum, outEnergy);
+        outSum = (s[0] + s[1]) + (s[2] + s[3]);
+        outEnergy = (e[0] + e[1]) + (e[2] + e[3]);
     };
 
     // The gain that brings a table of this sum and energy, once its mean is removed, to e0.
@@ -548,12 +689,10 @@ void NoteVoice::applyTone (float* table, int length, float integration, float di
         integrateWith (sum / n, ySum, yEnergy);
 
         const float mean = (float) (ySum / n), gain = gainTo (e0, ySum, yEnergy);
-
-        for (int i = 0; i < length; ++i)
-            table[i] = (1.0f - count) * copy[i] + count * ((table[i] - mean) * gain);
-
         double unused = 0.0, energy = 0.0;
-        sumAndEnergy (table, length, unused, energy);
+        writeWithSums (
+            table, length, [table, copy, count, mean, gain] (int i) { return (1.0f - count) * copy[i] + count * ((table[i] - mean) * gain); },
+            unused, energy);
         scaleTo (e0, energy);
         return;
     }
@@ -563,11 +702,9 @@ void NoteVoice::applyTone (float* table, int length, float integration, float di
 
     if (count > 1.0f)
     {
-        for (int i = 0; i < length; ++i)
-            table[i] = copy[i] = (table[i] - mean) * gain;
-
         double centredSum = 0.0, unused = 0.0;
-        sumAndEnergy (table, length, centredSum, unused);
+        writeWithSums (
+            table, length, [table, copy, mean, gain] (int i) { return copy[i] = (table[i] - mean) * gain; }, centredSum, unused);
 
         integrateWith (centredSum / n, ySum, yEnergy);
         mean = (float) (ySum / n);
@@ -575,11 +712,11 @@ void NoteVoice::applyTone (float* table, int length, float integration, float di
 
         if (count < 2.0f)
         {
-            for (int i = 0; i < length; ++i)
-                table[i] = (2.0f - count) * copy[i] + (count - 1.0f) * ((table[i] - mean) * gain);
-
             double blendedSum = 0.0, energy = 0.0;
-            sumAndEnergy (table, length, blendedSum, energy);
+            writeWithSums (
+                table, length,
+                [table, copy, count, mean, gain] (int i) { return (2.0f - count) * copy[i] + (count - 1.0f) * ((table[i] - mean) * gain); },
+                blendedSum, energy);
             scaleTo (e0, energy);
             return;
         }
@@ -672,20 +809,43 @@ void NoteVoice::computePitch (int start, int end, const float* vibrato, float mo
 }
 
 template <int count>
-void NoteVoice::runPhases (int start, int end, const float* const* detune) noexcept
+void NoteVoice::runPhases (int start, int end, const float* const* detune, float clockStep) noexcept
 {
-    const float* increments = incrementBuffer.data();
+    const float* pitch = pitchBuffer.getChannel (0);
+    const auto inverseRate = (float) (1.0 / sampleRate);
+    float* mixes = mixBuffer.data();
+    float* phaseOut = phaseBuffer.data();
+    const float clock = tableClock;
     float phase[(size_t) count];
 
     for (int j = 0; j < count; ++j)
         phase[j] = phases[(size_t) j];
 
+    // The pitch rarely changes from one sample to the next: the exponential is taken only
+    // when it does.
+    float cachedPitch = std::numeric_limits<float>::quiet_NaN();
+    float increment = 0.0f;
+
+    // The phases wait on the sample before; the step and the cross-fade weight, worked out
+    // alongside, fill that wait.
     for (int i = start; i < end; ++i)
+    {
+        if (pitch[i] != cachedPitch)
+        {
+            cachedPitch = pitch[i];
+            increment = 440.0f * std::exp2 ((cachedPitch - 69.0f) * (1.0f / 12.0f)) * inverseRate;
+        }
+
+        // From the clock at the start rather than summed step by step: a voice renders up to
+        // a whole tick in one piece, over which a running sum would drift.
+        mixes[i] = std::min (1.0f, clock + (float) (i - start) * clockStep);
+
         for (int j = 0; j < count; ++j)
         {
-            phase[j] = advance (phase[j] + increments[i] * detune[j][i]);
-            phaseBuffer[(size_t) (j * blockSize + i)] = phase[j];
+            phase[j] = advance (phase[j] + increment * detune[j][i]);
+            phaseOut[j * blockSize + i] = phase[j];
         }
+    }
 
     for (int j = 0; j < count; ++j)
         phases[(size_t) j] = phase[j];
@@ -708,20 +868,20 @@ void NoteVoice::renderOscillator (int start, int end, const CarrierSource& carri
         detune[j] = carrier.getUnisonDetune (j);
 
     // First the phases of every oscillator and the cross-fade weight of every sample, in the
-    // same running sums as a sample-by-sample loop; then the table reads.
-    runSteps (start, end, carrier.getClockStep());
+    // same running sums as a sample-by-sample loop; then the table reads. A fixed oscillator
+    // count keeps every running phase in a register.
+    const float clockStep = carrier.getClockStep();
 
-    // A fixed oscillator count keeps every running phase in a register.
     switch (n)
     {
-        case 1:  runPhases<1> (start, end, detune); break;
-        case 2:  runPhases<2> (start, end, detune); break;
-        case 3:  runPhases<3> (start, end, detune); break;
-        case 4:  runPhases<4> (start, end, detune); break;
-        case 5:  runPhases<5> (start, end, detune); break;
-        case 6:  runPhases<6> (start, end, detune); break;
-        case 7:  runPhases<7> (start, end, detune); break;
-        default: runPhases<8> (start, end, detune); break;
+        case 1:  runPhases<1> (start, end, detune, clockStep); break;
+        case 2:  runPhases<2> (start, end, detune, clockStep); break;
+        case 3:  runPhases<3> (start, end, detune, clockStep); break;
+        case 4:  runPhases<4> (start, end, detune, clockStep); break;
+        case 5:  runPhases<5> (start, end, detune, clockStep); break;
+        case 6:  runPhases<6> (start, end, detune, clockStep); break;
+        case 7:  runPhases<7> (start, end, detune, clockStep); break;
+        default: runPhases<8> (start, end, detune, clockStep); break;
     }
 
     if (tableLength[0] == tableLength[1])
@@ -735,33 +895,6 @@ void NoteVoice::renderOscillator (int start, int end, const CarrierSource& carri
     }
 }
 
-void NoteVoice::runSteps (int start, int end, float clockStep) noexcept
-{
-    const float* pitch = pitchBuffer.getChannel (0);
-    const auto inverseRate = (float) (1.0 / sampleRate);
-    float* mixes = mixBuffer.data();
-    float* increments = incrementBuffer.data();
-    float clock = tableClock;
-
-    // The pitch rarely changes from one sample to the next: the exponential is taken only
-    // when it does.
-    float cachedPitch = std::numeric_limits<float>::quiet_NaN();
-    float increment = 0.0f;
-
-    for (int i = start; i < end; ++i)
-    {
-        if (pitch[i] != cachedPitch)
-        {
-            cachedPitch = pitch[i];
-            increment = 440.0f * std::exp2 ((cachedPitch - 69.0f) * (1.0f / 12.0f)) * inverseRate;
-        }
-
-        increments[i] = increment;
-        mixes[i] = std::min (1.0f, clock);
-        clock += clockStep;
-    }
-}
-
 void NoteVoice::readBlended (int start, int end, int count, const CarrierSource& carrier) noexcept
 {
     // Both tables of one length, four samples at a time, every oscillator in turn before the
@@ -769,9 +902,20 @@ void NoteVoice::readBlended (int start, int end, int count, const CarrierSource&
     // oscillator after another). Catmull-Rom is linear in its four points, so the cross-fade
     // blends the points of both tables and interpolates once.
     const float* previous = tableStart (currentTable ^ 1);
-    const float* current = tableStart (currentTable);
     const int mask = tableLength[(size_t) currentTable] - 1;
     const auto length = (float) tableLength[(size_t) currentTable];
+    float* change = difference.data() + tableGuardBefore;
+
+    if (! differenceCurrent)
+    {
+        const float* current = tableStart (currentTable);
+
+        for (int k = -tableGuardBefore; k < mask + 1 + tableGuardAfter; ++k)
+            change[k] = current[k] - previous[k];
+
+        differenceCurrent = true;
+    }
+
     const float* mixes = mixBuffer.data();
     float* left = oscLeft.data();
     float* right = oscRight.data();
@@ -792,6 +936,9 @@ void NoteVoice::readBlended (int start, int end, int count, const CarrierSource&
     for (; i + 4 <= end; i += 4)
     {
         const v4f mix = load4 (mixes + i);
+        // Each sample's weight spread over a vector once, for every oscillator.
+        const v4f mixOf[4] { __builtin_shufflevector (mix, mix, 0, 0, 0, 0), __builtin_shufflevector (mix, mix, 1, 1, 1, 1),
+                             __builtin_shufflevector (mix, mix, 2, 2, 2, 2), __builtin_shufflevector (mix, mix, 3, 3, 3, 3) };
         v4f sumLeft = load4 (left + i), sumRight = load4 (right + i);
 
         for (int j = 0; j < count; ++j)
@@ -802,10 +949,9 @@ void NoteVoice::readBlended (int start, int end, int count, const CarrierSource&
 
             // The four points of each sample, k - 1 to k + 2, in one piece from each table (the
             // guards stand in for the wrap), blended, then turned into one vector per point.
-            auto points = [previous, current, &k, &mix] (int lane)
+            auto points = [previous, change, &k, &mixOf] (int lane)
             {
-                const v4f a = load4 (previous + k[lane] - 1), b = load4 (current + k[lane] - 1);
-                return a + mix[lane] * (b - a);
+                return load4 (previous + k[lane] - 1) + mixOf[lane] * load4 (change + k[lane] - 1);
             };
 
             const v4f p0 = points (0), p1 = points (1), p2 = points (2), p3 = points (3);
@@ -837,10 +983,10 @@ void NoteVoice::readBlended (int start, int end, int count, const CarrierSource&
             const float t = position - (float) k;
             const int k0 = (k - 1) & mask, k1 = k & mask, k2 = (k + 1) & mask, k3 = (k + 2) & mask;
             const float mix = mixes[r];
-            const float y0 = previous[k0] + mix * (current[k0] - previous[k0]);
-            const float y1 = previous[k1] + mix * (current[k1] - previous[k1]);
-            const float y2 = previous[k2] + mix * (current[k2] - previous[k2]);
-            const float y3 = previous[k3] + mix * (current[k3] - previous[k3]);
+            const float y0 = previous[k0] + mix * change[k0];
+            const float y1 = previous[k1] + mix * change[k1];
+            const float y2 = previous[k2] + mix * change[k2];
+            const float y3 = previous[k3] + mix * change[k3];
             const float x = catmullRom (t, y0, y1, y2, y3);
 
             left[r] += gainsLeft[j][r] * x;

@@ -57,7 +57,11 @@ public:
     float getFadeGain() const noexcept { return fadeGain; }
 
     int getCurrentTable() const noexcept { return currentTable; }
-    void flipTable() noexcept { currentTable ^= 1; }
+    void flipTable() noexcept
+    {
+        currentTable ^= 1;
+        differenceCurrent = false;
+    }
     // Where the cross-fade to the current table stands at the next render (0 at the rebuild,
     // 1 a tick later), moving on by the carrier's clock step per sample.
     void setTableClock (float clock) noexcept { tableClock = clock; }
@@ -95,10 +99,9 @@ public:
 private:
     void computePitch (int start, int end, const float* vibrato, float modWheel) noexcept;
     void renderOscillator (int start, int end, const CarrierSource& carrier) noexcept;
-    // The phase step and cross-fade weight of every sample, then every oscillator's phases.
-    void runSteps (int start, int end, float clockStep) noexcept;
+    // The cross-fade weight of every sample and every oscillator's phases.
     template <int count>
-    void runPhases (int start, int end, const float* const* detune) noexcept;
+    void runPhases (int start, int end, const float* const* detune, float clockStep) noexcept;
     // Adds the oscillators' reads of both tables, cross-faded, to the output: all of them from
     // tables of one length, or one oscillator from tables of two.
     void readBlended (int start, int end, int count, const CarrierSource& carrier) noexcept;
@@ -122,6 +125,10 @@ private:
     static void wrapGuards (float* table, int length) noexcept;
 
     std::array<std::vector<float>, 2> tables;
+    // The current table less the previous one, guards included, made once per rebuild for
+    // the cross-faded reads (the same float difference they would take at every sample).
+    std::vector<float> difference;
+    bool differenceCurrent = false;
     std::vector<float> scratch;
     std::vector<double> foldBins; // two per table index
     std::array<int, 2> tableLength { minTableLength, minTableLength };
@@ -135,9 +142,8 @@ private:
     RampEnvelope pitchRamp, vibratoFade;
     ChannelBuffer ampBuffer, pitchEnvBuffer, vibratoFadeBuffer, pitchBuffer;
     std::vector<float> oscLeft, oscRight;
-    // Per-sample cross-fade weights, phase steps and oscillator phases of the chunk being
-    // rendered.
-    std::vector<float> mixBuffer, incrementBuffer, phaseBuffer;
+    // Per-sample cross-fade weights and oscillator phases of the chunk being rendered.
+    std::vector<float> mixBuffer, phaseBuffer;
     NoteAccumulator* pitchAccumulator = nullptr;
 
     bool sounding = false, fading = false;

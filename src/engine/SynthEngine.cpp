@@ -319,20 +319,6 @@ int SynthEngine::tableGroup (int voiceIndex) noexcept
     return ((i & 1) << 2) | (i & 2) | ((i & 4) >> 2);
 }
 
-void SynthEngine::rebuildDueTables() noexcept
-{
-    for (int i = 0; i < maxVoices; ++i)
-    {
-        auto& voice = voices[(size_t) i];
-
-        if (voice.isSounding() && tableOffset (i) == samplesSinceTick)
-        {
-            voice.flipTable();
-            voice.buildPeriodTable (voice.getCurrentTable(), carrier.getCurrentSlot(), carrier, voice.getLastPitch());
-        }
-    }
-}
-
 int64_t SynthEngine::nextTableRebuild() const noexcept
 {
     int64_t next = samplesPerTick;
@@ -344,11 +330,39 @@ int64_t SynthEngine::nextTableRebuild() const noexcept
     return next;
 }
 
-float SynthEngine::tableClock (int voiceIndex) const noexcept
+float SynthEngine::tableClock (int voiceIndex, int64_t sinceTick) const noexcept
 {
     // Whole samples since the voice's last rebuild, as the carrier counts its own clock.
-    const int64_t since = (samplesSinceTick - tableOffset (voiceIndex) + samplesPerTick) % samplesPerTick;
+    const int64_t since = ((sinceTick - tableOffset (voiceIndex)) % samplesPerTick + samplesPerTick) % samplesPerTick;
     return (float) ((double) since * (double) carrier.getClockStep());
+}
+
+void SynthEngine::renderVoiceUpTo (int voiceIndex, int upTo, int clockPosition) noexcept
+{
+    const auto i = (size_t) voiceIndex;
+    const int from = renderedTo[i];
+
+    if (upTo <= from)
+        return;
+
+    renderedTo[i] = upTo;
+    auto& voice = voices[i];
+
+    if (! voice.isSounding())
+        return;
+
+    const int note = voice.getNote();
+
+    if (note >= 0 && note < 128)
+    {
+        voice.setBendTarget (notePitchBend[(size_t) note]);
+        voice.setPressure (std::max (notePressure[(size_t) note], channelPressure));
+    }
+
+    // No tick lies between `from` and the clock's position: every voice is brought up to a
+    // tick before it happens.
+    voice.setTableClock (tableClock (voiceIndex, samplesSinceTick - (clockPosition - from)));
+    voice.render (from, upTo, carrier, mixLeft.data(), mixRight.data(), vibratoForSpan, modWheel);
 }
 
 void SynthEngine::renderVoices (int start, int end, double ppqAtStart)
@@ -374,40 +388,54 @@ void SynthEngine::renderVoices (int start, int end, double ppqAtStart)
 
     const float f = clampOr (formantShift, -36.0f, 36.0f, 0.0f);
     const float m = clampOr (formantModulation, 0.0f, 36.0f, 0.0f);
-    const float* vibrato = vibratoIdle ? nullptr : vibratoBuffer.data();
+    vibratoForSpan = vibratoIdle ? nullptr : vibratoBuffer.data();
+    renderedTo.fill (start);
 
-    for (int chunkStart = start; chunkStart < end;)
+    // A held voice renders in as few pieces as it can: up to its own rebuild point, up to each
+    // tick (whether any voice sounds decides the grains' rebuild there) and up to the span's
+    // end. A voice in its release (or fading) renders at every rebuild point of the pool, as
+    // its end is only looked for where a piece ends.
+    int chunkStart = start;
+
+    while (chunkStart < end)
     {
         if (samplesSinceTick >= samplesPerTick)
+        {
+            for (int i = 0; i < maxVoices; ++i)
+                renderVoiceUpTo (i, chunkStart, chunkStart);
+
             tick (f, m);
+        }
 
-        rebuildDueTables();
-        const int n = (int) std::min<int64_t> (end - chunkStart, nextTableRebuild() - samplesSinceTick);
-
-        // Every sounding voice plays: the pool's, and voices outside a shrunken pool while
-        // they fade out.
         for (int i = 0; i < maxVoices; ++i)
         {
-            auto& voice = voices[(size_t) i];
-
-            if (! voice.isSounding())
+            if (tableOffset (i) != samplesSinceTick)
                 continue;
 
-            const int note = voice.getNote();
+            renderVoiceUpTo (i, chunkStart, chunkStart);
+            auto& voice = voices[(size_t) i];
 
-            if (note >= 0 && note < 128)
+            if (voice.isSounding())
             {
-                voice.setBendTarget (notePitchBend[(size_t) note]);
-                voice.setPressure (std::max (notePressure[(size_t) note], channelPressure));
+                voice.flipTable();
+                voice.buildPeriodTable (voice.getCurrentTable(), carrier.getCurrentSlot(), carrier, voice.getLastPitch());
             }
-
-            voice.setTableClock (tableClock (i));
-            voice.render (chunkStart, chunkStart + n, carrier, mixL, mixR, vibrato, modWheel);
         }
+
+        const int n = (int) std::min<int64_t> (end - chunkStart, nextTableRebuild() - samplesSinceTick);
+
+        for (int i = 0; i < maxVoices; ++i)
+            if (voices[(size_t) i].isSounding() && voices[(size_t) i].isReleasing())
+                renderVoiceUpTo (i, chunkStart + n, chunkStart);
 
         setClockSamples (samplesSinceTick + n);
         chunkStart += n;
     }
+
+    // Every sounding voice plays: the pool's, and voices outside a shrunken pool while they
+    // fade out.
+    for (int i = 0; i < maxVoices; ++i)
+        renderVoiceUpTo (i, end, end);
 
     if (filterRuns)
     {

@@ -119,9 +119,12 @@ private:
     void renderVoices (int start, int end, double ppqAtStart);
     void updateModulation (int start, int end, double ppqAtStart, bool filterRuns);
     void tick (float shift, float modulation);
-    void rebuildDueTables() noexcept;
     int64_t nextTableRebuild() const noexcept;
-    float tableClock (int voiceIndex) const noexcept;
+    // The cross-fade clock of a voice's tables where the grain clock counts `sinceTick`.
+    float tableClock (int voiceIndex, int64_t sinceTick) const noexcept;
+    // Renders a voice on from where it stands in the span to `upTo`; the grain clock stands
+    // at `clockPosition` in the span.
+    void renderVoiceUpTo (int voiceIndex, int upTo, int clockPosition) noexcept;
     static int tableGroup (int voiceIndex) noexcept;
     int64_t tableOffset (int voiceIndex) const noexcept { return tableOffsets[(size_t) tableGroup (voiceIndex)]; }
     int findVoice (int note) const noexcept;
@@ -178,6 +181,9 @@ private:
     std::array<float, 128> notePitchBend {}, notePressure {};
 
     std::vector<float> mixLeft, mixRight;
+    // Where each voice has rendered to in the span being rendered, and the span's vibrato.
+    std::array<int, maxVoices> renderedTo {};
+    const float* vibratoForSpan = nullptr;
 
     double sampleRate = 44100.0;
     int blockSize = 512;
