@@ -173,6 +173,10 @@ struct HostedWindow
         window.setVisible (true);
         dispatchUntil ([&] { return editor->isShowing() && editor->getPeer() != nullptr; });
 
+        // JUCE's host shows a 128 x 128 placeholder until the plug-in's view is attached and
+        // has given its size, which on a loaded machine can come a while after the window.
+        dispatchUntil ([&] { return editor->getWidth() != 128 || editor->getHeight() != 128; }, 10000);
+
         // The window manager has mapped, placed and sized it before anything aims at it.
         waitForWindow ("Orvane");
         window.toFront (true);
