@@ -30,15 +30,6 @@ namespace
 {
 constexpr int stripTop = 436; // the rack strip's top edge in the editor
 
-juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& instance, const juce::String& name)
-{
-    for (auto* p : instance.getParameters())
-        if (p->getName (100) == name)
-            return p;
-
-    return nullptr;
-}
-
 juce::Point<int> customSlotCentre (const char* name)
 {
     for (const auto& slot : DefaultLayout::customs)
@@ -64,44 +55,6 @@ juce::Point<int> knobCentre (const char* parameterId)
             return { knob.x, knob.y };
 
     return {};
-}
-
-// The change gestures and value changes a host parameter reports.
-struct HostGestures : juce::AudioProcessorParameter::Listener
-{
-    explicit HostGestures (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
-    ~HostGestures() override { parameter.removeListener (this); }
-
-    void parameterValueChanged (int, float) override { ++values; }
-    void parameterGestureChanged (int, bool starting) override { (starting ? begins : ends)++; }
-
-    juce::AudioProcessorParameter& parameter;
-    std::atomic<int> values { 0 }, begins { 0 }, ends { 0 };
-};
-
-// Gives the instance its own saved state with another chain, as a host restoring a project.
-void restoreChain (juce::AudioPluginInstance& instance, const juce::String& chain)
-{
-    juce::MemoryBlock block;
-    instance.getStateInformation (block);
-    auto host = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
-    ASSERT_NE (host, nullptr);
-    auto* component = host->getChildByName ("IComponent");
-    ASSERT_NE (component, nullptr);
-
-    auto state = stateInsideHostBlob (block);
-    ASSERT_TRUE (state.isValid());
-    state.setProperty ("fxChain", chain, nullptr);
-
-    juce::MemoryBlock inner;
-    juce::AudioProcessor::copyXmlToBinary (*state.createXml(), inner);
-    component->deleteAllTextElements();
-    component->addTextElement (inner.toBase64Encoding());
-
-    juce::MemoryBlock restored;
-    juce::AudioProcessor::copyXmlToBinary (*host, restored);
-    instance.setStateInformation (restored.getData(), (int) restored.getSize());
-    ASSERT_EQ (hostedPluginState (instance)["fxChain"].toString(), chain);
 }
 
 // One process call without samples, as a host makes to hand parameter changes over.
@@ -593,7 +546,7 @@ TEST (ClickThroughDesktop, ScreenshotsOfTheEditorAndEveryEffectPanel)
 
     const juce::StringArray all { "Chorus", "Echo", "Reverb", "Waveshaper", "Compressor", "DjFilter",
                                   "EQ", "Vowel", "Exciter", "Bass", "Limiter" };
-    restoreChain (host.instance(), all.joinIntoString (","));
+    ASSERT_TRUE (restoreChain (host.instance(), all.joinIntoString (",")));
     settle (500);
     const auto unpanned = host.grab();
     ASSERT_TRUE (writePng (unpanned, folder.getChildFile ("rack-all-modules.png")));
@@ -615,7 +568,7 @@ TEST (ClickThroughDesktop, ScreenshotsOfTheEditorAndEveryEffectPanel)
 
     for (const auto& name : all)
     {
-        restoreChain (host.instance(), name);
+        ASSERT_TRUE (restoreChain (host.instance(), name));
         settle (400);
         ASSERT_TRUE (writePng (host.grab().getClippedImage (strip), folder.getChildFile ("fx-" + name + ".png"))) << name;
     }

@@ -13,57 +13,10 @@ namespace
 {
 using namespace desktop;
 
-juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& instance, const juce::String& name)
-{
-    for (auto* p : instance.getParameters())
-        if (p->getName (100) == name)
-            return p;
-
-    return nullptr;
-}
-
 juce::String savedChain (juce::AudioPluginInstance& instance)
 {
     return hostedPluginState (instance)["fxChain"].toString();
 }
-
-// Gives the instance its own saved state with another chain, as a host restoring a project.
-void restoreChain (juce::AudioPluginInstance& instance, const juce::String& chain)
-{
-    juce::MemoryBlock block;
-    instance.getStateInformation (block);
-    auto host = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
-    ASSERT_NE (host, nullptr);
-    auto* component = host->getChildByName ("IComponent");
-    ASSERT_NE (component, nullptr);
-
-    auto state = stateInsideHostBlob (block);
-    ASSERT_TRUE (state.isValid());
-    state.setProperty ("fxChain", chain, nullptr);
-
-    juce::MemoryBlock inner;
-    juce::AudioProcessor::copyXmlToBinary (*state.createXml(), inner);
-    component->deleteAllTextElements();
-    component->addTextElement (inner.toBase64Encoding());
-
-    juce::MemoryBlock restored;
-    juce::AudioProcessor::copyXmlToBinary (*host, restored);
-    instance.setStateInformation (restored.getData(), (int) restored.getSize());
-    ASSERT_EQ (savedChain (instance), chain);
-}
-
-// The change gestures and value changes a host parameter reports.
-struct HostGestures : juce::AudioProcessorParameter::Listener
-{
-    explicit HostGestures (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
-    ~HostGestures() override { parameter.removeListener (this); }
-
-    void parameterValueChanged (int, float) override { ++values; }
-    void parameterGestureChanged (int, bool starting) override { (starting ? begins : ends)++; }
-
-    juce::AudioProcessorParameter& parameter;
-    std::atomic<int> values { 0 }, begins { 0 }, ends { 0 };
-};
 
 // The editor on the screen, with the mouse driven in editor coordinates.
 struct RackWindow
@@ -147,7 +100,7 @@ TEST (HostedRackDesktop, TheEqualiserAndEchoDisplaysReachTheHostWithGestures)
     HostedPlugin plugin;
     ASSERT_NE (plugin.instance, nullptr) << plugin.error;
     auto& instance = *plugin.instance;
-    restoreChain (instance, "EQ,Echo,Limiter");
+    ASSERT_TRUE (restoreChain (instance, "EQ,Echo,Limiter"));
 
     RackWindow window (instance);
     ASSERT_NE (window.editor, nullptr);

@@ -10,14 +10,6 @@
 
 namespace
 {
-juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& instance, const juce::String& name)
-{
-    for (auto* p : instance.getParameters())
-        if (p->getName (100) == name)
-            return p;
-
-    return nullptr;
-}
 
 float storedValue (const juce::ValueTree& state, const juce::String& id)
 {

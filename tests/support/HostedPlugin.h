@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+
 // The built Orvane.vst3 loaded through JUCE's own VST3 hosting, as a host sees it.
 struct HostedPlugin
 {
@@ -47,3 +49,51 @@ inline juce::ValueTree hostedPluginState (juce::AudioPluginInstance& instance)
     instance.getStateInformation (block);
     return stateInsideHostBlob (block);
 }
+
+// The instance's parameter with that name, or none.
+inline juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    for (auto* p : instance.getParameters())
+        if (p->getName (100) == name)
+            return p;
+
+    return nullptr;
+}
+
+// Gives the instance its own saved state with another chain, as a host restoring a project;
+// whether the instance's state then holds that chain.
+inline bool restoreChain (juce::AudioPluginInstance& instance, const juce::String& chain)
+{
+    juce::MemoryBlock block;
+    instance.getStateInformation (block);
+    auto host = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    auto state = stateInsideHostBlob (block);
+
+    if (host == nullptr || host->getChildByName ("IComponent") == nullptr || ! state.isValid())
+        return false;
+
+    state.setProperty ("fxChain", chain, nullptr);
+    juce::MemoryBlock inner;
+    juce::AudioProcessor::copyXmlToBinary (*state.createXml(), inner);
+    auto* component = host->getChildByName ("IComponent");
+    component->deleteAllTextElements();
+    component->addTextElement (inner.toBase64Encoding());
+
+    juce::MemoryBlock restored;
+    juce::AudioProcessor::copyXmlToBinary (*host, restored);
+    instance.setStateInformation (restored.getData(), (int) restored.getSize());
+    return hostedPluginState (instance)["fxChain"].toString() == chain;
+}
+
+// The change gestures and value changes a host parameter reports.
+struct HostGestures : juce::AudioProcessorParameter::Listener
+{
+    explicit HostGestures (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
+    ~HostGestures() override { parameter.removeListener (this); }
+
+    void parameterValueChanged (int, float) override { ++values; }
+    void parameterGestureChanged (int, bool starting) override { (starting ? begins : ends)++; }
+
+    juce::AudioProcessorParameter& parameter;
+    std::atomic<int> values { 0 }, begins { 0 }, ends { 0 };
+};
