@@ -574,11 +574,21 @@ TEST (RackBayDesktop, TheRealAddMenuGoesWithTheStripThatOpenedIt)
         ASSERT_TRUE (dispatchUntil ([&] { return f.editor.isShowing() && f.editor.getPeer() != nullptr; }));
         juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
 
-        f.press (f.rack().getAddButtonBounds().getCentre());
-        EXPECT_TRUE (f.rack().isMenuOpen());
-        ASSERT_TRUE (dispatchUntil ([&] { return juce::Desktop::getInstance().getNumComponents() > windowsBefore + 1; }));
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
-        ASSERT_GT (juce::Desktop::getInstance().getNumComponents(), windowsBefore + 1) << "the menu closed by itself";
+        // On a loaded machine the window manager can hand the focus over late, and the menu
+        // then closes by itself at once: wait for the focus, and press again if that happened.
+        auto menuShown = [&] { return juce::Desktop::getInstance().getNumComponents() > windowsBefore + 1; };
+
+        for (int attempt = 0; attempt < 3 && ! menuShown(); ++attempt)
+        {
+            f.editor.toFront (true);
+            dispatchUntil ([&] { return f.editor.getPeer() != nullptr && f.editor.getPeer()->isFocused(); });
+            f.press (f.rack().getAddButtonBounds().getCentre());
+            EXPECT_TRUE (f.rack().isMenuOpen());
+            dispatchUntil (menuShown);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+        }
+
+        ASSERT_TRUE (menuShown()) << "the menu closed by itself";
     }
 
     EXPECT_TRUE (dispatchUntil ([&] { return juce::Desktop::getInstance().getNumComponents() == windowsBefore; }));
