@@ -59,7 +59,7 @@ juce::String percentEncoded (const juce::String& path)
     return encoded;
 }
 
-// The user's trash as the freedesktop.org trash specification lays it out: the file goes to
+// The user's trash laid out as freedesktop.org desktops expect: the file goes to
 // "$XDG_DATA_HOME/Trash/files" (~/.local/share by default) with an "info/<name>.trashinfo"
 // beside it giving the original path and the deletion time, so the desktop can restore it.
 // A name already taken in the trash gets " 2", " 3", ... before its extension.

@@ -263,7 +263,7 @@ struct HsbColour
     int hue, saturation, brightness;
 };
 
-struct RackModuleSpec
+struct RackModuleLayout
 {
     const char* name;             // the module type name, as IFxModule::getName gives it
     int x, y, width, height;      // the panel at its home place, all 11 modules in table order
@@ -284,7 +284,7 @@ constexpr int stripTop = 436, stripHeight = 190, headerHeight = 20;
 constexpr SlotRange none { -1, 0 };
 } // namespace RackLayout
 
-inline constexpr RackModuleSpec rackModuleSpecs[] = {
+inline constexpr RackModuleLayout rackModuleLayouts[] = {
     { "Chorus", 40, 443, 90, 176, { 215, 70, 45 }, { 215, 30, 88 }, { 12, 1 }, { 62, 2 }, RackLayout::none, RackLayout::none, RackLayout::none, SkinImage::firstFxPanel + 0 },
     { "Echo", 140, 443, 220, 176, { 208, 70, 45 }, { 208, 30, 88 }, { 13, 4 }, { 64, 4 }, { 107, 2 }, RackLayout::none, { 8, 1 }, SkinImage::firstFxPanel + 1 },
     { "Reverb", 370, 443, 110, 176, { 220, 70, 45 }, { 220, 30, 88 }, { 17, 1 }, { 68, 4 }, RackLayout::none, RackLayout::none, RackLayout::none, SkinImage::firstFxPanel + 2 },
@@ -298,4 +298,4 @@ inline constexpr RackModuleSpec rackModuleSpecs[] = {
     { "Limiter", 2048, 443, 124, 176, { 12, 65, 48 }, { 12, 25, 92 }, { 26, 1 }, { 103, 2 }, RackLayout::none, RackLayout::none, { 12, 1 }, SkinImage::firstFxPanel + 10 },
 };
 
-constexpr int rackModuleCount = (int) std::size (rackModuleSpecs);
+constexpr int rackModuleCount = (int) std::size (rackModuleLayouts);

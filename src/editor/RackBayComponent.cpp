@@ -35,8 +35,8 @@ RackBayComponent::RackBayComponent (FxRackHost& h, orv::LayoutEditor& e) : host 
     setOpaque (false);
     setInterceptsMouseClicks (true, true);
 
-    for (const auto& spec : rackModuleSpecs)
-        moduleX[spec.name] = spec.x;
+    for (const auto& layout : rackModuleLayouts)
+        moduleX[layout.name] = layout.x;
 
     scrollBar.setBounds (0, scrollBarY, viewWidth, scrollBarHeight);
     scrollBar.setAutoHide (false);
@@ -57,11 +57,11 @@ RackBayComponent::~RackBayComponent()
 }
 
 //==============================================================================
-const RackModuleSpec* RackBayComponent::specByName (const juce::String& name) noexcept
+const RackModuleLayout* RackBayComponent::layoutByName (const juce::String& name) noexcept
 {
-    for (const auto& spec : rackModuleSpecs)
-        if (name == spec.name)
-            return &spec;
+    for (const auto& layout : rackModuleLayouts)
+        if (name == layout.name)
+            return &layout;
 
     return nullptr;
 }
@@ -167,19 +167,19 @@ void RackBayComponent::syncWithRack()
 
     for (const auto& name : host.getFxChainNames())
     {
-        const auto* spec = specByName (name);
+        const auto* layout = layoutByName (name);
 
-        if (spec == nullptr)
+        if (layout == nullptr)
             continue;
 
         RackSlot slot;
         slot.name = name;
-        slot.x = moduleX.count (name) != 0 ? moduleX[name] : spec->x;
-        slot.y = spec->y;
-        slot.width = spec->width;
-        slot.height = spec->height;
+        slot.x = moduleX.count (name) != 0 ? moduleX[name] : layout->x;
+        slot.y = layout->y;
+        slot.width = layout->width;
+        slot.height = layout->height;
         slot.shownX = slot.targetX = (float) slot.x;
-        slot.spec = spec;
+        slot.layout = layout;
         fresh.push_back (slot);
     }
 
@@ -187,14 +187,14 @@ void RackBayComponent::syncWithRack()
     relayout();
     settleShownPositions();
 
-    for (const auto& spec : rackModuleSpecs)
+    for (const auto& layout : rackModuleLayouts)
     {
-        const bool present = std::any_of (slots.begin(), slots.end(), [&] (const RackSlot& s) { return s.name == spec.name; });
+        const bool present = std::any_of (slots.begin(), slots.end(), [&] (const RackSlot& s) { return s.name == layout.name; });
 
         if (present)
-            showModuleControls (spec.name);
+            showModuleControls (layout.name);
         else
-            hideModuleControls (spec.name);
+            hideModuleControls (layout.name);
     }
 
     repaint();
@@ -219,8 +219,8 @@ void RackBayComponent::relayout()
             auto& standing = moduleX[slot.name];
             const int delta = newX - standing;
 
-            if (delta != 0 && slot.spec != nullptr)
-                visitModuleControls (*slot.spec, [delta] (juce::Component& c) { c.setTopLeftPosition (c.getX() + delta, c.getY()); });
+            if (delta != 0 && slot.layout != nullptr)
+                visitModuleControls (*slot.layout, [delta] (juce::Component& c) { c.setTopLeftPosition (c.getX() + delta, c.getY()); });
 
             standing = newX;
         }
@@ -391,16 +391,16 @@ juce::Image RackBayComponent::makeSnapshot (int slotIndex) const
     juce::Graphics g (image);
     g.setOrigin ({ 3, 3 });
 
-    if (slot.spec == nullptr)
+    if (slot.layout == nullptr)
         return image;
 
-    if (const auto* background = skinEntry (slot.spec->imageIndex))
+    if (const auto* background = skinEntry (slot.layout->imageIndex))
         g.drawImageAt (background->image, 0, 0);
 
     if (ownsControls (slotIndex))
     {
         std::vector<juce::Component*> controls;
-        visitModuleControls (*slot.spec, [&] (juce::Component& c) { controls.push_back (&c); });
+        visitModuleControls (*slot.layout, [&] (juce::Component& c) { controls.push_back (&c); });
 
         // Back to front, as the editor stacks them.
         for (auto* child : editor.getChildren())
@@ -415,12 +415,12 @@ juce::Image RackBayComponent::makeSnapshot (int slotIndex) const
         }
     }
 
-    paintModuleHeader (g, 0, 0, slot.width, slot.height, *slot.spec, slot.name);
+    paintModuleHeader (g, 0, 0, slot.width, slot.height, *slot.layout, slot.name);
     return image;
 }
 
 //==============================================================================
-void RackBayComponent::visitModuleControls (const RackModuleSpec& spec, const std::function<void (juce::Component&)>& visit) const
+void RackBayComponent::visitModuleControls (const RackModuleLayout& layout, const std::function<void (juce::Component&)>& visit) const
 {
     const auto each = [&] (const SlotRange& range, auto getter)
     {
@@ -429,32 +429,32 @@ void RackBayComponent::visitModuleControls (const RackModuleSpec& spec, const st
                 visit (*c);
     };
 
-    each (spec.toggles, [this] (int s) -> juce::Component* { return editor.getToggle (s); });
-    each (spec.knobs, [this] (int s) -> juce::Component* { return editor.getSlider (s); });
-    each (spec.alternativeKnobs, [this] (int s) -> juce::Component* { return editor.getSlider (s); });
-    each (spec.pickers, [this] (int s) -> juce::Component* { return editor.getPicker (s); });
-    each (spec.customs, [this] (int s) -> juce::Component* { return editor.getCustom (s); });
+    each (layout.toggles, [this] (int s) -> juce::Component* { return editor.getToggle (s); });
+    each (layout.knobs, [this] (int s) -> juce::Component* { return editor.getSlider (s); });
+    each (layout.alternativeKnobs, [this] (int s) -> juce::Component* { return editor.getSlider (s); });
+    each (layout.pickers, [this] (int s) -> juce::Component* { return editor.getPicker (s); });
+    each (layout.customs, [this] (int s) -> juce::Component* { return editor.getCustom (s); });
 }
 
 void RackBayComponent::showModuleControls (const juce::String& name)
 {
-    const auto* spec = specByName (name);
+    const auto* layout = layoutByName (name);
 
-    if (spec == nullptr)
+    if (layout == nullptr)
         return;
 
-    visitModuleControls (*spec, [] (juce::Component& c) { c.setVisible (true); });
+    visitModuleControls (*layout, [] (juce::Component& c) { c.setVisible (true); });
 
     // Of each pair of alternative knobs only the one its link selects stays.
-    for (int s = spec->toggles.first; s >= 0 && s < spec->toggles.first + spec->toggles.count; ++s)
+    for (int s = layout->toggles.first; s >= 0 && s < layout->toggles.first + layout->toggles.count; ++s)
         if (auto* toggle = editor.getToggle (s))
             toggle->applyLinks();
 }
 
 void RackBayComponent::hideModuleControls (const juce::String& name)
 {
-    if (const auto* spec = specByName (name))
-        visitModuleControls (*spec, [] (juce::Component& c) { c.setVisible (false); });
+    if (const auto* layout = layoutByName (name))
+        visitModuleControls (*layout, [] (juce::Component& c) { c.setVisible (false); });
 }
 
 void RackBayComponent::showAllModuleControls()
@@ -508,21 +508,21 @@ void RackBayComponent::addModuleFromMenu (const juce::String& name)
     if (sliding)
         finishAnimation();
 
-    const auto* spec = specByName (name);
+    const auto* layout = layoutByName (name);
 
-    if (spec == nullptr || std::any_of (slots.begin(), slots.end(), [&] (const RackSlot& s) { return s.name == name; }))
+    if (layout == nullptr || std::any_of (slots.begin(), slots.end(), [&] (const RackSlot& s) { return s.name == name; }))
         return;
 
     host.addModule (name);
 
     RackSlot slot;
     slot.name = name;
-    slot.x = moduleX.count (name) != 0 ? moduleX[name] : spec->x;
-    slot.y = spec->y;
-    slot.width = spec->width;
-    slot.height = spec->height;
+    slot.x = moduleX.count (name) != 0 ? moduleX[name] : layout->x;
+    slot.y = layout->y;
+    slot.width = layout->width;
+    slot.height = layout->height;
     slot.shownX = slot.targetX = (float) slot.x;
-    slot.spec = spec;
+    slot.layout = layout;
     slots.push_back (slot);
 
     showModuleControls (name); // so that the new panel's snapshot shows them
@@ -747,8 +747,8 @@ bool RackBayComponent::hitTest (int x, int y)
     const juce::Point<int> inEditor (x, y + RackLayout::stripTop);
     bool overControl = false;
 
-    for (const auto& spec : rackModuleSpecs)
-        visitModuleControls (spec, [&] (juce::Component& c) { overControl = overControl || (c.isVisible() && c.getBounds().contains (inEditor)); });
+    for (const auto& layout : rackModuleLayouts)
+        visitModuleControls (layout, [&] (juce::Component& c) { overControl = overControl || (c.isVisible() && c.getBounds().contains (inEditor)); });
 
     return ! overControl;
 }
@@ -760,8 +760,8 @@ void RackBayComponent::paintPanelBackgrounds (juce::Graphics& g) const
         return;
 
     for (const auto& slot : slots)
-        if (slot.spec != nullptr)
-            if (const auto* background = skinEntry (slot.spec->imageIndex))
+        if (slot.layout != nullptr)
+            if (const auto* background = skinEntry (slot.layout->imageIndex))
                 g.drawImageAt (background->image, trunc (slot.shownX), slot.y);
 }
 
@@ -777,8 +777,8 @@ void RackBayComponent::paint (juce::Graphics& g)
 
         if (i < (int) snapshots.size() && snapshots[(size_t) i].isValid())
             g.drawImageAt (snapshots[(size_t) i], x - 3, y - 3);
-        else if (slot.spec != nullptr)
-            paintModuleHeader (g, x, y, slot.width, slot.height, *slot.spec, slot.name);
+        else if (slot.layout != nullptr)
+            paintModuleHeader (g, x, y, slot.width, slot.height, *slot.layout, slot.name);
     };
 
     if (dragIndex < 0)
@@ -789,8 +789,8 @@ void RackBayComponent::paint (juce::Graphics& g)
 
             if (sliding || panning)
                 paintMoving (i);
-            else if (slot.spec != nullptr)
-                paintModuleHeader (g, trunc (slot.shownX), panelTop (slot), slot.width, slot.height, *slot.spec, slot.name);
+            else if (slot.layout != nullptr)
+                paintModuleHeader (g, trunc (slot.shownX), panelTop (slot), slot.width, slot.height, *slot.layout, slot.name);
         }
     }
     else
@@ -810,11 +810,11 @@ void RackBayComponent::paint (juce::Graphics& g)
             g.drawImageAt (snapshots[(size_t) dragIndex], px - 3, py - 3);
             g.setOpacity (1.0f);
         }
-        else if (dragged.spec != nullptr)
+        else if (dragged.layout != nullptr)
         {
             g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 136));
             g.fillRoundedRectangle ((float) px, (float) py, (float) dragged.width, (float) dragged.height, 7.0f);
-            paintModuleHeader (g, px, py, dragged.width, dragged.height, *dragged.spec, dragged.name);
+            paintModuleHeader (g, px, py, dragged.width, dragged.height, *dragged.layout, dragged.name);
         }
     }
 
@@ -826,11 +826,11 @@ void RackBayComponent::paint (juce::Graphics& g)
     g.drawText ("+", add, juce::Justification::centred, false);
 }
 
-void RackBayComponent::paintModuleHeader (juce::Graphics& g, int x, int y, int w, int h, const RackModuleSpec& spec,
+void RackBayComponent::paintModuleHeader (juce::Graphics& g, int x, int y, int w, int h, const RackModuleLayout& layout,
                                           const juce::String& name)
 {
-    const auto header = colourOf (spec.header);
-    const auto light = colourOf (spec.light);
+    const auto header = colourOf (layout.header);
+    const auto light = colourOf (layout.light);
 
     g.setColour (header);
     g.drawRoundedRectangle ((float) x - 0.5f, (float) y - 0.5f, (float) w + 1.0f, (float) h + 1.0f, 7.0f, 2.5f);

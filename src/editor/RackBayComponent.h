@@ -22,7 +22,7 @@ struct RackSlot
     int x = 0, y = 0, width = 0, height = 0; // x in strip coordinates (= editor x), y in editor coordinates
     float shownX = 0.0f;                     // where the panel is drawn now
     float targetX = 0.0f;                    // where it is heading
-    const RackModuleSpec* spec = nullptr;
+    const RackModuleLayout* layout = nullptr;
 };
 
 // The effect rack's lower band of the editor: one panel per chain module, left to right in
@@ -73,10 +73,10 @@ public:
     static constexpr float wheelStep = 90.0f; // pixels per wheel unit
 
     // The module table's row of a type name (exact match), or none.
-    static const RackModuleSpec* specByName (const juce::String& name) noexcept;
+    static const RackModuleLayout* layoutByName (const juce::String& name) noexcept;
 
     // The header an idle panel shows: outline, coloured name band, close cross.
-    static void paintModuleHeader (juce::Graphics& g, int x, int y, int w, int h, const RackModuleSpec& spec,
+    static void paintModuleHeader (juce::Graphics& g, int x, int y, int w, int h, const RackModuleLayout& layout,
                                    const juce::String& name);
 
     // The add menu's choices, in menu order.
@@ -126,7 +126,7 @@ private:
     void updateScrollBar();
     void captureSnapshots();
     juce::Image makeSnapshot (int slotIndex) const;
-    void visitModuleControls (const RackModuleSpec& spec, const std::function<void (juce::Component&)>& visit) const;
+    void visitModuleControls (const RackModuleLayout& layout, const std::function<void (juce::Component&)>& visit) const;
     void showModuleControls (const juce::String& name);
     void hideModuleControls (const juce::String& name);
     void showAllModuleControls();

@@ -59,7 +59,7 @@ juce::Image renderWithRack (OrvaneAudioProcessorEditor& editor, int width)
     for (int x = 0; x < width; x += editor.getWidth())
         g.drawImageAt (table[SkinImage::background].image, x, 0);
 
-    for (const auto& module : rackModuleSpecs)
+    for (const auto& module : rackModuleLayouts)
         g.drawImageAt (table[(size_t) module.imageIndex].image, module.x, module.y);
 
     for (auto* child : editor.getChildren())

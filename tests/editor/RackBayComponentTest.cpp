@@ -64,7 +64,7 @@ struct HomeControl
     juce::Rectangle<int> home;
 };
 
-std::vector<HomeControl> homeControls (orv::LayoutEditor& editor, const RackModuleSpec& spec)
+std::vector<HomeControl> homeControls (orv::LayoutEditor& editor, const RackModuleLayout& layout)
 {
     std::vector<HomeControl> found;
     const auto add = [&] (juce::Component* c, int x, int y, bool centre)
@@ -74,19 +74,19 @@ std::vector<HomeControl> homeControls (orv::LayoutEditor& editor, const RackModu
     };
 
     for (const auto& t : DefaultLayout::toggles)
-        if (spec.toggles.contains (t.slot))
+        if (layout.toggles.contains (t.slot))
             add (editor.getToggle (t.slot), t.x, t.y, true);
 
     for (const auto& k : DefaultLayout::knobs)
-        if (spec.knobs.contains (k.slot) || spec.alternativeKnobs.contains (k.slot))
+        if (layout.knobs.contains (k.slot) || layout.alternativeKnobs.contains (k.slot))
             add (editor.getSlider (k.slot), k.x, k.y, true);
 
     for (const auto& p : DefaultLayout::pickers)
-        if (spec.pickers.contains (p.slot))
+        if (layout.pickers.contains (p.slot))
             add (editor.getPicker (p.slot), p.x, p.y, true);
 
     for (const auto& c : DefaultLayout::customs)
-        if (spec.customs.contains (c.slot))
+        if (layout.customs.contains (c.slot))
             add (editor.getCustom (c.slot), c.x, c.y, false);
 
     return found;
@@ -103,23 +103,23 @@ void expectControlsFollowPanels (RackFixture& f)
 {
     const auto& slots = f.rack().getSlots();
 
-    for (const auto& spec : rackModuleSpecs)
+    for (const auto& layout : rackModuleLayouts)
     {
-        const auto controls = homeControls (f.editor, spec);
-        const auto first = std::find_if (slots.begin(), slots.end(), [&] (const RackSlot& s) { return s.name == spec.name; });
-        const int offset = f.rack().getModuleX (spec.name) - spec.x;
+        const auto controls = homeControls (f.editor, layout);
+        const auto first = std::find_if (slots.begin(), slots.end(), [&] (const RackSlot& s) { return s.name == layout.name; });
+        const int offset = f.rack().getModuleX (layout.name) - layout.x;
 
         for (const auto& c : controls)
-            EXPECT_EQ (c.control->getBounds(), c.home.translated (offset, 0)) << spec.name;
+            EXPECT_EQ (c.control->getBounds(), c.home.translated (offset, 0)) << layout.name;
 
         if (first == slots.end())
         {
-            EXPECT_EQ (visibleCount (controls), 0) << spec.name;
+            EXPECT_EQ (visibleCount (controls), 0) << layout.name;
             continue;
         }
 
-        EXPECT_EQ (f.rack().getModuleX (spec.name), first->x) << spec.name;
-        EXPECT_EQ (visibleCount (controls), (int) controls.size() - spec.alternativeKnobs.count) << spec.name;
+        EXPECT_EQ (f.rack().getModuleX (layout.name), first->x) << layout.name;
+        EXPECT_EQ (visibleCount (controls), (int) controls.size() - layout.alternativeKnobs.count) << layout.name;
     }
 }
 
@@ -182,7 +182,7 @@ TEST (RackBay, PanelsPackFromTheLeftAndTheStripPansOnlyWhenTheyOverflow)
 
         // The enable toggle sits in the header's corner.
         for (const auto& s : rack.getSlots())
-            EXPECT_EQ (f.editor.getToggle (s.spec->toggles.first)->getBounds().getCentre(), juce::Point<int> (s.x + 10, 451)) << s.name;
+            EXPECT_EQ (f.editor.getToggle (s.layout->toggles.first)->getBounds().getCentre(), juce::Point<int> (s.x + 10, 451)) << s.name;
     }
 
     // One more pixel of panels than the view takes makes the strip pannable.
@@ -241,7 +241,7 @@ TEST (RackBay, TheAddMenuOffersTheAbsentModulesInItsOrderAndAddsByItsItems)
     EXPECT_EQ (added.shownX, 1022.0f);
     EXPECT_TRUE (f.rack().isSliding());
     EXPECT_EQ (f.rack().getSnapshotCount(), 6);
-    EXPECT_FALSE (f.editor.getToggle (rackModuleSpecs[3].toggles.first)->isVisible());
+    EXPECT_FALSE (f.editor.getToggle (rackModuleLayouts[3].toggles.first)->isVisible());
 
     EXPECT_GT (f.tickUntilStopped(), 10);
     EXPECT_TRUE (f.rack().isIdle());
@@ -304,7 +304,7 @@ TEST (RackBay, ACloseCrossRemovesItsModuleAndTheRestCloseUp)
     EXPECT_EQ (f.host.calls, juce::StringArray ("remove 2"));
     EXPECT_TRUE (f.rack().isSliding());
     EXPECT_EQ (f.rack().getSnapshotCount(), 4);
-    EXPECT_FALSE (f.editor.getToggle (rackModuleSpecs[0].toggles.first)->isVisible());
+    EXPECT_FALSE (f.editor.getToggle (rackModuleLayouts[0].toggles.first)->isVisible());
 
     f.tickUntilStopped();
     EXPECT_EQ (slotXs (f.rack()), (std::vector<int> { 40, 140, 370, 620 }));
@@ -337,7 +337,7 @@ TEST (RackBay, DroppingAHeaderMovesTheModuleToWhereItLands)
         f.press (down);
         EXPECT_EQ (f.rack().getDragIndex(), 1);
         EXPECT_EQ (f.rack().getSnapshotCount(), 5);
-        EXPECT_FALSE (f.editor.getToggle (rackModuleSpecs[1].toggles.first)->isVisible());
+        EXPECT_FALSE (f.editor.getToggle (rackModuleLayouts[1].toggles.first)->isVisible());
 
         f.drag (down, { c.mouseX, 12 });
         f.rack().timerCallback(); // the others ease toward the gap; the drag keeps the timer going
@@ -387,7 +387,7 @@ TEST (RackBay, TheWheelPansByItsLargerDeltaNinetyPixelsAUnitWithinTheContent)
         EXPECT_FLOAT_EQ (rack.getScroll(), c.scroll) << c.deltaX << ", " << c.deltaY;
         EXPECT_TRUE (rack.isPanning());
         EXPECT_EQ (rack.getSlots()[0].shownX, (float) (40 - (int) c.scroll));
-        EXPECT_FALSE (f.editor.getToggle (rackModuleSpecs[0].toggles.first)->isVisible());
+        EXPECT_FALSE (f.editor.getToggle (rackModuleLayouts[0].toggles.first)->isVisible());
     }
 
     // The strip's own wheel handler, and the bar's, pan the same way.
@@ -556,7 +556,7 @@ TEST (RackBay, HeadersAndThePanelsBackgroundsDrawOnlyWhereThePanelsAre)
     image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
     EXPECT_EQ (image.getPixelAt (300 - 90, 436 + 12), header);
     EXPECT_EQ (markers::frameAt (image, { 200 - 90, 600 }), (markers::Frame { SkinImage::firstFxPanel + 1, 0 }));
-    EXPECT_FALSE (editor.getToggle (rackModuleSpecs[1].toggles.first)->isVisible());
+    EXPECT_FALSE (editor.getToggle (rackModuleLayouts[1].toggles.first)->isVisible());
     EXPECT_EQ (markers::frameAt (image, { 150 - 90, 451 }).strip, SkinImage::power); // drawn in the snapshot
 }
 

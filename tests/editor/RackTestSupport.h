@@ -32,7 +32,7 @@ public:
     {
         calls.add ("add " + name);
 
-        if (RackBayComponent::specByName (name) != nullptr)
+        if (RackBayComponent::layoutByName (name) != nullptr)
             chain.add (name);
     }
 

@@ -178,7 +178,7 @@ juce::String describe (const ControlBox& c)
 
 juce::Rectangle<int> panelArea (int module)
 {
-    const auto& m = rackModuleSpecs[module];
+    const auto& m = rackModuleLayouts[module];
     return { m.x, m.y, m.width, m.height };
 }
 } // namespace
@@ -188,7 +188,7 @@ juce::Point<int> frameSize (int imageIndex)
     using namespace SkinImage;
 
     if (imageIndex >= firstFxPanel && imageIndex < count)
-        return { rackModuleSpecs[imageIndex - firstFxPanel].width, RackLayout::panelHeight };
+        return { rackModuleLayouts[imageIndex - firstFxPanel].width, RackLayout::panelHeight };
 
     switch (imageIndex)
     {
@@ -215,11 +215,11 @@ int rackModuleOf (ControlKind kind, int slot)
 {
     for (int m = 0; m < rackModuleCount; ++m)
     {
-        const auto& spec = rackModuleSpecs[m];
-        const bool inModule = (kind == ControlKind::toggle && spec.toggles.contains (slot))
-                           || (kind == ControlKind::slider && (spec.knobs.contains (slot) || spec.alternativeKnobs.contains (slot)))
-                           || (kind == ControlKind::picker && spec.pickers.contains (slot))
-                           || (kind == ControlKind::custom && spec.customs.contains (slot));
+        const auto& layout = rackModuleLayouts[m];
+        const bool inModule = (kind == ControlKind::toggle && layout.toggles.contains (slot))
+                           || (kind == ControlKind::slider && (layout.knobs.contains (slot) || layout.alternativeKnobs.contains (slot)))
+                           || (kind == ControlKind::picker && layout.pickers.contains (slot))
+                           || (kind == ControlKind::custom && layout.customs.contains (slot));
 
         if (inModule)
             return m;
@@ -317,20 +317,20 @@ std::vector<PlacedText> placeLabels (const juce::Font& font)
 {
     std::vector<PlacedText> placed;
 
-    for (const auto& spec : labelSpecs)
+    for (const auto& layout : labelSpecs)
     {
-        const auto* control = findControl (spec.kind, spec.slot);
+        const auto* control = findControl (layout.kind, layout.slot);
         jassert (control != nullptr);
 
         if (control == nullptr)
             continue;
 
         const auto b = control->bounds.toFloat();
-        const auto ink = inkBounds (font, spec.text);
+        const auto ink = inkBounds (font, layout.text);
         juce::Point<float> origin;
         constexpr float gap = 3.0f;
 
-        switch (spec.anchor)
+        switch (layout.anchor)
         {
             case Anchor::below: origin = { b.getCentreX() - ink.getCentreX(), b.getBottom() + gap - ink.getY() }; break;
             case Anchor::above: origin = { b.getCentreX() - ink.getCentreX(), b.getY() - gap - ink.getBottom() }; break;
@@ -343,7 +343,7 @@ std::vector<PlacedText> placeLabels (const juce::Font& font)
 
         // Whole pixels keep the engraving crisp.
         origin = { std::round (origin.x), std::round (origin.y) };
-        placed.push_back ({ spec.text, origin, ink + origin, control->rackModule });
+        placed.push_back ({ layout.text, origin, ink + origin, control->rackModule });
     }
 
     return placed;
@@ -416,13 +416,13 @@ juce::String checkSkinLayout (const juce::Font& labelFont, const juce::Font& tit
 
         // A module's enable switch sits in the header the strip draws, at its left end.
         const auto panel = panelArea (c.rackModule);
-        const auto& spec = rackModuleSpecs[c.rackModule];
-        const bool isEnableSwitch = c.kind == ControlKind::toggle && c.slot == spec.toggles.first;
+        const auto& layout = rackModuleLayouts[c.rackModule];
+        const bool isEnableSwitch = c.kind == ControlKind::toggle && c.slot == layout.toggles.first;
         const auto face = isEnableSwitch ? panel.withTop (RackLayout::stripTop).expanded (3, 0)
                                          : panel.withTrimmedTop (RackLayout::headerHeight);
 
         if (! face.contains (c.bounds))
-            problems.add (describe (c) + " is not on the face of the " + spec.name + " panel");
+            problems.add (describe (c) + " is not on the face of the " + layout.name + " panel");
     }
 
     for (size_t i = 0; i < plates().size(); ++i)
@@ -471,7 +471,7 @@ juce::String checkSkinLayout (const juce::Font& labelFont, const juce::Font& tit
             const auto face = panelArea (t.rackModule).withTrimmedTop (RackLayout::headerHeight).reduced (2).toFloat();
 
             if (! face.contains (ink))
-                problems.add ("the label " + t.text + " is not on the face of the " + rackModuleSpecs[t.rackModule].name + " panel");
+                problems.add ("the label " + t.text + " is not on the face of the " + rackModuleLayouts[t.rackModule].name + " panel");
         }
     }
 

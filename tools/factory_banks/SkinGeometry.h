@@ -23,7 +23,7 @@ struct ControlBox
     juce::String name;            // the parameter ID, or the custom component's name
     int strip;                    // image table entry drawn (-1 for custom components)
     juce::Rectangle<int> bounds;  // editor coordinates
-    int rackModule;               // index in rackModuleSpecs, -1 above the rack
+    int rackModule;               // index in rackModuleLayouts, -1 above the rack
 };
 
 // Every control of the default layout, alternative knobs included.

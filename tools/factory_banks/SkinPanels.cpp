@@ -261,24 +261,24 @@ juce::Image rackRail()
 
 juce::Image effectPanel (int module, const SkinFonts& fonts)
 {
-    const auto& spec = rackModuleSpecs[module];
-    const juce::Point<int> offset { spec.x, spec.y };
-    auto image = newImage (spec.width, spec.height);
+    const auto& layout = rackModuleLayouts[module];
+    const juce::Point<int> offset { layout.x, layout.y };
+    auto image = newImage (layout.width, layout.height);
     juce::Graphics g (image);
 
-    brushedFill (g, { 0, 0, spec.width, spec.height }, fromHsb (spec.header, 0.28f, 0.235f), fromHsb (spec.header, 0.28f, 0.17f),
+    brushedFill (g, { 0, 0, layout.width, layout.height }, fromHsb (layout.header, 0.28f, 0.235f), fromHsb (layout.header, 0.28f, 0.17f),
                  100 + module, 0.03f);
 
     // The strip draws its header band over the top.
     g.setColour (juce::Colours::black.withAlpha (0.35f));
-    g.fillRect (0, 0, spec.width, RackLayout::headerHeight);
+    g.fillRect (0, 0, layout.width, RackLayout::headerHeight);
 
     g.setColour (juce::Colours::white.withAlpha (0.12f));
-    g.fillRect (0, RackLayout::headerHeight, spec.width, 1);
-    g.fillRect (0, 0, 1, spec.height);
+    g.fillRect (0, RackLayout::headerHeight, layout.width, 1);
+    g.fillRect (0, 0, 1, layout.height);
     g.setColour (juce::Colours::black.withAlpha (0.7f));
-    g.fillRect (spec.width - 1, 0, 1, spec.height);
-    g.fillRect (0, spec.height - 1, spec.width, 1);
+    g.fillRect (layout.width - 1, 0, 1, layout.height);
+    g.fillRect (0, layout.height - 1, layout.width, 1);
 
     drawWells (g, module, offset);
 
@@ -289,7 +289,7 @@ juce::Image effectPanel (int module, const SkinFonts& fonts)
             engrave (g, fonts.label, l.text, l.origin - offset.toFloat(), colours::label);
 
     const auto taken = takenAreas (labels);
-    cornerScrews (g, juce::Rectangle<int> (spec.x, spec.y, spec.width, spec.height).withTrimmedTop (RackLayout::headerHeight),
+    cornerScrews (g, juce::Rectangle<int> (layout.x, layout.y, layout.width, layout.height).withTrimmedTop (RackLayout::headerHeight),
                   offset, taken, false);
     return image;
 }
