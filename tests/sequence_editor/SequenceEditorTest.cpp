@@ -482,14 +482,13 @@ TEST (SequenceEditor, TheHighlightFollowsTheEditedRowSoEveryRowCanBeClicked)
     EXPECT_EQ (list.getNumSelectedRows(), 0);
 }
 
-TEST (SequenceEditor, ARecorderThatFilledItselfIsSavedByTheNextTick)
+namespace
 {
-    EditorRig rig (true);
-    auto& p = *rig.processor;
-    ASSERT_GT (p.getAnalyzer().getNumBands(), 0) << "the recorder needs an analyzer";
-
-    // A short recorder fills while no editor is open and stops itself, keeping its hops.
-    std::vector<uint8_t> buffer ((size_t) (400 * p.getAnalyzer().getRecordedFrameBins()));
+// Starts a recorder of 400 hops and plays a tone through the processor until it has filled and
+// stopped itself, keeping its hops in the buffer.
+void fillShortRecorder (OrvaneAudioProcessor& p, std::vector<uint8_t>& buffer)
+{
+    buffer.assign ((size_t) (400 * p.getAnalyzer().getRecordedFrameBins()), 0);
     {
         const juce::ScopedLock lock (p.getCallbackLock());
         ASSERT_TRUE (p.getAnalyzer().startRecording (buffer, 400));
@@ -509,6 +508,18 @@ TEST (SequenceEditor, ARecorderThatFilledItselfIsSavedByTheNextTick)
 
         p.processBlock (audio, midi);
     }
+}
+} // namespace
+
+TEST (SequenceEditor, ARecorderThatFilledItselfIsSavedByTheNextTick)
+{
+    EditorRig rig (true);
+    auto& p = *rig.processor;
+    ASSERT_GT (p.getAnalyzer().getNumBands(), 0) << "the recorder needs an analyzer";
+
+    // A short recorder fills while no editor is open and stops itself, keeping its hops.
+    std::vector<uint8_t> buffer;
+    ASSERT_NO_FATAL_FAILURE (fillShortRecorder (p, buffer));
 
     ASSERT_FALSE (p.getAnalyzer().isRecording());
     ASSERT_EQ (p.getAnalyzer().getFramesRecorded(), 400);
@@ -565,26 +576,8 @@ TEST (SequenceEditor, ATakeThatCouldNotBeSavedStaysEditableAsAnUnsavedCopy)
     ASSERT_GT (p.getAnalyzer().getNumBands(), 0) << "the recorder needs an analyzer";
 
     // A short recorder fills and stops itself while the disk is full.
-    std::vector<uint8_t> buffer ((size_t) (400 * p.getAnalyzer().getRecordedFrameBins()));
-    {
-        const juce::ScopedLock lock (p.getCallbackLock());
-        ASSERT_TRUE (p.getAnalyzer().startRecording (buffer, 400));
-    }
-
-    juce::AudioBuffer<float> audio (2, 512);
-    juce::MidiBuffer midi;
-
-    for (int block = 0; block < 200; ++block)
-    {
-        for (int i = 0; i < 512; ++i)
-        {
-            const auto x = 0.3f * (float) std::sin (0.13 * (block * 512 + i));
-            audio.setSample (0, i, x);
-            audio.setSample (1, i, x);
-        }
-
-        p.processBlock (audio, midi);
-    }
+    std::vector<uint8_t> buffer;
+    ASSERT_NO_FATAL_FAILURE (fillShortRecorder (p, buffer));
 
     auto& editor = rig.openEditor();
     rig.blockUserBankWrites();
