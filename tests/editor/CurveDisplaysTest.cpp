@@ -10,30 +10,6 @@
 
 namespace
 {
-void setReal (juce::RangedAudioParameter& p, float value)
-{
-    p.setValueNotifyingHost (p.convertTo0to1 (value));
-}
-
-float realOf (const juce::RangedAudioParameter& p)
-{
-    return p.convertFrom0to1 (p.getValue());
-}
-
-template <typename Display>
-struct Made
-{
-    Made (FxDisplayBinder& binder, const char* name, int w, int h) : component (createFxDisplay (binder, name))
-    {
-        display = dynamic_cast<Display*> (component.get());
-
-        if (display != nullptr)
-            display->setSize (w, h);
-    }
-
-    std::unique_ptr<juce::Component> component;
-    Display* display = nullptr;
-};
 
 struct EqFixture
 {

@@ -12,31 +12,6 @@
 
 namespace
 {
-void setReal (juce::RangedAudioParameter& p, float value)
-{
-    p.setValueNotifyingHost (p.convertTo0to1 (value));
-}
-
-float realOf (const juce::RangedAudioParameter& p)
-{
-    return p.convertFrom0to1 (p.getValue());
-}
-
-// A display made by the factory, sized as the layout sizes it.
-template <typename Display>
-struct Made
-{
-    Made (FxDisplayBinder& binder, const char* name, int w, int h) : component (createFxDisplay (binder, name))
-    {
-        display = dynamic_cast<Display*> (component.get());
-
-        if (display != nullptr)
-            display->setSize (w, h);
-    }
-
-    std::unique_ptr<juce::Component> component;
-    Display* display = nullptr;
-};
 
 // Pixels of an image that differ from a colour, in an area.
 int pixelsUnlike (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)

@@ -26,11 +26,6 @@ void savePng (const juce::Image& image, const juce::String& name)
     ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
 }
 
-void setReal (juce::RangedAudioParameter& p, float value)
-{
-    p.setValueNotifyingHost (p.convertTo0to1 (value));
-}
-
 struct ShippedSkin
 {
     ShippedSkin()

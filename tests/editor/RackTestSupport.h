@@ -198,3 +198,30 @@ inline juce::MouseEvent dragEventAt (juce::Component& component, juce::Point<int
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position.toFloat(), juce::ModifierKeys (mods), 1.0f, 0.0f,
                              0.0f, 0.0f, 0.0f, &component, &component, now, down.toFloat(), now, 1, false);
 }
+
+// A parameter set and read in its own unit.
+inline void setReal (juce::RangedAudioParameter& p, float value)
+{
+    p.setValueNotifyingHost (p.convertTo0to1 (value));
+}
+
+inline float realOf (const juce::RangedAudioParameter& p)
+{
+    return p.convertFrom0to1 (p.getValue());
+}
+
+// A display made by the factory, sized as the layout sizes it.
+template <typename Display>
+struct Made
+{
+    Made (FxDisplayBinder& binder, const char* name, int w, int h) : component (createFxDisplay (binder, name))
+    {
+        display = dynamic_cast<Display*> (component.get());
+
+        if (display != nullptr)
+            display->setSize (w, h);
+    }
+
+    std::unique_ptr<juce::Component> component;
+    Display* display = nullptr;
+};
