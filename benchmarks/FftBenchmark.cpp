@@ -39,6 +39,22 @@ void fftRealFft (benchmark::State& state)
     }
 }
 
+// The analyser's own call: a Hann window over the first half, zeros after.
+void fftRealFftWindowed (benchmark::State& state)
+{
+    const auto order = (int) state.range (0);
+    const auto x = noise (1 << (order - 1));
+    std::vector<float> window (x.size(), 0.5f);
+    RealFft fft (order);
+    std::vector<float> power ((size_t) fft.getNumBins());
+
+    for (auto _ : state)
+    {
+        fft.forwardPowerWindowed (x.data(), window.data(), (int) x.size(), power.data());
+        benchmark::DoNotOptimize (power.data());
+    }
+}
+
 void fftJuceRealOnly (benchmark::State& state)
 {
     const auto order = (int) state.range (0);
@@ -56,4 +72,5 @@ void fftJuceRealOnly (benchmark::State& state)
 } // namespace
 
 BENCHMARK (fftRealFft)->DenseRange (10, 12)->ArgName ("order");
+BENCHMARK (fftRealFftWindowed)->DenseRange (10, 12)->ArgName ("order");
 BENCHMARK (fftJuceRealOnly)->DenseRange (10, 12)->ArgName ("order");

@@ -51,19 +51,26 @@ RealFft::RealFft (int order)
     }
 
     reversed.resize ((size_t) half);
+    pairRe.resize ((size_t) half);
+    pairIm.resize ((size_t) half);
+    reversedPower.assign ((size_t) half, 0.0f);
 
     for (int k = 0; k < half; ++k)
+    {
         reversed[(size_t) k] = reverseBits (k, order - 1);
+        pairRe[(size_t) k] = splitRe[(size_t) reversed[(size_t) k]];
+        pairIm[(size_t) k] = splitIm[(size_t) reversed[(size_t) k]];
+    }
 }
 
-void RealFft::transformHalf() noexcept
+void RealFft::transformHalf (int firstSpan) noexcept
 {
     float* r = re.data();
     float* i = im.data();
-    int offset = 0;
+    int offset = half - 2 * firstSpan; // the twiddles of the longer spans come first
 
     // The long butterflies, four at a time.
-    for (int h = half / 2; h >= 4; h /= 2)
+    for (int h = firstSpan; h >= 4; h /= 2)
     {
         const float* wr = stageRe.data() + offset;
         const float* wi = stageIm.data() + offset;
@@ -189,6 +196,68 @@ void RealFft::separate (Emit&& emit) const noexcept
     }
 }
 
+void RealFft::separatePower (float* power) noexcept
+{
+    // Position p of the bit-reversed result holds Z[k], k = reverse (p). For p in a block
+    // [s, 2s), s a power of two, the partner Z[h - k] sits at 3s - 1 - p: one pass over the
+    // first half of each block, read forwards, with its partners read backwards, gives
+    // X[k] = E + w^k O and X[h - k] = conj (E - w^k O) from the same E and O (see separate()),
+    // each with the operations, in the order, that separate() would use for it.
+    const float* r = re.data();
+    const float* i = im.data();
+    const float* wr = pairRe.data();
+    const float* wi = pairIm.data();
+    float* out = reversedPower.data();
+
+    // Bins 0 and N / 2, both real, from Z[0].
+    const float dc = r[0] + i[0], nyquist = r[0] - i[0];
+    out[0] = dc * dc;
+    power[half] = nyquist * nyquist;
+
+    auto pairAt = [&] (int a, int m)
+    {
+        const float evenRe = 0.5f * (r[a] + r[m]), evenIm = 0.5f * (i[a] - i[m]);
+        const float oddRe = 0.5f * (i[a] + i[m]), oddIm = -0.5f * (r[a] - r[m]);
+        const float u = wr[a] * oddRe, v = wi[a] * oddIm, c = wr[a] * oddIm, d = wi[a] * oddRe;
+        const float yr = (evenRe - u) + v, yi = (c - evenIm) + d;
+        out[m] = yr * yr + yi * yi; // first, as m may be a (bin N / 4 is its own partner)
+        const float xr = (evenRe + u) - v, xi = (evenIm + c) + d;
+        out[a] = xr * xr + xi * xi;
+    };
+
+    for (int s = 1; s < half; s *= 2)
+    {
+        const int mirror = 3 * s - 1;
+        const int end = s == 1 ? 2 : s + s / 2; // position 1 (bin N / 4) pairs with itself
+        int p = s;
+
+#if ORVANE_FLOAT_LANES
+        for (; s >= 8 && p < end; p += 4)
+        {
+            const int m = mirror - p - 3; // the partners of p + 3 down to p
+            const v4f ar = load4 (r + p), ai = load4 (i + p);
+            const v4f mr = __builtin_shufflevector (load4 (r + m), load4 (r + m), 3, 2, 1, 0);
+            const v4f mi = __builtin_shufflevector (load4 (i + m), load4 (i + m), 3, 2, 1, 0);
+            const v4f evenRe = 0.5f * (ar + mr), evenIm = 0.5f * (ai - mi);
+            const v4f oddRe = 0.5f * (ai + mi), oddIm = -0.5f * (ar - mr);
+            const v4f twr = load4 (wr + p), twi = load4 (wi + p);
+            const v4f u = twr * oddRe, v = twi * oddIm, c = twr * oddIm, d = twi * oddRe;
+            const v4f xr = (evenRe + u) - v, xi = (evenIm + c) + d;
+            const v4f yr = (evenRe - u) + v, yi = (c - evenIm) + d;
+            const v4f y = yr * yr + yi * yi;
+            store4 (out + p, xr * xr + xi * xi);
+            store4 (out + m, __builtin_shufflevector (y, y, 3, 2, 1, 0));
+        }
+#endif
+
+        for (; p < end; ++p)
+            pairAt (p, mirror - p);
+    }
+
+    for (int p = 0; p < half; ++p)
+        power[reversed[(size_t) p]] = out[p];
+}
+
 void RealFft::forward (const float* input, float* bins) noexcept
 {
     for (int n = 0; n < half; ++n)
@@ -214,7 +283,60 @@ void RealFft::forwardPower (const float* input, float* power) noexcept
     }
 
     transformHalf();
-    separate ([power] (int k, float xr, float xi) { power[k] = xr * xr + xi * xi; });
+    separatePower (power);
+}
+
+void RealFft::forwardPowerWindowed (const float* input, const float* window, int length, float* power) noexcept
+{
+    length = std::clamp (length, 0, size);
+    float* r = re.data();
+    float* i = im.data();
+
+    if (length != half || half < 8)
+    {
+        for (int n = 0; n < half; ++n)
+        {
+            r[n] = 2 * n < length ? input[2 * n] * window[2 * n] : 0.0f;
+            i[n] = 2 * n + 1 < length ? input[2 * n + 1] * window[2 * n + 1] : 0.0f;
+        }
+
+        transformHalf();
+        separatePower (power);
+        return;
+    }
+
+    // The second half of the complex sequence is zero, so the first stage's butterflies
+    // reduce to a copy and a rotation: done while windowing.
+    const int q = half / 2;
+    const float* wr = stageRe.data();
+    const float* wi = stageIm.data();
+    int n = 0;
+
+#if ORVANE_FLOAT_LANES
+    for (; n + 4 <= q; n += 4)
+    {
+        const v4f a = load4 (input + 2 * n) * load4 (window + 2 * n);
+        const v4f b = load4 (input + 2 * n + 4) * load4 (window + 2 * n + 4);
+        const v4f xr = __builtin_shufflevector (a, b, 0, 2, 4, 6), xi = __builtin_shufflevector (a, b, 1, 3, 5, 7);
+        const v4f tr = load4 (wr + n), ti = load4 (wi + n);
+        store4 (r + n, xr);
+        store4 (i + n, xi);
+        store4 (r + q + n, xr * tr - xi * ti);
+        store4 (i + q + n, xr * ti + xi * tr);
+    }
+#endif
+
+    for (; n < q; ++n)
+    {
+        const float xr = input[2 * n] * window[2 * n], xi = input[2 * n + 1] * window[2 * n + 1];
+        r[n] = xr;
+        i[n] = xi;
+        r[q + n] = xr * wr[n] - xi * wi[n];
+        i[q + n] = xr * wi[n] + xi * wr[n];
+    }
+
+    transformHalf (q / 2);
+    separatePower (power);
 }
 
 void RealFft::inverse (const float* bins, float* output) noexcept

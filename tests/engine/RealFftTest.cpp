@@ -93,3 +93,33 @@ TEST (RealFft, ACosineOnABinLandsInThatBin)
         }
     }
 }
+
+// The windowed power spectrum is that of the windowed, zero-padded input, whether the window
+// fills half the transform (the analyser's layout, which takes a shorter first stage) or any
+// other length.
+TEST (RealFft, WindowedPowerMatchesThePaddedInput)
+{
+    struct Case
+    {
+        int order, length;
+    };
+
+    for (const auto c : { Case { 3, 4 }, Case { 4, 8 }, Case { 10, 512 }, Case { 11, 1024 }, Case { 12, 2048 },
+                          Case { 10, 1024 }, Case { 10, 300 }, Case { 10, 0 }, Case { 2, 2 }, Case { 1, 1 } })
+    {
+        const int n = 1 << c.order;
+        const auto x = noise (c.length, 40u + (std::uint32_t) c.length);
+        const auto window = noise (c.length, 80u + (std::uint32_t) c.length);
+        std::vector<float> padded ((size_t) n, 0.0f), expected ((size_t) n / 2 + 1), power ((size_t) n / 2 + 1, -1.0f);
+
+        for (int i = 0; i < c.length; ++i)
+            padded[(size_t) i] = x[(size_t) i] * window[(size_t) i];
+
+        RealFft fft (c.order);
+        fft.forwardPower (padded.data(), expected.data());
+        fft.forwardPowerWindowed (x.data(), window.data(), c.length, power.data());
+
+        for (int k = 0; k <= n / 2; ++k)
+            EXPECT_NEAR (power[(size_t) k], expected[(size_t) k], 1.0e-6 * (1.0 + expected[(size_t) k])) << "n " << n << " length " << c.length << " bin " << k;
+    }
+}
