@@ -56,4 +56,26 @@ void buildBandMatrix (BandMatrix& matrix, const AnalyzerEntry& entry, const floa
 
     matrix.numBands = bands;
     matrix.numBins = bins;
+
+    constexpr int lanes = BandMatrix::bandsPerGroup;
+    matrix.groupWeights.assign ((size_t) matrix.numGroups() * (size_t) bins * lanes, 0.0f);
+
+    for (int g = 0; g < matrix.numGroups(); ++g)
+    {
+        int first = bins, end = 0;
+
+        for (int b = g * lanes; b < std::min (bands, (g + 1) * lanes); ++b)
+        {
+            const float* row = matrix.row (b);
+            float* interleaved = matrix.groupWeights.data() + (size_t) g * (size_t) bins * lanes + (b - g * lanes);
+            first = std::min (first, matrix.firstBin[(size_t) b]);
+            end = std::max (end, matrix.endBin[(size_t) b]);
+
+            for (int k = matrix.firstBin[(size_t) b]; k < matrix.endBin[(size_t) b]; ++k)
+                interleaved[(size_t) k * lanes] = row[k];
+        }
+
+        matrix.groupFirst[(size_t) g] = first;
+        matrix.groupEnd[(size_t) g] = end;
+    }
 }

@@ -1,6 +1,7 @@
 #include "ModulatorAnalyzer.h"
 
 #include "AnalysisGeometry.h"
+#include "FloatLanes.h"
 #include "LevelBytes.h"
 #include "data/AnalyzerEntry.h"
 #include "data/Sequence.h"
@@ -45,9 +46,8 @@ ModulatorAnalyzer::~ModulatorAnalyzer() = default;
 //==============================================================================
 void ModulatorAnalyzer::allocateForGeometry()
 {
-    ring.assign ((size_t) windowLength, 0.0f);
+    ring.assign (2 * (size_t) windowLength, 0.0f);
     window.assign ((size_t) windowLength, 0.0f);
-    fftBuffer.assign ((size_t) fftSize, 0.0f);
     power.assign ((size_t) numBins, 0.0f);
     emphasised.assign ((size_t) numBins, 0.0f);
     emphasisWeights.assign ((size_t) numBins, 1.0f);
@@ -340,7 +340,11 @@ void ModulatorAnalyzer::writeSamples (const float* left, const float* right, int
         // Up to the next hop or the end of the ring, whichever comes first.
         const int n = std::min ({ end - i, hopLength - samplesSinceHop, windowLength - writePosition });
         float* out = ring.data() + writePosition;
+        float* mirror = out + windowLength;
         int lastSound = -1;
+        // Kept here rather than in the callers' variables, which the ring's stores could alias.
+        double sum = sumSquares;
+        float top = peak;
 
         for (int k = 0; k < n; ++k)
         {
@@ -356,8 +360,8 @@ void ModulatorAnalyzer::writeSamples (const float* left, const float* right, int
             if (! (x >= -maxInput && x <= maxInput))
                 x = std::isfinite (x) ? std::copysign (maxInput, x) : 0.0f;
 
-            sumSquares += (double) x * x;
-            peak = std::max (peak, std::abs (x));
+            sum += (double) x * x;
+            top = std::max (top, std::abs (x));
 
             float y = x;
 
@@ -370,11 +374,14 @@ void ModulatorAnalyzer::writeSamples (const float* left, const float* right, int
             }
 
             out[k] = y;
+            mirror[k] = y;
 
             if (y != 0.0f)
                 lastSound = k;
         }
 
+        sumSquares = sum;
+        peak = top;
         zeroRun = lastSound < 0 ? zeroRun + n : n - 1 - lastSound;
         writePosition += n;
 
@@ -399,7 +406,10 @@ void ModulatorAnalyzer::writeSilence (int count, bool sequenceActive) noexcept
         const int n = std::min ({ count - i, hopLength - samplesSinceHop, windowLength - writePosition });
 
         if (zeroRun < windowLength)
+        {
             std::fill_n (ring.data() + writePosition, n, 0.0f);
+            std::fill_n (ring.data() + writePosition + windowLength, n, 0.0f);
+        }
 
         zeroRun += n;
         writePosition += n;
@@ -443,20 +453,9 @@ void ModulatorAnalyzer::liveHop() noexcept
         return;
     }
 
-    // Only the window's samples are written here: the zero padding after them stays as it
-    // was allocated.
-
-    // Oldest sample first: the write position is where the oldest one sits.
-    const int tail = windowLength - writePosition;
-    float* out = fftBuffer.data();
-
-    for (int j = 0; j < tail; ++j)
-        out[j] = ring[(size_t) (writePosition + j)] * window[(size_t) j];
-
-    for (int j = tail; j < windowLength; ++j)
-        out[j] = ring[(size_t) (j - tail)] * window[(size_t) j];
-
-    fft->forwardPower (out, power.data());
+    // Oldest sample first: the write position is where the oldest one sits, and the ring's
+    // mirrored second half makes the window one run from there.
+    fft->forwardPowerWindowed (ring.data() + writePosition, window.data(), windowLength, power.data());
     powerSilent = false;
 }
 
@@ -673,23 +672,42 @@ void ModulatorAnalyzer::analyseHop() noexcept
     // With zero power every band's sum is zero: no need to add it up.
     const bool gated = powerSilent || gateThreshold > gateLevel;
     const int bins = std::min (numBins, matrix.numBins);
+    std::array<float, maxBands> sums {};
 
-    for (int b = 0; b < matrix.numBands; ++b)
+    if (! gated)
     {
-        float target = 0.0f;
+        const float* e = emphasised.data();
 
-        if (! gated)
+#if ORVANE_FLOAT_LANES
+        for (int g = 0; g < matrix.numGroups(); ++g)
+        {
+            const float* weights = matrix.group (g);
+            const int end = std::min (matrix.groupEnd[(size_t) g], bins);
+            v4f sum {};
+
+            for (int k = matrix.groupFirst[(size_t) g]; k < end; ++k)
+                sum += load4 (weights + 4 * k) * e[k];
+
+            store4 (sums.data() + 4 * g, sum);
+        }
+#else
+        for (int b = 0; b < matrix.numBands; ++b)
         {
             const float* weights = matrix.row (b);
             const int end = std::min (matrix.endBin[(size_t) b], bins);
             float sum = 0.0f;
 
             for (int k = matrix.firstBin[(size_t) b]; k < end; ++k)
-                sum += weights[k] * emphasised[(size_t) k];
+                sum += weights[k] * e[k];
 
-            target = std::sqrt (std::max (0.0f, matrix.norm[(size_t) b] * sum));
+            sums[(size_t) b] = sum;
         }
+#endif
+    }
 
+    for (int b = 0; b < matrix.numBands; ++b)
+    {
+        const float target = gated ? 0.0f : std::sqrt (std::max (0.0f, matrix.norm[(size_t) b] * sums[(size_t) b]));
         rawBandLevels[(size_t) b] = target;
 
         if (! freeze)

@@ -189,6 +189,8 @@ private:
     BandMatrix matrix;
 
     // Input stage.
+    // The ring holds the last window twice over (sample i at i and at i + window), so that the
+    // window, oldest sample first, is always one run.
     std::vector<float> ring, window;
     int writePosition = 0, samplesSinceHop = 0;
     // Zeros written to the ring since its last other sample: a whole window of them transforms
@@ -200,7 +202,7 @@ private:
     std::atomic<float> inputLevel { 0.0f }, inputPeak { 0.0f };
 
     // Spectra.
-    std::vector<float> fftBuffer, power, emphasised, emphasisWeights, smoothed, frozen;
+    std::vector<float> power, emphasised, emphasisWeights, smoothed, frozen;
     bool emphasisStale = true;
     // The power spectrum holds only zeros (so the emphasised one does too), and a hop of zero
     // power no longer moves the smoothed spectrum: what a silent hop can skip.

@@ -487,6 +487,45 @@ TEST (ModulatorAnalyzer, BandMatrixFromResponses)
     EXPECT_EQ (m.row (0)[0], 0.0f);
 }
 
+// The band sums run four bands at a time; each band must still read exactly the plain sum of
+// its weighted bins, in bin order, whether or not the band count fills the last group.
+TEST (ModulatorAnalyzer, BandLevelsAreThePlainSumsOfTheirBins)
+{
+    const BarkAnalyzer bark;
+    signal_measure::Noise noise { 23u };
+
+    for (const int bands : { 24, 5, 1 })
+    {
+        auto entry = bark.entry;
+        entry.numBands = bands;
+        ModulatorAnalyzer a;
+        a.prepare (48000.0, 512);
+        a.setAnalyzer (entry, bark.responses.data(), (size_t) bands * 1024);
+        a.setEmphasis (0.0f); // unit weights: the emphasised spectrum is the power spectrum
+        a.setGateThreshold (0.0f);
+        a.setGateLevel (1.0f);
+        ASSERT_EQ (a.getNumBands(), bands);
+
+        float* power = a.getPowerSpectrumForWriting();
+
+        for (int k = 0; k < a.getNumBins(); ++k)
+            power[k] = std::abs (noise.next()) * (float) (1 + k % 7);
+
+        a.analyseHop();
+        const auto& m = a.getBandMatrix();
+
+        for (int b = 0; b < bands; ++b)
+        {
+            float sum = 0.0f;
+
+            for (int k = m.firstBin[(size_t) b]; k < m.endBin[(size_t) b]; ++k)
+                sum += m.row (b)[k] * power[k];
+
+            EXPECT_EQ (a.getRawBandLevels()[b], std::sqrt (std::max (0.0f, m.norm[(size_t) b] * sum))) << bands << " bands, band " << b;
+        }
+    }
+}
+
 TEST (ModulatorAnalyzer, PrepareAtAnotherBinCountEmptiesTheMatrix)
 {
     const BarkAnalyzer bark;
