@@ -657,13 +657,28 @@ void ModulatorAnalyzer::analyseHop() noexcept
         // Zero power: the emphasised spectrum is zero, and the smoothed one falls until a step
         // no longer changes it (it may stop just above zero), after which silent hops leave it.
         bool moved = false;
+        std::fill (emphasised.begin(), emphasised.end(), 0.0f);
+        float* sm = smoothed.data();
+        int k = 0;
 
-        for (int k = 0; k < numBins; ++k)
+#if ORVANE_FLOAT_LANES
+        v4i changed {};
+
+        for (; k + 4 <= numBins; k += 4)
         {
-            emphasised[(size_t) k] = 0.0f;
-            const float before = smoothed[(size_t) k];
-            smoothed[(size_t) k] += (0.0f - before) * smoothingCoefficient;
-            moved = moved || smoothed[(size_t) k] != before;
+            const v4f before = load4 (sm + k), after = before + (0.0f - before) * smoothingCoefficient;
+            store4 (sm + k, after);
+            changed |= after != before;
+        }
+
+        moved = (changed[0] | changed[1] | changed[2] | changed[3]) != 0;
+#endif
+
+        for (; k < numBins; ++k)
+        {
+            const float before = sm[k];
+            sm[k] += (0.0f - before) * smoothingCoefficient;
+            moved = moved || sm[k] != before;
         }
 
         smoothedSettled = ! moved;

@@ -69,8 +69,60 @@ void RealFft::transformHalf (int firstSpan) noexcept
     float* i = im.data();
     int offset = half - 2 * firstSpan; // the twiddles of the longer spans come first
 
+    int h = firstSpan;
+
+#if ORVANE_FLOAT_LANES
+    // Two stages (spans h and h / 2) in one pass while both are long enough: each value goes
+    // through the same butterflies as one stage at a time would take it, with half the loads
+    // and stores.
+    for (; h >= 8; h /= 4)
+    {
+        const int q = h / 2;
+        const float* w1r = stageRe.data() + offset;
+        const float* w1i = stageIm.data() + offset;
+        const float* w2r = w1r + h;
+        const float* w2i = w1i + h;
+
+        for (int b = 0; b < half; b += 2 * h)
+        {
+            float* r0 = r + b;
+            float* i0 = i + b;
+
+            for (int j = 0; j < q; j += 4)
+            {
+                const v4f x0r = load4 (r0 + j), x0i = load4 (i0 + j);
+                const v4f x1r = load4 (r0 + j + q), x1i = load4 (i0 + j + q);
+                const v4f x2r = load4 (r0 + j + h), x2i = load4 (i0 + j + h);
+                const v4f x3r = load4 (r0 + j + h + q), x3i = load4 (i0 + j + h + q);
+
+                // Span h: (x0, x2) turned by w1[j], (x1, x3) by w1[j + q].
+                const v4f a0r = x0r + x2r, a0i = x0i + x2i, d0r = x0r - x2r, d0i = x0i - x2i;
+                const v4f a1r = x1r + x3r, a1i = x1i + x3i, d1r = x1r - x3r, d1i = x1i - x3i;
+                const v4f t0r = load4 (w1r + j), t0i = load4 (w1i + j);
+                const v4f t1r = load4 (w1r + j + q), t1i = load4 (w1i + j + q);
+                const v4f a2r = d0r * t0r - d0i * t0i, a2i = d0r * t0i + d0i * t0r;
+                const v4f a3r = d1r * t1r - d1i * t1i, a3i = d1r * t1i + d1i * t1r;
+
+                // Span q: (a0, a1) and (a2, a3), both turned by w2[j].
+                const v4f t2r = load4 (w2r + j), t2i = load4 (w2i + j);
+                const v4f e0r = a0r - a1r, e0i = a0i - a1i, e1r = a2r - a3r, e1i = a2i - a3i;
+                store4 (r0 + j, a0r + a1r);
+                store4 (i0 + j, a0i + a1i);
+                store4 (r0 + j + q, e0r * t2r - e0i * t2i);
+                store4 (i0 + j + q, e0r * t2i + e0i * t2r);
+                store4 (r0 + j + h, a2r + a3r);
+                store4 (i0 + j + h, a2i + a3i);
+                store4 (r0 + j + h + q, e1r * t2r - e1i * t2i);
+                store4 (i0 + j + h + q, e1r * t2i + e1i * t2r);
+            }
+        }
+
+        offset += h + q;
+    }
+#endif
+
     // The long butterflies, four at a time.
-    for (int h = firstSpan; h >= 4; h /= 2)
+    for (; h >= 4; h /= 2)
     {
         const float* wr = stageRe.data() + offset;
         const float* wi = stageIm.data() + offset;
@@ -254,8 +306,11 @@ void RealFft::separatePower (float* power) noexcept
             pairAt (p, mirror - p);
     }
 
-    for (int p = 0; p < half; ++p)
-        power[reversed[(size_t) p]] = out[p];
+    // Into frequency order, gathering (bit reversal is its own inverse) so the stores run in order.
+    const int* from = reversed.data();
+
+    for (int k = 0; k < half; ++k)
+        power[k] = out[from[k]];
 }
 
 void RealFft::forward (const float* input, float* bins) noexcept
