@@ -72,10 +72,13 @@ void RealFft::transformHalf (int firstSpan) noexcept
     int h = firstSpan;
 
 #if ORVANE_FLOAT_LANES
+    // With lanes, the stages of spans 8 and 4 run with the last two, inside blocks of 16.
+    const int shortestPass = half >= 16 ? 16 : 4;
+
     // Two stages (spans h and h / 2) in one pass while both are long enough: each value goes
     // through the same butterflies as one stage at a time would take it, with half the loads
     // and stores.
-    for (; h >= 8; h /= 4)
+    for (; h >= 2 * shortestPass; h /= 4)
     {
         const int q = h / 2;
         const float* w1r = stageRe.data() + offset;
@@ -119,10 +122,12 @@ void RealFft::transformHalf (int firstSpan) noexcept
 
         offset += h + q;
     }
+#else
+    const int shortestPass = 4;
 #endif
 
     // The long butterflies, four at a time.
-    for (; h >= 4; h /= 2)
+    for (; h >= shortestPass; h /= 2)
     {
         const float* wr = stageRe.data() + offset;
         const float* wi = stageIm.data() + offset;
@@ -188,10 +193,37 @@ void RealFft::transformHalf (int firstSpan) noexcept
         d = __builtin_shufflevector (t1, t3, 2, 3, 6, 7);
     };
 
+    // The stages of spans 8 and 4 still to run (h is the longest), on the four vectors of a block.
+    auto butterfly = [] (v4f& ar, v4f& ai, v4f& cr, v4f& ci, const float* wr, const float* wi)
+    {
+        const v4f dr = ar - cr, di = ai - ci, tr = load4 (wr), ti = load4 (wi);
+        ar = ar + cr;
+        ai = ai + ci;
+        cr = dr * tr - di * ti;
+        ci = dr * ti + di * tr;
+    };
+    const float* w8r = stageRe.data() + half - 16;
+    const float* w8i = stageIm.data() + half - 16;
+    const float* w4r = stageRe.data() + half - 8;
+    const float* w4i = stageIm.data() + half - 8;
+
     for (; b + 16 <= half; b += 16)
     {
         v4f x0r = load4 (r + b), x1r = load4 (r + b + 4), x2r = load4 (r + b + 8), x3r = load4 (r + b + 12);
         v4f x0i = load4 (i + b), x1i = load4 (i + b + 4), x2i = load4 (i + b + 8), x3i = load4 (i + b + 12);
+
+        if (h >= 8)
+        {
+            butterfly (x0r, x0i, x2r, x2i, w8r, w8i);
+            butterfly (x1r, x1i, x3r, x3i, w8r + 4, w8i + 4);
+        }
+
+        if (h >= 4)
+        {
+            butterfly (x0r, x0i, x1r, x1i, w4r, w4i);
+            butterfly (x2r, x2i, x3r, x3i, w4r, w4i);
+        }
+
         transpose (x0r, x1r, x2r, x3r);
         transpose (x0i, x1i, x2i, x3i);
 
