@@ -15,6 +15,16 @@ namespace
 constexpr double snapshotFramePeriodMs = 12.5;
 constexpr float maxInput = 1.0e6f; // +120 dBFS
 
+// A non-finite sample would poison the low cut and the spectra until the next prepare; an
+// absurdly large one would overflow the powers. Neither is audio.
+inline float limitInput (float x) noexcept
+{
+    if (! (x >= -maxInput && x <= maxInput))
+        return std::isfinite (x) ? std::copysign (maxInput, x) : 0.0f;
+
+    return x;
+}
+
 // The trim and loop ranges and loop mode of a sequence brought into range, so a sequence
 // handed over without normalising cannot send the player outside its frames.
 struct PlayRanges
@@ -345,20 +355,62 @@ void ModulatorAnalyzer::writeSamples (const float* left, const float* right, int
         // Kept here rather than in the callers' variables, which the ring's stores could alias.
         double sum = sumSquares;
         float top = peak;
+        int k = 0;
 
-        for (int k = 0; k < n; ++k)
+#if ORVANE_FLOAT_LANES
+        // Without the low cut, four samples at a time. The sum of squares runs in four partial
+        // sums of doubles: only its last double bits can differ from a sum in sample order.
+        if (! lowCut && left != nullptr)
+        {
+            const float* l = left + i;
+            const float* r = right != nullptr ? right + i : nullptr;
+            v2d lowSum {}, highSum {};
+            v4i top4 {};
+
+            for (; k + 4 <= n; k += 4)
+            {
+                v4f x = r != nullptr ? (load4 (l + k) + load4 (r + k)) * 0.5f : load4 (l + k);
+                x *= inputGain;
+                const v4i inRange = (x >= -maxInput) & (x <= maxInput);
+
+                if ((inRange[0] & inRange[1] & inRange[2] & inRange[3]) == 0)
+                    for (int lane = 0; lane < 4; ++lane)
+                        x[lane] = limitInput (x[lane]);
+
+                const v2d lo = __builtin_convertvector (__builtin_shufflevector (x, x, 0, 1), v2d);
+                const v2d hi = __builtin_convertvector (__builtin_shufflevector (x, x, 2, 3), v2d);
+                lowSum += lo * lo;
+                highSum += hi * hi;
+
+                // Magnitudes as bits: for non-negative floats the integer order is the same.
+                const v4i magnitude = (v4i) x & 0x7fffffff;
+                const v4i larger = magnitude > top4;
+                top4 = (larger & magnitude) | (~larger & top4);
+
+                store4 (out + k, x);
+                store4 (mirror + k, x);
+                const v4i sound = x != 0.0f;
+
+                if ((sound[0] | sound[1] | sound[2] | sound[3]) != 0)
+                    lastSound = k + (sound[3] ? 3 : sound[2] ? 2 : sound[1] ? 1 : 0);
+            }
+
+            sum += (lowSum[0] + highSum[0]) + (lowSum[1] + highSum[1]);
+            const int topBits = std::max (std::max (top4[0], top4[1]), std::max (top4[2], top4[3]));
+            float blockTop;
+            std::memcpy (&blockTop, &topBits, sizeof (blockTop));
+            top = std::max (top, blockTop);
+        }
+#endif
+
+        for (; k < n; ++k)
         {
             float x = 0.0f;
 
             if (left != nullptr)
                 x = right != nullptr ? (left[i + k] + right[i + k]) * 0.5f : left[i + k];
 
-            x *= inputGain;
-
-            // A non-finite sample would poison the low cut and the spectra until the next
-            // prepare; an absurdly large one would overflow the powers. Neither is audio.
-            if (! (x >= -maxInput && x <= maxInput))
-                x = std::isfinite (x) ? std::copysign (maxInput, x) : 0.0f;
+            x = limitInput (x * inputGain);
 
             sum += (double) x * x;
             top = std::max (top, std::abs (x));
