@@ -397,6 +397,18 @@ void SynthEngine::renderVoices (int start, int end, double ppqAtStart)
     // its end is only looked for where a piece ends.
     int chunkStart = start;
 
+    // With no voice sounding there is nothing to render or rebuild: only the ticks (the grain
+    // clock) move on, in as few steps as they fall.
+    while (voicesSilent && chunkStart < end)
+    {
+        if (samplesSinceTick >= samplesPerTick)
+            tick (f, m);
+
+        const int n = (int) std::min<int64_t> (end - chunkStart, samplesPerTick - samplesSinceTick);
+        setClockSamples (samplesSinceTick + n);
+        chunkStart += n;
+    }
+
     while (chunkStart < end)
     {
         if (samplesSinceTick >= samplesPerTick)
@@ -407,11 +419,8 @@ void SynthEngine::renderVoices (int start, int end, double ppqAtStart)
             tick (f, m);
         }
 
-        for (int i = 0; i < maxVoices; ++i)
+        auto rebuild = [&] (int i)
         {
-            if (tableOffset (i) != samplesSinceTick)
-                continue;
-
             renderVoiceUpTo (i, chunkStart, chunkStart);
             auto& voice = voices[(size_t) i];
 
@@ -420,6 +429,32 @@ void SynthEngine::renderVoices (int start, int end, double ppqAtStart)
                 voice.flipTable();
                 voice.buildPeriodTable (voice.getCurrentTable(), carrier.getCurrentSlot(), carrier, voice.getLastPitch());
             }
+        };
+
+        // The voices whose rebuild point this is, in pool order: those of the one group due
+        // here (the group of a voice is a self-inverse shuffle of its index mod tableGroups),
+        // or, where a very short tick makes offsets coincide, whichever are due.
+        int due = 0, dueGroup = 0;
+
+        for (int g = 0; g < tableGroups; ++g)
+        {
+            if (tableOffsets[(size_t) g] == samplesSinceTick)
+            {
+                ++due;
+                dueGroup = g;
+            }
+        }
+
+        if (due == 1)
+        {
+            for (int i = tableGroup (dueGroup); i < maxVoices; i += tableGroups)
+                rebuild (i);
+        }
+        else if (due > 1)
+        {
+            for (int i = 0; i < maxVoices; ++i)
+                if (tableOffset (i) == samplesSinceTick)
+                    rebuild (i);
         }
 
         const int n = (int) std::min<int64_t> (end - chunkStart, nextTableRebuild() - samplesSinceTick);
@@ -434,7 +469,7 @@ void SynthEngine::renderVoices (int start, int end, double ppqAtStart)
 
     // Every sounding voice plays: the pool's, and voices outside a shrunken pool while they
     // fade out.
-    for (int i = 0; i < maxVoices; ++i)
+    for (int i = 0; i < maxVoices && ! voicesSilent; ++i)
         renderVoiceUpTo (i, end, end);
 
     if (filterRuns)
