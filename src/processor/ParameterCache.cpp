@@ -7,6 +7,9 @@ void ParameterCache::fill (juce::AudioProcessorValueTreeState& state)
 {
     auto& table = parameterTable();
 
+    for (auto& indices : indicesOfKind)
+        indices.clear();
+
     for (int i = 0; i < kNumParameters; ++i)
     {
         auto* p = state.getParameter (table[(size_t) i].id);
@@ -18,6 +21,9 @@ void ParameterCache::fill (juce::AudioProcessorValueTreeState& state)
         lastSent[(size_t) i] = p != nullptr ? p->getValue() : 0.0f;
         lastValue[(size_t) i] = p != nullptr ? p->convertFrom0to1 (lastSent[(size_t) i]) : 0.0f;
         lastStored[(size_t) i] = p != nullptr ? storedValue (i) : 0.0f;
+
+        if (p != nullptr)
+            indicesOfKind[(size_t) kinds[(size_t) i]].push_back (i);
     }
 }
 
@@ -79,21 +85,41 @@ void ParameterCache::pushChangedParameters (ParameterReceiver* engine)
     if (engine == nullptr)
         return;
 
-    for (int i = 0; i < kNumParameters; ++i)
+    // First find what changed, kind by kind (a loop without a switch per parameter); then, in
+    // the rare block where something did, handle the changes in index order. A NaN never
+    // compares equal, so it counts as changed.
+    std::array<float, kNumParameters> stored;
+    std::array<bool, kNumParameters> changed {};
+    int numChanged = 0;
+
+    auto scan = [&] (Kind kind, auto&& read)
     {
-        auto* p = parameters[(size_t) i];
+        for (const int i : indicesOfKind[(size_t) kind])
+        {
+            const float value = read (parameters[(size_t) i]);
 
-        if (p == nullptr)
+            if (! (value == lastStored[(size_t) i]))
+            {
+                stored[(size_t) i] = value;
+                changed[(size_t) i] = true;
+                ++numChanged;
+            }
+        }
+    };
+
+    scan (Kind::floating, [] (juce::RangedAudioParameter* p) { return static_cast<juce::AudioParameterFloat*> (p)->get(); });
+    scan (Kind::integer, [] (juce::RangedAudioParameter* p) { return (float) static_cast<juce::AudioParameterInt*> (p)->get(); });
+    scan (Kind::choice, [] (juce::RangedAudioParameter* p) { return (float) static_cast<juce::AudioParameterChoice*> (p)->getIndex(); });
+    scan (Kind::other, [] (juce::RangedAudioParameter* p) { return p->getValue(); });
+
+    for (int i = 0; i < kNumParameters && numChanged > 0; ++i)
+    {
+        if (! changed[(size_t) i])
             continue;
 
-        // Unchanged since the last block (a NaN never compares equal and goes on).
-        const float stored = storedValue (i);
-
-        if (stored == lastStored[(size_t) i])
-            continue;
-
-        lastStored[(size_t) i] = stored;
-        const auto v = p->getValue();
+        --numChanged;
+        lastStored[(size_t) i] = stored[(size_t) i];
+        const auto v = parameters[(size_t) i]->getValue();
 
         // A NaN never compares equal: it goes to send(), which drops it.
         if (! (v == lastSent[(size_t) i]))

@@ -2,6 +2,8 @@
 
 #include "ParameterTable.h"
 
+#include <vector>
+
 #include "engine/ParameterReceiver.h"
 
 // The processor's one path for parameter values into the engine: remembers what was last
@@ -35,5 +37,7 @@ private:
 
     std::array<juce::RangedAudioParameter*, kNumParameters> parameters {};
     std::array<Kind, kNumParameters> kinds {};
+    // The indices of each kind, so the per-block scan reads each kind in a loop of its own.
+    std::array<std::vector<int>, 4> indicesOfKind;
     std::array<float, kNumParameters> lastSent {}, lastValue {}, lastStored {};
 };
