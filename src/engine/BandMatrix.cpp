@@ -78,4 +78,11 @@ void buildBandMatrix (BandMatrix& matrix, const AnalyzerEntry& entry, const floa
         matrix.groupFirst[(size_t) g] = first;
         matrix.groupEnd[(size_t) g] = end;
     }
+
+    matrix.longestGroup = 0;
+
+    for (int g = 1; g < matrix.numGroups(); ++g)
+        if (matrix.groupEnd[(size_t) g] - matrix.groupFirst[(size_t) g]
+            > matrix.groupEnd[(size_t) matrix.longestGroup] - matrix.groupFirst[(size_t) matrix.longestGroup])
+            matrix.longestGroup = g;
 }

@@ -27,6 +27,7 @@ struct BandMatrix
     std::vector<float> groupWeights;                             // per group numBins x 4
     std::array<int, maxBands / bandsPerGroup> groupFirst {};     // the union of the group's ranges
     std::array<int, maxBands / bandsPerGroup> groupEnd {};
+    int longestGroup = 0;                                        // the group of the widest union
 
     const float* row (int band) const noexcept { return weights.data() + (size_t) band * (size_t) numBins; }
     int numGroups() const noexcept { return (numBands + bandsPerGroup - 1) / bandsPerGroup; }

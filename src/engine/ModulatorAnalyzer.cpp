@@ -263,6 +263,15 @@ void ModulatorAnalyzer::setTransport (double bpm, double ppqPosition, bool isRun
 void ModulatorAnalyzer::updateEnvelopeCoefficients() noexcept
 {
     const double d = hopLength / std::max (sampleRate, 1.0);
+
+    // Called every block: the exponentials only when something they depend on changed.
+    if (d == coefficientsHop && attackMs == coefficientsAttack && releaseMs == coefficientsRelease)
+        return;
+
+    coefficientsHop = d;
+    coefficientsAttack = attackMs;
+    coefficientsRelease = releaseMs;
+
     auto coefficient = [d] (float ms)
     {
         const double c = 1.0 - std::exp (-d / std::max ((double) ms * 0.001, 0.00001));
@@ -746,17 +755,40 @@ void ModulatorAnalyzer::analyseHop() noexcept
         const float* e = emphasised.data();
 
 #if ORVANE_FLOAT_LANES
+        // Each group's sum is one chain of additions; the longest group's chain runs alongside
+        // the others', so that two chains are always under way.
+        const int longest = matrix.longestGroup;
+        const float* longWeights = matrix.group (longest);
+        const int longEnd = std::min (matrix.groupEnd[(size_t) longest], bins);
+        int longK = matrix.groupFirst[(size_t) longest];
+        v4f longSum {};
+
         for (int g = 0; g < matrix.numGroups(); ++g)
         {
+            if (g == longest)
+                continue;
+
             const float* weights = matrix.group (g);
             const int end = std::min (matrix.groupEnd[(size_t) g], bins);
+            int k = matrix.groupFirst[(size_t) g];
             v4f sum {};
 
-            for (int k = matrix.groupFirst[(size_t) g]; k < end; ++k)
+            for (; k < end && longK < longEnd; ++k, ++longK)
+            {
+                sum += load4 (weights + 4 * k) * e[k];
+                longSum += load4 (longWeights + 4 * longK) * e[longK];
+            }
+
+            for (; k < end; ++k)
                 sum += load4 (weights + 4 * k) * e[k];
 
             store4 (sums.data() + 4 * g, sum);
         }
+
+        for (; longK < longEnd; ++longK)
+            longSum += load4 (longWeights + 4 * longK) * e[longK];
+
+        store4 (sums.data() + 4 * longest, longSum);
 #else
         for (int b = 0; b < matrix.numBands; ++b)
         {

@@ -216,6 +216,10 @@ private:
     std::atomic<int> publishedNumBands { 0 };
     float attackMs = 2.0f, releaseMs = 40.0f;
     float attackCoefficient = 0.0f, releaseCoefficient = 0.0f;
+    // What the coefficients were last worked out for (a NaN time never matches, so it is
+    // always worked out again, as before).
+    double coefficientsHop = -1.0;
+    float coefficientsAttack = -1.0f, coefficientsRelease = -1.0f;
     float emphasisSlope = 3.0f, gateThreshold = 0.0003f;
     bool freeze = false;
     float gateLevel = 0.0f;
