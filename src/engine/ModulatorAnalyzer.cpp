@@ -747,6 +747,12 @@ void ModulatorAnalyzer::analyseHop() noexcept
 
     // With zero power every band's sum is zero: no need to add it up.
     const bool gated = powerSilent || gateThreshold > gateLevel;
+
+    // Gated, with every level already at zero (after a long silence), the hop leaves the
+    // bands exactly as they are.
+    if (gated && bandsAtRest)
+        return;
+
     const int bins = std::min (numBins, matrix.numBins);
     std::array<float, maxBands> sums {};
 
@@ -804,17 +810,21 @@ void ModulatorAnalyzer::analyseHop() noexcept
 #endif
     }
 
+    bool atRest = gated;
+
     for (int b = 0; b < matrix.numBands; ++b)
     {
         const float target = gated ? 0.0f : std::sqrt (std::max (0.0f, matrix.norm[(size_t) b] * sums[(size_t) b]));
         rawBandLevels[(size_t) b] = target;
+        float& level = bandLevels[(size_t) b];
 
         if (! freeze)
-        {
-            float& level = bandLevels[(size_t) b];
             level += (target - level) * (target > level ? attackCoefficient : releaseCoefficient);
-        }
+
+        atRest = atRest && level == 0.0f;
     }
+
+    bandsAtRest = atRest;
 }
 
 void ModulatorAnalyzer::updateEmphasis() noexcept

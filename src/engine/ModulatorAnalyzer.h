@@ -223,6 +223,9 @@ private:
     float emphasisSlope = 3.0f, gateThreshold = 0.0003f;
     bool freeze = false;
     float gateLevel = 0.0f;
+    // The last hop was gated and left every raw and smoothed band level at zero. Only that
+    // hop's loop sets a level other than zero, so the next gated hop has nothing to change.
+    bool bandsAtRest = false;
 
     // Sequence player.
     int source = 0;
