@@ -152,6 +152,8 @@ void ChorusCore::process (float* left, float* right, int startSample, int endSam
     // The four reads span k .. k + 3 of the line.
     const float longestDelay = (float) (lineSize - 4);
     const bool dryOnly = mix <= 0.0f;
+    // Steps under a whole cycle keep every phase in [0, 1) (all but absurdly low rates).
+    const bool phasesInCycle = std::max ({ increment[0], increment[1], increment[2], increment[3] }) < 1.0f;
 
     // In runs: first the two delays of every sample (the oscillators and the smoothing owe
     // nothing to the audio), then the audio, with the same operations in the same order as
@@ -164,13 +166,17 @@ void ChorusCore::process (float* left, float* right, int startSample, int endSam
         const int n = std::min (run, endSample - first);
         // A settled glide stays where it is: each step would add nothing.
         const bool gliding = base + (baseTarget - base) * smoothing != base || depth + (depthTarget - depth) * smoothing != depth;
+        // The shortest delay of the run.
+        float shortest = longestDelay;
 
 #if ORVANE_FLOAT_LANES
-        if (curve != nullptr)
+        if (curve != nullptr && phasesInCycle)
         {
-            // The four oscillators side by side.
+            // The four oscillators side by side. Each phase lies in [0, 1), so a position's
+            // whole part is at most tableMask - 1 and its two entries are one 8-byte read.
             v4f phases = load4 (phase);
             const v4f increments = load4 (increment);
+            v4f least = longestDelay - v4f {};
 
             for (int k = 0; k < n; ++k)
             {
@@ -182,14 +188,18 @@ void ChorusCore::process (float* left, float* right, int startSample, int endSam
 
                 const v4f position = phases * (float) Wavetable::tableMask;
                 const v4i whole = __builtin_convertvector (position, v4i);
-                const v4f a { curve[whole[0] & (int) Wavetable::tableMask], curve[whole[1] & (int) Wavetable::tableMask],
-                              curve[whole[2] & (int) Wavetable::tableMask], curve[whole[3] & (int) Wavetable::tableMask] };
-                const v4f b { curve[(whole[0] + 1) & (int) Wavetable::tableMask], curve[(whole[1] + 1) & (int) Wavetable::tableMask],
-                              curve[(whole[2] + 1) & (int) Wavetable::tableMask], curve[(whole[3] + 1) & (int) Wavetable::tableMask] };
+                const v4f pairs01 = __builtin_shufflevector (load2 (curve + whole[0]), load2 (curve + whole[1]), 0, 1, 2, 3);
+                const v4f pairs23 = __builtin_shufflevector (load2 (curve + whole[2]), load2 (curve + whole[3]), 0, 1, 2, 3);
+                const v4f a = __builtin_shufflevector (pairs01, pairs23, 0, 2, 4, 6);
+                const v4f b = __builtin_shufflevector (pairs01, pairs23, 1, 3, 5, 7);
                 const v4f c = a + (b - a) * (position - __builtin_convertvector (whole, v4f));
 
-                delaysL[k] = std::min ((base + depth * 0.5f * (c[0] + c[2])) * rate, longestDelay);
-                delaysR[k] = std::min ((base + depth * 0.5f * (c[1] + c[3])) * rate, longestDelay);
+                // Lane 0 the left delay (oscillators 0 and 2), lane 1 the right (1 and 3).
+                const v4f delays = (base + depth * 0.5f * (c + __builtin_shufflevector (c, c, 2, 3, 0, 1))) * rate;
+                const v4f limited = longestDelay < delays ? longestDelay : delays;
+                delaysL[k] = limited[0];
+                delaysR[k] = limited[1];
+                least = limited < least ? limited : least;
 
                 // Wrapped every sample, so that where a block is cut never changes the rounding.
                 phases += increments;
@@ -197,6 +207,7 @@ void ChorusCore::process (float* left, float* right, int startSample, int endSam
             }
 
             store4 (phase, phases);
+            shortest = std::min (least[0], least[1]);
         }
         else
 #endif
@@ -211,6 +222,7 @@ void ChorusCore::process (float* left, float* right, int startSample, int endSam
 
                 delaysL[k] = std::min ((base + depth * 0.5f * (control (phase[0]) + control (phase[2]))) * rate, longestDelay);
                 delaysR[k] = std::min ((base + depth * 0.5f * (control (phase[1]) + control (phase[3]))) * rate, longestDelay);
+                shortest = std::min (shortest, std::min (delaysL[k], delaysR[k]));
 
                 // Wrapped every sample, so that where a block is cut never changes the rounding.
                 for (int o = 0; o < numOscillators; ++o)
@@ -227,11 +239,6 @@ void ChorusCore::process (float* left, float* right, int startSample, int endSam
         // When every read of the run lies further back than the run is long, no read meets an
         // entry the run itself writes: the reads and the mix then go four samples at a time,
         // and only the feedback filters run sample by sample.
-        float shortest = delaysL[0];
-
-        for (int k = 0; k < n; ++k)
-            shortest = std::min (shortest, std::min (delaysL[k], delaysR[k]));
-
         if (shortest >= (float) n)
         {
             writtenPeak = std::max (writtenPeak, processRun (left + first, right + first, delaysL, delaysR, n, dryOnly));
