@@ -176,7 +176,7 @@ void ChorusCore::process (float* left, float* right, int startSample, int endSam
             // whole part is at most tableMask - 1 and its two entries are one 8-byte read.
             v4f phases = load4 (phase);
             const v4f increments = load4 (increment);
-            v4f least = longestDelay - v4f {};
+            v4f least = longestDelay + v4f {};
 
             for (int k = 0; k < n; ++k)
             {
