@@ -1,8 +1,8 @@
 #include "CompressorModule.h"
 
 #include "CompressorGain.h"
+#include "CompressorGainLanes.h"
 #include "SampleGuard.h"
-#include "engine/LogExpLanes.h"
 #include "engine/SilentSpan.h"
 
 #include <algorithm>
@@ -56,13 +56,7 @@ void CompressorModule::process (float* left, float* right, int startSample, int 
     // floor, the gain is worked out exactly as one sample at a time would; in the knee and
     // above, to within a few parts in 10^7.
     constexpr int run = 64;
-    const float slope = 1.0f / ratio - 1.0f;
-    const float halfKnee = kneeDb * 0.5f;
-    const float silentGainDb = compressorGainDb (silentLevelDb, thresholdDb, ratio, kneeDb);
-    // A detector below this level is under the knee by a margin far wider than the log's
-    // error: its gain change is exactly 0 (and its gain exactly the make-up gain).
-    const float belowKnee = (float) std::pow (10.0, ((double) thresholdDb - (double) halfKnee - 0.01) / 20.0);
-    const bool silentIsUnity = silentGainDb == 0.0f && ! std::signbit (silentGainDb);
+    const CompressorGainLanes law (thresholdDb, ratio, kneeDb, detectorFloor, silentLevelDb);
     // The detector's two possible steps: toward a larger input at the attack rate, else at the
     // release rate; (1 - c) * x is worked out for both ahead of the recursion.
     const float attackKeep = 1.0f - attackCoefficient, releaseKeep = 1.0f - releaseCoefficient;
@@ -128,32 +122,10 @@ void CompressorModule::process (float* left, float* right, int startSample, int 
             std::fill (makeups, makeups + n, makeup);
         }
 
-        for (int k = n; k < (n + 3) / 4 * 4; ++k)
+        for (int k = n; k < (n + 7) / 8 * 8; ++k)
             detectors[k] = makeups[k] = 0.0f;
 
-        for (int k = 0; k < n; k += 4)
-        {
-            const v4f d = load4 (detectors + k);
-            const v4i floored = d <= detectorFloor;
-            const v4i quiet = d < belowKnee;
-            const v4i unity = silentIsUnity ? quiet : (quiet & ~floored);
-
-            if ((unity[0] & unity[1] & unity[2] & unity[3]) != 0)
-            {
-                store4 (gainsDb + k, v4f {});
-                store4 (gains + k, load4 (makeups + k));
-                continue;
-            }
-
-            const v4f levelDb = floored ? silentLevelDb : log2Lanes (floored ? 1.0f : d) * 6.02059991327962390f;
-            const v4f over = levelDb - thresholdDb;
-            const v4f intoKnee = over + halfKnee;
-            v4f g = over > halfKnee ? slope * over : slope * intoKnee * intoKnee / (2.0f * kneeDb);
-            g = over < -halfKnee ? 0.0f : g;
-            g = floored ? silentGainDb : g;
-            store4 (gainsDb + k, g);
-            store4 (gains + k, exp2Lanes (g * 0.166096404744368117f) * load4 (makeups + k));
-        }
+        law.apply (detectors, makeups, gains, gainsDb, n);
 
         for (int k = 0; k < n; ++k)
         {
