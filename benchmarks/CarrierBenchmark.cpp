@@ -4,6 +4,7 @@
 #include "engine/CarrierSource.h"
 #include "engine/NoteVoice.h"
 #include "engine/StaticDspTables.h"
+#include "engine/WideLanes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -102,6 +103,8 @@ void voiceRender (benchmark::State& state)
 
     const auto numVoices = (int) state.range (0);
     carrier.source.setUnisonCount ((int) state.range (1));
+    // Where the CPU has no AVX2 both settings run the four-lane paths.
+    wide_lanes::setAllowed (state.range (2) != 0);
     carrier.source.setUnisonDetune (0.3f);
 
     std::vector<std::unique_ptr<NoteVoice>> voices;
@@ -159,6 +162,8 @@ void voiceRender (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 
+    wide_lanes::setAllowed (true);
+
     state.SetItemsProcessed (state.iterations() * blockSize);
     // Share of one core at 48 kHz: seconds of CPU per second of audio.
     state.counters["realtime_load"] = benchmark::Counter ((double) blockSize / rate,
@@ -168,4 +173,4 @@ void voiceRender (benchmark::State& state)
 
 BENCHMARK (grainRebuild)->Arg (0)->Arg (7)->ArgName ("formantMod")->Unit (benchmark::kMicrosecond);
 BENCHMARK (periodTable)->ArgsProduct ({ { 48, 60, 66, 67, 72, 84, 96, 127 }, { 0, 1 } })->ArgNames ({ "note", "longGrains" })->Unit (benchmark::kMicrosecond);
-BENCHMARK (voiceRender)->ArgsProduct ({ { 1, 8 }, { 1, 8 } })->ArgNames ({ "voices", "unison" })->Unit (benchmark::kMicrosecond);
+BENCHMARK (voiceRender)->ArgsProduct ({ { 1, 8 }, { 1, 3, 8 }, { 0, 1 } })->ArgNames ({ "voices", "unison", "wide" })->Unit (benchmark::kMicrosecond);

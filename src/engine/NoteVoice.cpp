@@ -3,6 +3,7 @@
 #include "DspMath.h"
 #include "FloatLanes.h"
 #include "RandomGenerator.h"
+#include "WideLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -139,6 +140,85 @@ inline float readTable (const float* table, int mask, float position) noexcept
     const float t = position - floored;
     return catmullRom (t, table[(i - 1) & mask], table[i & mask], table[(i + 1) & mask], table[(i + 2) & mask]);
 }
+
+#if ORVANE_WIDE_LANES
+typedef float v8f __attribute__ ((vector_size (32)));
+typedef int v8i __attribute__ ((vector_size (32)));
+
+ORVANE_WIDE_TARGET inline v8f load8 (const float* p) noexcept
+{
+    v8f v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+ORVANE_WIDE_TARGET inline void store8 (float* p, v8f v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+
+// Two groups of four floats side by side.
+ORVANE_WIDE_TARGET inline v8f join (const float* low, const float* high) noexcept
+{
+    return __builtin_shufflevector (load4 (low), load4 (high), 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+// catmullRom4 on eight lanes, the same operations in the same order.
+ORVANE_WIDE_TARGET inline v8f catmullRom8 (v8f t, v8f y0, v8f y1, v8f y2, v8f y3) noexcept
+{
+    return y1 + t * ((y2 - y0) * 0.5f
+                     + t * ((2.0f * y2 + y0 - (5.0f * y1 + y3) * 0.5f)
+                            + t * ((3.0f * (y1 - y2) - y0 + y3) * 0.5f)));
+}
+
+// NoteVoice::readBlended's four-lane loop eight samples at a time: sample s and s + 4 share
+// a register, one in each half, so that every shuffle stays inside its half. Returns where it
+// stopped.
+ORVANE_WIDE_TARGET int readBlendedWide (int i, int end, int count, const float* previous, const float* change, float length,
+                                        const float* mixes, const float* const* phasesOf, const float* const* gainsLeft,
+                                        const float* const* gainsRight, float* left, float* right) noexcept
+{
+    for (; i + 8 <= end; i += 8)
+    {
+        const v8f mix = load8 (mixes + i);
+        const v8f mixOf[4] { __builtin_shufflevector (mix, mix, 0, 0, 0, 0, 4, 4, 4, 4),
+                             __builtin_shufflevector (mix, mix, 1, 1, 1, 1, 5, 5, 5, 5),
+                             __builtin_shufflevector (mix, mix, 2, 2, 2, 2, 6, 6, 6, 6),
+                             __builtin_shufflevector (mix, mix, 3, 3, 3, 3, 7, 7, 7, 7) };
+        v8f sumLeft = load8 (left + i), sumRight = load8 (right + i);
+
+        for (int j = 0; j < count; ++j)
+        {
+            const v8f position = length * load8 (phasesOf[j] + i);
+            const v8i k = __builtin_convertvector (position, v8i); // phases >= 0: truncation is floor
+            const v8f t = position - __builtin_convertvector (k, v8f);
+            int at[8];
+            std::memcpy (at, &k, sizeof (at));
+
+            v8f p[4];
+
+            for (int lane = 0; lane < 4; ++lane)
+                p[lane] = join (previous + at[lane] - 1, previous + at[lane + 4] - 1)
+                          + mixOf[lane] * join (change + at[lane] - 1, change + at[lane + 4] - 1);
+
+            const v8f low01 = __builtin_shufflevector (p[0], p[1], 0, 8, 1, 9, 4, 12, 5, 13);
+            const v8f high01 = __builtin_shufflevector (p[0], p[1], 2, 10, 3, 11, 6, 14, 7, 15);
+            const v8f low23 = __builtin_shufflevector (p[2], p[3], 0, 8, 1, 9, 4, 12, 5, 13);
+            const v8f high23 = __builtin_shufflevector (p[2], p[3], 2, 10, 3, 11, 6, 14, 7, 15);
+            const v8f y0 = __builtin_shufflevector (low01, low23, 0, 1, 8, 9, 4, 5, 12, 13);
+            const v8f y1 = __builtin_shufflevector (low01, low23, 2, 3, 10, 11, 6, 7, 14, 15);
+            const v8f y2 = __builtin_shufflevector (high01, high23, 0, 1, 8, 9, 4, 5, 12, 13);
+            const v8f y3 = __builtin_shufflevector (high01, high23, 2, 3, 10, 11, 6, 7, 14, 15);
+            const v8f x = catmullRom8 (t, y0, y1, y2, y3);
+
+            sumLeft = sumLeft + load8 (gainsLeft[j] + i) * x;
+            sumRight = sumRight + load8 (gainsRight[j] + i) * x;
+        }
+
+        store8 (left + i, sumLeft);
+        store8 (right + i, sumRight);
+    }
+
+    return i;
+}
+#endif
 } // namespace
 
 NoteVoice::NoteVoice()
@@ -931,6 +1011,11 @@ void NoteVoice::readBlended (int start, int end, int count, const CarrierSource&
     }
 
     int i = start;
+
+#if ORVANE_WIDE_LANES
+    if (wide_lanes::enabled())
+        i = readBlendedWide (i, end, count, previous, change, length, mixes, phasesOf, gainsLeft, gainsRight, left, right);
+#endif
 
 #if ORVANE_FLOAT_LANES
     for (; i + 4 <= end; i += 4)
