@@ -894,20 +894,30 @@ void NoteVoice::runPhases (int start, int end, const float* const* detune, float
     const float* pitch = pitchBuffer.getChannel (0);
     const auto inverseRate = (float) (1.0 / sampleRate);
     float* mixes = mixBuffer.data();
-    float* phaseOut = phaseBuffer.data();
     const float clock = tableClock;
     float phase[(size_t) count];
+    // Local copies: the stores below could otherwise be taken to change them.
+    const float* steps[(size_t) count];
+    float* phaseOut[(size_t) count];
 
     for (int j = 0; j < count; ++j)
+    {
         phase[j] = phases[(size_t) j];
+        steps[j] = detune[j];
+        phaseOut[j] = phaseBuffer.data() + (size_t) (j * blockSize);
+    }
+
+    // From the clock at the start rather than summed step by step: a voice renders up to a
+    // whole tick in one piece, over which a running sum would drift.
+    for (int i = start; i < end; ++i)
+        mixes[i] = std::min (1.0f, clock + (float) (i - start) * clockStep);
 
     // The pitch rarely changes from one sample to the next: the exponential is taken only
     // when it does.
     float cachedPitch = std::numeric_limits<float>::quiet_NaN();
     float increment = 0.0f;
 
-    // The phases wait on the sample before; the step and the cross-fade weight, worked out
-    // alongside, fill that wait.
+    // The phases wait on the sample before; the oscillators side by side fill that wait.
     for (int i = start; i < end; ++i)
     {
         if (pitch[i] != cachedPitch)
@@ -916,14 +926,10 @@ void NoteVoice::runPhases (int start, int end, const float* const* detune, float
             increment = 440.0f * std::exp2 ((cachedPitch - 69.0f) * (1.0f / 12.0f)) * inverseRate;
         }
 
-        // From the clock at the start rather than summed step by step: a voice renders up to
-        // a whole tick in one piece, over which a running sum would drift.
-        mixes[i] = std::min (1.0f, clock + (float) (i - start) * clockStep);
-
         for (int j = 0; j < count; ++j)
         {
-            phase[j] = advance (phase[j] + increment * detune[j][i]);
-            phaseOut[j * blockSize + i] = phase[j];
+            phase[j] = advance (phase[j] + increment * steps[j][i]);
+            phaseOut[j][i] = phase[j];
         }
     }
 
