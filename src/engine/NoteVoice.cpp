@@ -168,9 +168,37 @@ ORVANE_WIDE_TARGET inline v8f catmullRom8 (v8f t, v8f y0, v8f y1, v8f y2, v8f y3
                             + t * ((3.0f * (y1 - y2) - y0 + y3) * 0.5f)));
 }
 
-// NoteVoice::readBlended's four-lane loop eight samples at a time: sample s and s + 4 share
-// a register, one in each half, so that every shuffle stays inside its half. Returns where it
-// stopped.
+// One oscillator's cross-faded read of eight samples: sample s and s + 4 share a register,
+// one in each half, so that every shuffle stays inside its half.
+ORVANE_WIDE_TARGET inline v8f blendedRead8 (const float* previous, const float* change, float length, const v8f* mixOf,
+                                            const float* phases) noexcept
+{
+    const v8f position = length * load8 (phases);
+    const v8i k = __builtin_convertvector (position, v8i); // phases >= 0: truncation is floor
+    const v8f t = position - __builtin_convertvector (k, v8f);
+    int at[8];
+    std::memcpy (at, &k, sizeof (at));
+
+    v8f p[4];
+
+    for (int lane = 0; lane < 4; ++lane)
+        p[lane] = join (previous + at[lane] - 1, previous + at[lane + 4] - 1)
+                  + mixOf[lane] * join (change + at[lane] - 1, change + at[lane + 4] - 1);
+
+    const v8f low01 = __builtin_shufflevector (p[0], p[1], 0, 8, 1, 9, 4, 12, 5, 13);
+    const v8f high01 = __builtin_shufflevector (p[0], p[1], 2, 10, 3, 11, 6, 14, 7, 15);
+    const v8f low23 = __builtin_shufflevector (p[2], p[3], 0, 8, 1, 9, 4, 12, 5, 13);
+    const v8f high23 = __builtin_shufflevector (p[2], p[3], 2, 10, 3, 11, 6, 14, 7, 15);
+    const v8f y0 = __builtin_shufflevector (low01, low23, 0, 1, 8, 9, 4, 5, 12, 13);
+    const v8f y1 = __builtin_shufflevector (low01, low23, 2, 3, 10, 11, 6, 7, 14, 15);
+    const v8f y2 = __builtin_shufflevector (high01, high23, 0, 1, 8, 9, 4, 5, 12, 13);
+    const v8f y3 = __builtin_shufflevector (high01, high23, 2, 3, 10, 11, 6, 7, 14, 15);
+    return catmullRom8 (t, y0, y1, y2, y3);
+}
+
+// NoteVoice::readBlended's four-lane loop eight samples at a time. Oscillators go in pairs,
+// so that the long chain of one read overlaps the other's; each sample still gets their
+// shares in oscillator order. Returns where it stopped.
 ORVANE_WIDE_TARGET int readBlendedWide (int i, int end, int count, const float* previous, const float* change, float length,
                                         const float* mixes, const float* const* phasesOf, const float* const* gainsLeft,
                                         const float* const* gainsRight, float* left, float* right) noexcept
@@ -183,31 +211,21 @@ ORVANE_WIDE_TARGET int readBlendedWide (int i, int end, int count, const float* 
                              __builtin_shufflevector (mix, mix, 2, 2, 2, 2, 6, 6, 6, 6),
                              __builtin_shufflevector (mix, mix, 3, 3, 3, 3, 7, 7, 7, 7) };
         v8f sumLeft = load8 (left + i), sumRight = load8 (right + i);
+        int j = 0;
 
-        for (int j = 0; j < count; ++j)
+        for (; j + 2 <= count; j += 2)
         {
-            const v8f position = length * load8 (phasesOf[j] + i);
-            const v8i k = __builtin_convertvector (position, v8i); // phases >= 0: truncation is floor
-            const v8f t = position - __builtin_convertvector (k, v8f);
-            int at[8];
-            std::memcpy (at, &k, sizeof (at));
+            const v8f x0 = blendedRead8 (previous, change, length, mixOf, phasesOf[j] + i);
+            const v8f x1 = blendedRead8 (previous, change, length, mixOf, phasesOf[j + 1] + i);
+            sumLeft = sumLeft + load8 (gainsLeft[j] + i) * x0;
+            sumRight = sumRight + load8 (gainsRight[j] + i) * x0;
+            sumLeft = sumLeft + load8 (gainsLeft[j + 1] + i) * x1;
+            sumRight = sumRight + load8 (gainsRight[j + 1] + i) * x1;
+        }
 
-            v8f p[4];
-
-            for (int lane = 0; lane < 4; ++lane)
-                p[lane] = join (previous + at[lane] - 1, previous + at[lane + 4] - 1)
-                          + mixOf[lane] * join (change + at[lane] - 1, change + at[lane + 4] - 1);
-
-            const v8f low01 = __builtin_shufflevector (p[0], p[1], 0, 8, 1, 9, 4, 12, 5, 13);
-            const v8f high01 = __builtin_shufflevector (p[0], p[1], 2, 10, 3, 11, 6, 14, 7, 15);
-            const v8f low23 = __builtin_shufflevector (p[2], p[3], 0, 8, 1, 9, 4, 12, 5, 13);
-            const v8f high23 = __builtin_shufflevector (p[2], p[3], 2, 10, 3, 11, 6, 14, 7, 15);
-            const v8f y0 = __builtin_shufflevector (low01, low23, 0, 1, 8, 9, 4, 5, 12, 13);
-            const v8f y1 = __builtin_shufflevector (low01, low23, 2, 3, 10, 11, 6, 7, 14, 15);
-            const v8f y2 = __builtin_shufflevector (high01, high23, 0, 1, 8, 9, 4, 5, 12, 13);
-            const v8f y3 = __builtin_shufflevector (high01, high23, 2, 3, 10, 11, 6, 7, 14, 15);
-            const v8f x = catmullRom8 (t, y0, y1, y2, y3);
-
+        if (j < count)
+        {
+            const v8f x = blendedRead8 (previous, change, length, mixOf, phasesOf[j] + i);
             sumLeft = sumLeft + load8 (gainsLeft[j] + i) * x;
             sumRight = sumRight + load8 (gainsRight[j] + i) * x;
         }
