@@ -2,27 +2,13 @@
 #include "browser/PresetManagerWindow.h"
 #include "editor/OrvaneAudioProcessorEditor.h"
 #include "editor/UiServices.h"
+#include "support/ReviewRenders.h"
 
 // The window on the test display (suites ending in "Desktop" run one at a time).
 
 namespace
 {
 using Lines = juce::StringArray;
-
-juce::File reviewFolder()
-{
-    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("review");
-}
-
-void savePng (const juce::Image& image, const juce::String& name)
-{
-    const auto file = reviewFolder().getChildFile (name);
-    ASSERT_TRUE (file.getParentDirectory().createDirectory());
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
-}
 
 struct PresetManagerWindowDesktop : BrowserFixture
 {

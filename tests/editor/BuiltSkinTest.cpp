@@ -7,25 +7,10 @@
 #include "editor/SkinFont.h"
 #include "processor/OrvaneAudioProcessor.h"
 #include "support/ProcessorHarness.h"
+#include "support/ReviewRenders.h"
 
 namespace
 {
-// Renders land beside the test program, in the build folder, for a person to look at.
-juce::File reviewFolder()
-{
-    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("review");
-}
-
-void savePng (const juce::Image& image, const juce::String& name)
-{
-    const auto file = reviewFolder().getChildFile (name);
-    ASSERT_TRUE (file.getParentDirectory().createDirectory());
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
-}
-
 struct BuiltSkinEditor
 {
     BuiltSkinEditor()

@@ -5,27 +5,13 @@
 #include "editor/LimiterMeterWidget.h"
 #include "engine/ParamIndex.h"
 #include "support/FakeUiServices.h"
+#include "support/ReviewRenders.h"
 
 // Renders of the rack strip and the effect displays over the shipped skin, left beside the
 // test program for a person to look at, with a few checks that nothing drawn is blank.
 
 namespace
 {
-juce::File reviewFolder()
-{
-    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("review");
-}
-
-void savePng (const juce::Image& image, const juce::String& name)
-{
-    const auto file = reviewFolder().getChildFile (name);
-    ASSERT_TRUE (file.getParentDirectory().createDirectory());
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
-}
-
 struct ShippedSkin
 {
     ShippedSkin()

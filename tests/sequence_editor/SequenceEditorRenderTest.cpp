@@ -1,4 +1,5 @@
 #include "SequenceEditorTestSupport.h"
+#include "support/ReviewRenders.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -8,17 +9,6 @@ using namespace seqtest;
 
 namespace
 {
-// Renders land beside the test program, in the build folder, for a person to look at.
-void savePng (const juce::Image& image, const juce::String& name)
-{
-    const auto file = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("review").getChildFile (name);
-    ASSERT_TRUE (file.getParentDirectory().createDirectory());
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
-}
-
 // Two seconds of a sung-like tone: a gliding pitch with a few formant-weighted harmonics,
 // a breath of noise, and a pause.
 juce::File writeVoiceLikeWav (const juce::File& file)
