@@ -38,8 +38,8 @@ void ChorusCore::prepare (double newSampleRate)
         lineSize <<= 1;
 
     mask = lineSize - 1;
-    lineLeft.assign (lineSize, 0.0f);
-    lineRight.assign (lineSize, 0.0f);
+    lineLeft.assign (lineSize + guardEntries, 0.0f);
+    lineRight.assign (lineSize + guardEntries, 0.0f);
 
     for (int i = 0; i < numOscillators; ++i)
     {
@@ -152,6 +152,8 @@ void ChorusCore::process (float* left, float* right, int startSample, int endSam
     // The four reads span k .. k + 3 of the line.
     const float longestDelay = (float) (lineSize - 4);
     const bool dryOnly = mix <= 0.0f;
+    // Steps under a whole cycle keep every phase in [0, 1) (all but absurdly low rates).
+    const bool phasesInCycle = std::max ({ increment[0], increment[1], increment[2], increment[3] }) < 1.0f;
 
     // In runs: first the two delays of every sample (the oscillators and the smoothing owe
     // nothing to the audio), then the audio, with the same operations in the same order as
@@ -162,29 +164,42 @@ void ChorusCore::process (float* left, float* right, int startSample, int endSam
     for (int first = startSample; first < endSample; first += run)
     {
         const int n = std::min (run, endSample - first);
+        // A settled glide stays where it is: each step would add nothing.
+        const bool gliding = base + (baseTarget - base) * smoothing != base || depth + (depthTarget - depth) * smoothing != depth;
+        // The shortest delay of the run.
+        float shortest = longestDelay;
 
 #if ORVANE_FLOAT_LANES
-        if (curve != nullptr)
+        if (curve != nullptr && phasesInCycle)
         {
-            // The four oscillators side by side.
+            // The four oscillators side by side. Each phase lies in [0, 1), so a position's
+            // whole part is at most tableMask - 1 and its two entries are one 8-byte read.
             v4f phases = load4 (phase);
             const v4f increments = load4 (increment);
+            v4f least = longestDelay + v4f {};
 
             for (int k = 0; k < n; ++k)
             {
-                base += (baseTarget - base) * smoothing;
-                depth += (depthTarget - depth) * smoothing;
+                if (gliding)
+                {
+                    base += (baseTarget - base) * smoothing;
+                    depth += (depthTarget - depth) * smoothing;
+                }
 
                 const v4f position = phases * (float) Wavetable::tableMask;
                 const v4i whole = __builtin_convertvector (position, v4i);
-                const v4f a { curve[whole[0] & (int) Wavetable::tableMask], curve[whole[1] & (int) Wavetable::tableMask],
-                              curve[whole[2] & (int) Wavetable::tableMask], curve[whole[3] & (int) Wavetable::tableMask] };
-                const v4f b { curve[(whole[0] + 1) & (int) Wavetable::tableMask], curve[(whole[1] + 1) & (int) Wavetable::tableMask],
-                              curve[(whole[2] + 1) & (int) Wavetable::tableMask], curve[(whole[3] + 1) & (int) Wavetable::tableMask] };
+                const v4f pairs01 = __builtin_shufflevector (load2 (curve + whole[0]), load2 (curve + whole[1]), 0, 1, 2, 3);
+                const v4f pairs23 = __builtin_shufflevector (load2 (curve + whole[2]), load2 (curve + whole[3]), 0, 1, 2, 3);
+                const v4f a = __builtin_shufflevector (pairs01, pairs23, 0, 2, 4, 6);
+                const v4f b = __builtin_shufflevector (pairs01, pairs23, 1, 3, 5, 7);
                 const v4f c = a + (b - a) * (position - __builtin_convertvector (whole, v4f));
 
-                delaysL[k] = std::min ((base + depth * 0.5f * (c[0] + c[2])) * rate, longestDelay);
-                delaysR[k] = std::min ((base + depth * 0.5f * (c[1] + c[3])) * rate, longestDelay);
+                // Lane 0 the left delay (oscillators 0 and 2), lane 1 the right (1 and 3).
+                const v4f delays = (base + depth * 0.5f * (c + __builtin_shufflevector (c, c, 2, 3, 0, 1))) * rate;
+                const v4f limited = longestDelay < delays ? longestDelay : delays;
+                delaysL[k] = limited[0];
+                delaysR[k] = limited[1];
+                least = limited < least ? limited : least;
 
                 // Wrapped every sample, so that where a block is cut never changes the rounding.
                 phases += increments;
@@ -192,17 +207,22 @@ void ChorusCore::process (float* left, float* right, int startSample, int endSam
             }
 
             store4 (phase, phases);
+            shortest = std::min (least[0], least[1]);
         }
         else
 #endif
         {
             for (int k = 0; k < n; ++k)
             {
-                base += (baseTarget - base) * smoothing;
-                depth += (depthTarget - depth) * smoothing;
+                if (gliding)
+                {
+                    base += (baseTarget - base) * smoothing;
+                    depth += (depthTarget - depth) * smoothing;
+                }
 
                 delaysL[k] = std::min ((base + depth * 0.5f * (control (phase[0]) + control (phase[2]))) * rate, longestDelay);
                 delaysR[k] = std::min ((base + depth * 0.5f * (control (phase[1]) + control (phase[3]))) * rate, longestDelay);
+                shortest = std::min (shortest, std::min (delaysL[k], delaysR[k]));
 
                 // Wrapped every sample, so that where a block is cut never changes the rounding.
                 for (int o = 0; o < numOscillators; ++o)
@@ -215,6 +235,17 @@ void ChorusCore::process (float* left, float* right, int startSample, int endSam
             }
         }
 
+#if ORVANE_FLOAT_LANES
+        // When every read of the run lies further back than the run is long, no read meets an
+        // entry the run itself writes: the reads and the mix then go four samples at a time,
+        // and only the feedback filters run sample by sample.
+        if (shortest >= (float) n)
+        {
+            writtenPeak = std::max (writtenPeak, processRun (left + first, right + first, delaysL, delaysR, n, dryOnly));
+            continue;
+        }
+#endif
+
         const float* lineL = lineLeft.data();
         const float* lineR = lineRight.data();
 
@@ -224,12 +255,12 @@ void ChorusCore::process (float* left, float* right, int startSample, int endSam
             const float inL = sanitizeSample (left[i]);
             const float inR = sanitizeSample (right[i]);
 
+            // The entries past the end repeat the first three, so the four reads never wrap.
             auto read = [this] (const float* line, float d)
             {
                 const auto whole = (uint32_t) d;
-                const uint32_t at = writeIndex + whole;
-                return catmullRom (d - (float) whole, line[at & mask], line[(at + 1) & mask], line[(at + 2) & mask],
-                                   line[(at + 3) & mask]);
+                const float* y = line + ((writeIndex + whole) & mask);
+                return catmullRom (d - (float) whole, y[0], y[1], y[2], y[3]);
             };
 
             const float wetL = read (lineL, delaysL[k]);
@@ -250,8 +281,7 @@ void ChorusCore::process (float* left, float* right, int startSample, int endSam
             float fR = std::clamp (feedback * wetR + inR, -0.95f, 0.95f);
             lowPass.process (fL, fR);
             highPass.process (fL, fR);
-            lineLeft[writeIndex] = fL;
-            lineRight[writeIndex] = fR;
+            write (fL, fR);
             writtenPeak = std::max (writtenPeak, std::max (std::abs (fL), std::abs (fR)));
 
             writeIndex = (writeIndex - 1) & mask;
@@ -275,3 +305,91 @@ void ChorusCore::process (float* left, float* right, int startSample, int endSam
         atRest = true;
     }
 }
+
+#if ORVANE_FLOAT_LANES
+float ChorusCore::processRun (float* left, float* right, const float* delaysL, const float* delaysR, int n, bool dryOnly) noexcept
+{
+    float feedL[64], feedR[64];
+
+    // Four reads of a line at four sample positions, each a run of four entries, turned so
+    // that each vector holds one entry of the four samples.
+    auto read = [] (const float* line, v4i at, v4f fraction)
+    {
+        const v4f r0 = load4 (line + at[0]), r1 = load4 (line + at[1]), r2 = load4 (line + at[2]), r3 = load4 (line + at[3]);
+        const v4f t0 = __builtin_shufflevector (r0, r1, 0, 4, 1, 5), t1 = __builtin_shufflevector (r0, r1, 2, 6, 3, 7);
+        const v4f t2 = __builtin_shufflevector (r2, r3, 0, 4, 1, 5), t3 = __builtin_shufflevector (r2, r3, 2, 6, 3, 7);
+        return catmullRom4 (fraction, __builtin_shufflevector (t0, t2, 0, 1, 4, 5), __builtin_shufflevector (t0, t2, 2, 3, 6, 7),
+                            __builtin_shufflevector (t1, t3, 0, 1, 4, 5), __builtin_shufflevector (t1, t3, 2, 3, 6, 7));
+    };
+
+    // Samples k .. k + 3 from the given delays and inputs into the given outputs and feedback.
+    auto four = [&] (int k, const float* dl, const float* dr, const float* il, const float* ir, float* ol, float* orr,
+                     float* fl, float* fr)
+    {
+        const v4i position = (int) writeIndex - k - v4i { 0, 1, 2, 3 };
+        const v4f dL = load4 (dl), dR = load4 (dr);
+        const v4i wholeL = __builtin_convertvector (dL, v4i), wholeR = __builtin_convertvector (dR, v4i);
+        const v4f wetL = read (lineLeft.data(), (position + wholeL) & (int) mask, dL - __builtin_convertvector (wholeL, v4f));
+        const v4f wetR = read (lineRight.data(), (position + wholeR) & (int) mask, dR - __builtin_convertvector (wholeR, v4f));
+        const v4f inL = sanitizeLanes (load4 (il)), inR = sanitizeLanes (load4 (ir));
+
+        if (dryOnly)
+        {
+            store4 (ol, inL);
+            store4 (orr, inR);
+        }
+        else
+        {
+            store4 (ol, (1.0f - mix) * inL + mix * wetL);
+            store4 (orr, (1.0f - mix) * inR - mix * wetR);
+        }
+
+        const v4f sumL = feedback * wetL + inL, sumR = feedback * wetR + inR;
+        store4 (fl, sumL < -0.95f ? -0.95f : (0.95f < sumL ? 0.95f : sumL));
+        store4 (fr, sumR < -0.95f ? -0.95f : (0.95f < sumR ? 0.95f : sumR));
+    };
+
+    const int whole = n & ~3;
+
+    for (int k = 0; k < whole; k += 4)
+        four (k, delaysL + k, delaysR + k, left + k, right + k, left + k, right + k, feedL + k, feedR + k);
+
+    if (whole < n)
+    {
+        // The last few samples, padded with copies of the last one, whose results are dropped.
+        float dl[4], dr[4], il[4], ir[4], ol[4], orr[4], fl[4], fr[4];
+
+        for (int j = 0; j < 4; ++j)
+        {
+            const int at = std::min (whole + j, n - 1);
+            dl[j] = delaysL[at];
+            dr[j] = delaysR[at];
+            il[j] = left[at];
+            ir[j] = right[at];
+        }
+
+        four (whole, dl, dr, il, ir, ol, orr, fl, fr);
+
+        for (int k = whole; k < n; ++k)
+        {
+            left[k] = ol[k - whole];
+            right[k] = orr[k - whole];
+            feedL[k] = fl[k - whole];
+            feedR[k] = fr[k - whole];
+        }
+    }
+
+    StereoBiquad::processSeries (lowPass, highPass, feedL, feedR, n);
+
+    float peak = 0.0f;
+
+    for (int k = 0; k < n; ++k)
+    {
+        write (feedL[k], feedR[k]);
+        peak = std::max (peak, std::max (std::abs (feedL[k]), std::abs (feedR[k])));
+        writeIndex = (writeIndex - 1) & mask;
+    }
+
+    return peak;
+}
+#endif

@@ -37,9 +37,27 @@ private:
     // A silent span while at rest: only the oscillators, the smoothing and the write position
     // move on, as the full path would move them.
     void advanceAtRest (int numSamples) noexcept;
+    // A run of at most 64 samples whose reads all lie further back than the run is long,
+    // four samples at a time; returns the largest feedback magnitude written.
+    float processRun (float* left, float* right, const float* delaysL, const float* delaysR, int n, bool dryOnly) noexcept;
+
+    void write (float l, float r) noexcept
+    {
+        lineLeft[writeIndex] = l;
+        lineRight[writeIndex] = r;
+
+        if (writeIndex < guardEntries)
+        {
+            lineLeft[writeIndex + lineSize] = l;
+            lineRight[writeIndex + lineSize] = r;
+        }
+    }
 
     double sampleRate = 0.0;
     uint32_t writeIndex = 0, lineSize = 0, mask = 0;
+    // Each line holds lineSize entries and then copies of its first three, so that a read of
+    // four entries in a row never wraps.
+    static constexpr uint32_t guardEntries = 3;
     std::vector<float> lineLeft, lineRight;
 
     float mix = 0.5f;

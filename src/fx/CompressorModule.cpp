@@ -1,8 +1,8 @@
 #include "CompressorModule.h"
 
 #include "CompressorGain.h"
+#include "CompressorGainLanes.h"
 #include "SampleGuard.h"
-#include "engine/LogExpLanes.h"
 #include "engine/SilentSpan.h"
 
 #include <algorithm>
@@ -50,59 +50,87 @@ void CompressorModule::process (float* left, float* right, int startSample, int 
     float gainDb = 0.0f;
 
 #if ORVANE_FLOAT_LANES
-    // In runs of up to 64 samples: first the detector and the make-up gain of every sample (a
-    // running recursion), then the gain law four samples at a time. Below the knee, and with
-    // the detector under its floor, the gain is worked out exactly as one sample at a time
-    // would; in the knee and above, to within a few parts in 10^7.
+    // In runs of up to 64 samples: first the detector's input of every sample, four at a time;
+    // then the detector and the make-up gain (running recursions) one sample at a time; then
+    // the gain law four samples at a time. Below the knee, and with the detector under its
+    // floor, the gain is worked out exactly as one sample at a time would; in the knee and
+    // above, to within a few parts in 10^7.
     constexpr int run = 64;
-    const float slope = 1.0f / ratio - 1.0f;
-    const float halfKnee = kneeDb * 0.5f;
-    const float silentGainDb = compressorGainDb (silentLevelDb, thresholdDb, ratio, kneeDb);
+    const CompressorGainLanes law (thresholdDb, ratio, kneeDb, detectorFloor, silentLevelDb);
+    // The detector's two possible steps: toward a larger input at the attack rate, else at the
+    // release rate; (1 - c) * x is worked out for both ahead of the recursion.
+    const float attackKeep = 1.0f - attackCoefficient, releaseKeep = 1.0f - releaseCoefficient;
+    float inputs[run], attackParts[run], releaseParts[run];
     float detectors[run], makeups[run], gains[run], gainsDb[run];
 
     for (int first = startSample; first < endSample; first += run)
     {
         const int n = std::min (run, endSample - first);
+        float* const l = left + first;
+        float* const r = right + first;
+        const int four = n & ~3;
+
+        for (int k = 0; k < four; k += 4)
+        {
+            const v4f a = sanitizeLanes (load4 (l + k)), b = sanitizeLanes (load4 (r + k));
+            store4 (l + k, a);
+            store4 (r + k, b);
+            const v4f magnitudeA = a < 0.0f ? -a : a, magnitudeB = b < 0.0f ? -b : b;
+            v4f x = magnitudeA < magnitudeB ? magnitudeB : magnitudeA;
+            x *= 1.0f + 0.08f * x;
+            store4 (inputs + k, x);
+            store4 (attackParts + k, attackKeep * x);
+            store4 (releaseParts + k, releaseKeep * x);
+        }
+
+        for (int k = four; k < n; ++k)
+        {
+            l[k] = sanitizeSample (l[k]);
+            r[k] = sanitizeSample (r[k]);
+            float x = std::max (std::abs (l[k]), std::abs (r[k]));
+            x *= 1.0f + 0.08f * x;
+            inputs[k] = x;
+            attackParts[k] = attackKeep * x;
+            releaseParts[k] = releaseKeep * x;
+        }
+
+        // Both steps, then the one that applies, chosen by a lane mask rather than a branch on
+        // the audio (which would mispredict about every other sample on noise).
+        v4f level { detector, 0.0f, 0.0f, 0.0f };
 
         for (int k = 0; k < n; ++k)
         {
-            const float l = sanitizeSample (left[first + k]);
-            const float r = sanitizeSample (right[first + k]);
-            left[first + k] = l;
-            right[first + k] = r;
-
-            makeup += (makeupTarget - makeup) * makeupSmoothing;
-
-            float x = std::max (std::abs (l), std::abs (r));
-            x *= 1.0f + 0.08f * x;
-
-            const float c = detector < x ? attackCoefficient : releaseCoefficient;
-            detector = (1.0f - c) * x + c * detector;
-            detectors[k] = detector;
-            makeups[k] = makeup;
+            const v4f attacked = v4f { attackParts[k], 0.0f, 0.0f, 0.0f } + attackCoefficient * level;
+            const v4f released = v4f { releaseParts[k], 0.0f, 0.0f, 0.0f } + releaseCoefficient * level;
+            level = level < v4f { inputs[k], 0.0f, 0.0f, 0.0f } ? attacked : released;
+            detectors[k] = level[0];
         }
 
-        for (int k = n; k < (n + 3) / 4 * 4; ++k)
+        detector = level[0];
+
+        // A settled make-up gain stays where it is: each step would add nothing.
+        if (makeup + (makeupTarget - makeup) * makeupSmoothing != makeup)
+        {
+            for (int k = 0; k < n; ++k)
+            {
+                makeup += (makeupTarget - makeup) * makeupSmoothing;
+                makeups[k] = makeup;
+            }
+        }
+        else
+        {
+            std::fill (makeups, makeups + n, makeup);
+        }
+
+        for (int k = n; k < (n + 7) / 8 * 8; ++k)
             detectors[k] = makeups[k] = 0.0f;
 
-        for (int k = 0; k < n; k += 4)
-        {
-            const v4f d = load4 (detectors + k);
-            const v4i floored = d <= detectorFloor;
-            const v4f levelDb = floored ? silentLevelDb : log2Lanes (floored ? 1.0f : d) * 6.02059991327962390f;
-            const v4f over = levelDb - thresholdDb;
-            const v4f intoKnee = over + halfKnee;
-            v4f g = over > halfKnee ? slope * over : slope * intoKnee * intoKnee / (2.0f * kneeDb);
-            g = over < -halfKnee ? 0.0f : g;
-            g = floored ? silentGainDb : g;
-            store4 (gainsDb + k, g);
-            store4 (gains + k, exp2Lanes (g * 0.166096404744368117f) * load4 (makeups + k));
-        }
+        law.apply (detectors, makeups, gains, gainsDb, n);
 
         for (int k = 0; k < n; ++k)
         {
-            left[first + k] *= gains[k];
-            right[first + k] *= gains[k];
+            l[k] *= gains[k];
+            r[k] *= gains[k];
         }
 
         gainDb = gainsDb[n - 1];

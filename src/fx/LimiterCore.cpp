@@ -1,6 +1,7 @@
 #include "LimiterCore.h"
 
 #include "SampleGuard.h"
+#include "engine/FloatLanes.h"
 #include "engine/SilentSpan.h"
 
 #include <algorithm>
@@ -67,6 +68,53 @@ void LimiterCore::process (float* left, float* right, int startSample, int endSa
         && isSilentSpan (left, startSample, endSample) && isSilentSpan (right, startSample, endSample))
         return;
 
+    int i = startSample;
+
+#if ORVANE_FLOAT_LANES
+    // While the gain rests where an input under the ceiling leaves it, four samples whose
+    // inputs all stay under the ceiling and whose outputs all stay below the clip zone come
+    // out as gain * drive * input, which is what one sample at a time gives them.
+    v4f peaksL = peakLeft + v4f {}, peaksR = peakRight + v4f {};
+
+    while (i + 4 <= endSample)
+    {
+        if (gain + (1.0f - gain) * (1.0f < gain ? attackFactor : releaseFactor) == gain)
+        {
+            const v4f l = sanitizeLanes (load4 (left + i)) * drive;
+            const v4f r = sanitizeLanes (load4 (right + i)) * drive;
+            const v4f magnitudeL = l < 0.0f ? -l : l, magnitudeR = r < 0.0f ? -r : r;
+            const v4f m = magnitudeL < magnitudeR ? magnitudeR : magnitudeL;
+            const v4f outL = gain * l, outR = gain * r;
+            const v4f absL = outL < 0.0f ? -outL : outL, absR = outR < 0.0f ? -outR : outR;
+            const v4i fits = (m <= ceiling) & (absL / ceiling <= clipKnee) & (absR / ceiling <= clipKnee);
+
+            if ((fits[0] & fits[1] & fits[2] & fits[3]) != 0)
+            {
+                store4 (left + i, outL);
+                store4 (right + i, outR);
+                peaksL = peaksL < absL ? absL : peaksL;
+                peaksR = peaksR < absR ? absR : peaksR;
+                i += 4;
+                continue;
+            }
+        }
+
+        processSamples (left, right, i, i + 4);
+        i += 4;
+    }
+
+    for (int j = 0; j < 4; ++j)
+    {
+        peakLeft = std::max (peakLeft, peaksL[j]);
+        peakRight = std::max (peakRight, peaksR[j]);
+    }
+#endif
+
+    processSamples (left, right, i, endSample);
+}
+
+void LimiterCore::processSamples (float* left, float* right, int startSample, int endSample) noexcept
+{
     for (int i = startSample; i < endSample; ++i)
     {
         float l = sanitizeSample (left[i]) * drive;

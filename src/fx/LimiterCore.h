@@ -31,6 +31,9 @@ public:
     float getReductionDb() const noexcept;
 
 private:
+    // The per-sample path, which also updates the span maxima.
+    void processSamples (float* left, float* right, int startSample, int endSample) noexcept;
+
     float sampleRate = 44100.0f;
     float drive = 1.0f;
     float releaseMs = 80.0f;

@@ -43,6 +43,70 @@ void StereoBiquad::designHighPass (float normalisedFrequency, float q) noexcept
     b2 = b0;
 }
 
+void StereoBiquad::processSeries (StereoBiquad& first, StereoBiquad& second, float* left, float* right, int numSamples) noexcept
+{
+#if ORVANE_FLOAT_LANES
+    v4f fx1 = load4 (first.x1), fx2 = load4 (first.x2), fy1 = load4 (first.y1), fy2 = load4 (first.y2);
+    v4f sx1 = load4 (second.x1), sx2 = load4 (second.x2), sy1 = load4 (second.y1), sy2 = load4 (second.y2);
+    // Copies, which the stores to the samples cannot change.
+    const float fb0 = first.b0, fb1 = first.b1, fb2 = first.b2, fa1 = first.a1, fa2 = first.a2;
+    const float sb0 = second.b0, sb1 = second.b1, sb2 = second.b2, sa1 = second.a1, sa2 = second.a2;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const v4f x { left[i], right[i], 0.0f, 0.0f };
+        v4f y = fb0 * x + fb1 * fx1 + fb2 * fx2 - fa1 * fy1 - fa2 * fy2;
+
+        if (std::isfinite (y[0]) && std::isfinite (y[1]))
+        {
+            fx2 = fx1;
+            fx1 = x;
+            fy2 = fy1;
+            fy1 = y;
+        }
+        else
+        {
+            // The rare reset of a channel: through the one-sample path, from the same state.
+            store4 (first.x1, fx1), store4 (first.x2, fx2), store4 (first.y1, fy1), store4 (first.y2, fy2);
+            float l = left[i], r = right[i];
+            first.process (l, r);
+            fx1 = load4 (first.x1), fx2 = load4 (first.x2), fy1 = load4 (first.y1), fy2 = load4 (first.y2);
+            y = v4f { l, r, 0.0f, 0.0f };
+        }
+
+        const v4f z = sb0 * y + sb1 * sx1 + sb2 * sx2 - sa1 * sy1 - sa2 * sy2;
+
+        if (std::isfinite (z[0]) && std::isfinite (z[1]))
+        {
+            sx2 = sx1;
+            sx1 = y;
+            sy2 = sy1;
+            sy1 = z;
+            left[i] = z[0];
+            right[i] = z[1];
+        }
+        else
+        {
+            store4 (second.x1, sx1), store4 (second.x2, sx2), store4 (second.y1, sy1), store4 (second.y2, sy2);
+            float l = y[0], r = y[1];
+            second.process (l, r);
+            sx1 = load4 (second.x1), sx2 = load4 (second.x2), sy1 = load4 (second.y1), sy2 = load4 (second.y2);
+            left[i] = l;
+            right[i] = r;
+        }
+    }
+
+    store4 (first.x1, fx1), store4 (first.x2, fx2), store4 (first.y1, fy1), store4 (first.y2, fy2);
+    store4 (second.x1, sx1), store4 (second.x2, sx2), store4 (second.y1, sy1), store4 (second.y2, sy2);
+#else
+    for (int i = 0; i < numSamples; ++i)
+    {
+        first.process (left[i], right[i]);
+        second.process (left[i], right[i]);
+    }
+#endif
+}
+
 void StereoBiquad::reset() noexcept
 {
     for (auto* h : { x1, x2, y1, y2 })

@@ -42,6 +42,11 @@ public:
         right = processChannel (1, right);
     }
 
+    // A span of both channels through `first` and then `second`, sample by sample with the
+    // operations of process(): the two recursions interleave, and their histories stay in
+    // registers for the span.
+    static void processSeries (StereoBiquad& first, StereoBiquad& second, float* left, float* right, int numSamples) noexcept;
+
     void reset() noexcept;
 
     // The largest magnitude held in either channel's history.

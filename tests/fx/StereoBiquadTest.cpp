@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
+#include <utility>
 
 using namespace fxtest;
 
@@ -93,4 +96,45 @@ TEST (StereoBiquad, NonFiniteInputDoesNotStick)
 
     EXPECT_TRUE (allFinite (s));
     EXPECT_NEAR (rms (s.left, 2400), rms (s.right, 2400), 1.0e-3);
+}
+
+TEST (StereoBiquad, SeriesSpanMatchesOneSampleAtATime)
+{
+    // Two filters in series over a span give what the two give sample by sample, to the bit,
+    // through a NaN and an infinity (which reset a channel) and across spans of every length.
+    auto make = []
+    {
+        std::pair<StereoBiquad, StereoBiquad> p;
+        p.first.designLowPass (8000.0f / 48000.0f, 0.5f);
+        p.second.designHighPass (140.0f / 48000.0f, 0.5f);
+        return p;
+    };
+
+    auto spanned = make(), single = make();
+    auto s = noise (4800, 1.0f);
+    s.left[100] = std::numeric_limits<float>::quiet_NaN();
+    s.right[2000] = std::numeric_limits<float>::infinity();
+    s.left[3000] = 1.0e38f;
+    auto t = s;
+
+    for (int i = 0; i < s.size(); ++i)
+    {
+        single.first.process (t.left[(size_t) i], t.right[(size_t) i]);
+        single.second.process (t.left[(size_t) i], t.right[(size_t) i]);
+    }
+
+    for (int start = 0, length = 0; start < s.size(); start += length, length = length % 70 + 1)
+    {
+        const int n = std::min (length, s.size() - start);
+        StereoBiquad::processSeries (spanned.first, spanned.second, &s.left[(size_t) start], &s.right[(size_t) start], n);
+    }
+
+    for (int i = 0; i < s.size(); ++i)
+    {
+        ASSERT_EQ (std::memcmp (&s.left[(size_t) i], &t.left[(size_t) i], sizeof (float)), 0) << i;
+        ASSERT_EQ (std::memcmp (&s.right[(size_t) i], &t.right[(size_t) i], sizeof (float)), 0) << i;
+    }
+
+    EXPECT_EQ (spanned.first.historyPeak(), single.first.historyPeak());
+    EXPECT_EQ (spanned.second.historyPeak(), single.second.historyPeak());
 }
