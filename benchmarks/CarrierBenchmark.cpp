@@ -4,6 +4,7 @@
 #include "engine/CarrierSource.h"
 #include "engine/NoteVoice.h"
 #include "engine/StaticDspTables.h"
+#include "engine/WideLanes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -71,6 +72,7 @@ void periodTable (benchmark::State& state)
 
     const auto note = (float) state.range (0);
     const bool longGrains = state.range (1) != 0;
+    wide_lanes::setAllowed (state.range (2) != 0);
     carrier.source.buildGrains (0, longGrains ? -18.0f : 0.0f, longGrains ? 19.2f : 0.0f);
 
     NoteVoice voice;
@@ -82,6 +84,8 @@ void periodTable (benchmark::State& state)
         voice.buildPeriodTable (table ^= 1, carrier.source.getSlot (0), carrier.source, note);
         benchmark::DoNotOptimize (voice.getTable (table));
     }
+
+    wide_lanes::setAllowed (true);
 
     const auto& slot = carrier.source.getSlot (0);
     state.counters["grain_samples"] = slot.first.length + (slot.single ? 0 : slot.second.length);
@@ -102,6 +106,8 @@ void voiceRender (benchmark::State& state)
 
     const auto numVoices = (int) state.range (0);
     carrier.source.setUnisonCount ((int) state.range (1));
+    // Where the CPU has no AVX2 both settings run the four-lane paths.
+    wide_lanes::setAllowed (state.range (2) != 0);
     carrier.source.setUnisonDetune (0.3f);
 
     std::vector<std::unique_ptr<NoteVoice>> voices;
@@ -159,6 +165,8 @@ void voiceRender (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 
+    wide_lanes::setAllowed (true);
+
     state.SetItemsProcessed (state.iterations() * blockSize);
     // Share of one core at 48 kHz: seconds of CPU per second of audio.
     state.counters["realtime_load"] = benchmark::Counter ((double) blockSize / rate,
@@ -167,5 +175,5 @@ void voiceRender (benchmark::State& state)
 } // namespace
 
 BENCHMARK (grainRebuild)->Arg (0)->Arg (7)->ArgName ("formantMod")->Unit (benchmark::kMicrosecond);
-BENCHMARK (periodTable)->ArgsProduct ({ { 48, 60, 66, 67, 72, 84, 96, 127 }, { 0, 1 } })->ArgNames ({ "note", "longGrains" })->Unit (benchmark::kMicrosecond);
-BENCHMARK (voiceRender)->ArgsProduct ({ { 1, 8 }, { 1, 8 } })->ArgNames ({ "voices", "unison" })->Unit (benchmark::kMicrosecond);
+BENCHMARK (periodTable)->ArgsProduct ({ { 48, 60, 66, 67, 72, 84, 96, 127 }, { 0, 1 }, { 0, 1 } })->ArgNames ({ "note", "longGrains", "wide" })->Unit (benchmark::kMicrosecond);
+BENCHMARK (voiceRender)->ArgsProduct ({ { 1, 8 }, { 1, 3, 8 }, { 0, 1 } })->ArgNames ({ "voices", "unison", "wide" })->Unit (benchmark::kMicrosecond);

@@ -68,6 +68,19 @@ inline v4f readUnit4 (const Wavetable& table, v4f phase) noexcept
     const float* samples = table.getSamples();
     const v4f position = phase * (float) Wavetable::tableMask;
     const v4i i = __builtin_convertvector (position, v4i);
+    const v4i atEnd = i == (int) Wavetable::tableMask;
+
+    // Both points of a lane side by side, in one load: everywhere but at the last index (a
+    // phase of 1), whose neighbour is the first.
+    if ((atEnd[0] | atEnd[1] | atEnd[2] | atEnd[3]) == 0)
+    {
+        const v4f pairs01 = __builtin_shufflevector (load2 (samples + i[0]), load2 (samples + i[1]), 0, 1, 2, 3);
+        const v4f pairs23 = __builtin_shufflevector (load2 (samples + i[2]), load2 (samples + i[3]), 0, 1, 2, 3);
+        const v4f a = __builtin_shufflevector (pairs01, pairs23, 0, 2, 4, 6);
+        const v4f b = __builtin_shufflevector (pairs01, pairs23, 1, 3, 5, 7);
+        return a + (b - a) * (position - __builtin_convertvector (i, v4f));
+    }
+
     const v4i j = i & (int) Wavetable::tableMask, k = (i + 1) & (int) Wavetable::tableMask;
     const v4f a { samples[j[0]], samples[j[1]], samples[j[2]], samples[j[3]] };
     const v4f b { samples[k[0]], samples[k[1]], samples[k[2]], samples[k[3]] };

@@ -3,6 +3,7 @@
 #include "DspMath.h"
 #include "FloatLanes.h"
 #include "RandomGenerator.h"
+#include "WideLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -139,6 +140,103 @@ inline float readTable (const float* table, int mask, float position) noexcept
     const float t = position - floored;
     return catmullRom (t, table[(i - 1) & mask], table[i & mask], table[(i + 1) & mask], table[(i + 2) & mask]);
 }
+
+#if ORVANE_WIDE_LANES
+typedef float v8f __attribute__ ((vector_size (32)));
+typedef int v8i __attribute__ ((vector_size (32)));
+
+ORVANE_WIDE_TARGET inline v8f load8 (const float* p) noexcept
+{
+    v8f v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+ORVANE_WIDE_TARGET inline void store8 (float* p, v8f v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+
+// Two groups of four floats side by side.
+ORVANE_WIDE_TARGET inline v8f join (const float* low, const float* high) noexcept
+{
+    return __builtin_shufflevector (load4 (low), load4 (high), 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+// catmullRom4 on eight lanes, the same operations in the same order.
+ORVANE_WIDE_TARGET inline v8f catmullRom8 (v8f t, v8f y0, v8f y1, v8f y2, v8f y3) noexcept
+{
+    return y1 + t * ((y2 - y0) * 0.5f
+                     + t * ((2.0f * y2 + y0 - (5.0f * y1 + y3) * 0.5f)
+                            + t * ((3.0f * (y1 - y2) - y0 + y3) * 0.5f)));
+}
+
+// One oscillator's cross-faded read of eight samples: sample s and s + 4 share a register,
+// one in each half, so that every shuffle stays inside its half.
+ORVANE_WIDE_TARGET inline v8f blendedRead8 (const float* previous, const float* change, float length, const v8f* mixOf,
+                                            const float* phases) noexcept
+{
+    const v8f position = length * load8 (phases);
+    const v8i k = __builtin_convertvector (position, v8i); // phases >= 0: truncation is floor
+    const v8f t = position - __builtin_convertvector (k, v8f);
+    int at[8];
+    std::memcpy (at, &k, sizeof (at));
+
+    v8f p[4];
+
+    for (int lane = 0; lane < 4; ++lane)
+        p[lane] = join (previous + at[lane] - 1, previous + at[lane + 4] - 1)
+                  + mixOf[lane] * join (change + at[lane] - 1, change + at[lane + 4] - 1);
+
+    const v8f low01 = __builtin_shufflevector (p[0], p[1], 0, 8, 1, 9, 4, 12, 5, 13);
+    const v8f high01 = __builtin_shufflevector (p[0], p[1], 2, 10, 3, 11, 6, 14, 7, 15);
+    const v8f low23 = __builtin_shufflevector (p[2], p[3], 0, 8, 1, 9, 4, 12, 5, 13);
+    const v8f high23 = __builtin_shufflevector (p[2], p[3], 2, 10, 3, 11, 6, 14, 7, 15);
+    const v8f y0 = __builtin_shufflevector (low01, low23, 0, 1, 8, 9, 4, 5, 12, 13);
+    const v8f y1 = __builtin_shufflevector (low01, low23, 2, 3, 10, 11, 6, 7, 14, 15);
+    const v8f y2 = __builtin_shufflevector (high01, high23, 0, 1, 8, 9, 4, 5, 12, 13);
+    const v8f y3 = __builtin_shufflevector (high01, high23, 2, 3, 10, 11, 6, 7, 14, 15);
+    return catmullRom8 (t, y0, y1, y2, y3);
+}
+
+// NoteVoice::readBlended's four-lane loop eight samples at a time. Oscillators go in pairs,
+// so that the long chain of one read overlaps the other's; each sample still gets their
+// shares in oscillator order. Returns where it stopped.
+ORVANE_WIDE_TARGET int readBlendedWide (int i, int end, int count, const float* previous, const float* change, float length,
+                                        const float* mixes, const float* const* phasesOf, const float* const* gainsLeft,
+                                        const float* const* gainsRight, float* left, float* right) noexcept
+{
+    for (; i + 8 <= end; i += 8)
+    {
+        const v8f mix = load8 (mixes + i);
+        const v8f mixOf[4] { __builtin_shufflevector (mix, mix, 0, 0, 0, 0, 4, 4, 4, 4),
+                             __builtin_shufflevector (mix, mix, 1, 1, 1, 1, 5, 5, 5, 5),
+                             __builtin_shufflevector (mix, mix, 2, 2, 2, 2, 6, 6, 6, 6),
+                             __builtin_shufflevector (mix, mix, 3, 3, 3, 3, 7, 7, 7, 7) };
+        v8f sumLeft = load8 (left + i), sumRight = load8 (right + i);
+        int j = 0;
+
+        for (; j + 2 <= count; j += 2)
+        {
+            const v8f x0 = blendedRead8 (previous, change, length, mixOf, phasesOf[j] + i);
+            const v8f x1 = blendedRead8 (previous, change, length, mixOf, phasesOf[j + 1] + i);
+            sumLeft = sumLeft + load8 (gainsLeft[j] + i) * x0;
+            sumRight = sumRight + load8 (gainsRight[j] + i) * x0;
+            sumLeft = sumLeft + load8 (gainsLeft[j + 1] + i) * x1;
+            sumRight = sumRight + load8 (gainsRight[j + 1] + i) * x1;
+        }
+
+        if (j < count)
+        {
+            const v8f x = blendedRead8 (previous, change, length, mixOf, phasesOf[j] + i);
+            sumLeft = sumLeft + load8 (gainsLeft[j] + i) * x;
+            sumRight = sumRight + load8 (gainsRight[j] + i) * x;
+        }
+
+        store8 (left + i, sumLeft);
+        store8 (right + i, sumRight);
+    }
+
+    return i;
+}
+#endif
 } // namespace
 
 NoteVoice::NoteVoice()
@@ -814,20 +912,30 @@ void NoteVoice::runPhases (int start, int end, const float* const* detune, float
     const float* pitch = pitchBuffer.getChannel (0);
     const auto inverseRate = (float) (1.0 / sampleRate);
     float* mixes = mixBuffer.data();
-    float* phaseOut = phaseBuffer.data();
     const float clock = tableClock;
     float phase[(size_t) count];
+    // Local copies: the stores below could otherwise be taken to change them.
+    const float* steps[(size_t) count];
+    float* phaseOut[(size_t) count];
 
     for (int j = 0; j < count; ++j)
+    {
         phase[j] = phases[(size_t) j];
+        steps[j] = detune[j];
+        phaseOut[j] = phaseBuffer.data() + (size_t) (j * blockSize);
+    }
+
+    // From the clock at the start rather than summed step by step: a voice renders up to a
+    // whole tick in one piece, over which a running sum would drift.
+    for (int i = start; i < end; ++i)
+        mixes[i] = std::min (1.0f, clock + (float) (i - start) * clockStep);
 
     // The pitch rarely changes from one sample to the next: the exponential is taken only
     // when it does.
     float cachedPitch = std::numeric_limits<float>::quiet_NaN();
     float increment = 0.0f;
 
-    // The phases wait on the sample before; the step and the cross-fade weight, worked out
-    // alongside, fill that wait.
+    // The phases wait on the sample before; the oscillators side by side fill that wait.
     for (int i = start; i < end; ++i)
     {
         if (pitch[i] != cachedPitch)
@@ -836,14 +944,10 @@ void NoteVoice::runPhases (int start, int end, const float* const* detune, float
             increment = 440.0f * std::exp2 ((cachedPitch - 69.0f) * (1.0f / 12.0f)) * inverseRate;
         }
 
-        // From the clock at the start rather than summed step by step: a voice renders up to
-        // a whole tick in one piece, over which a running sum would drift.
-        mixes[i] = std::min (1.0f, clock + (float) (i - start) * clockStep);
-
         for (int j = 0; j < count; ++j)
         {
-            phase[j] = advance (phase[j] + increment * detune[j][i]);
-            phaseOut[j * blockSize + i] = phase[j];
+            phase[j] = advance (phase[j] + increment * steps[j][i]);
+            phaseOut[j][i] = phase[j];
         }
     }
 
@@ -931,6 +1035,11 @@ void NoteVoice::readBlended (int start, int end, int count, const CarrierSource&
     }
 
     int i = start;
+
+#if ORVANE_WIDE_LANES
+    if (wide_lanes::enabled())
+        i = readBlendedWide (i, end, count, previous, change, length, mixes, phasesOf, gainsLeft, gainsRight, left, right);
+#endif
 
 #if ORVANE_FLOAT_LANES
     for (; i + 4 <= end; i += 4)

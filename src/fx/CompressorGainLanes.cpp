@@ -2,6 +2,7 @@
 
 #include "CompressorGain.h"
 #include "engine/LogExpLanes.h"
+#include "engine/WideLanes.h"
 
 #include <cmath>
 
@@ -47,23 +48,16 @@ __attribute__ ((always_inline)) inline void applyLanes (const CompressorGainLane
     }
 }
 
- #if defined(__x86_64__) || defined(__i386__)
+ #if ORVANE_WIDE_LANES
   #define ORVANE_EIGHT_LANES 1
 typedef float v8f __attribute__ ((vector_size (32)));
 typedef int v8i __attribute__ ((vector_size (32)));
 
-__attribute__ ((target ("avx2"))) void applyEight (const CompressorGainLanes& law, const float* detectors, const float* makeups,
-                                                   float* gains, float* gainsDb, int n) noexcept
+ORVANE_WIDE_TARGET void applyEight (const CompressorGainLanes& law, const float* detectors, const float* makeups,
+                                    float* gains, float* gainsDb, int n) noexcept
 {
     applyLanes<v8f, v8i, 8> (law, detectors, makeups, gains, gainsDb, n);
 }
-
-// Read once at load time, so the audio thread never waits on a first-use guard.
-const bool eightLanes = []
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0;
-}();
  #endif
 #endif
 } // namespace
@@ -85,7 +79,7 @@ CompressorGainLanes::CompressorGainLanes (float threshold, float ratioSetting, f
 bool CompressorGainLanes::hasEightLanes() noexcept
 {
 #if defined(ORVANE_EIGHT_LANES)
-    return eightLanes;
+    return wide_lanes::enabled();
 #else
     return false;
 #endif
@@ -94,7 +88,7 @@ bool CompressorGainLanes::hasEightLanes() noexcept
 void CompressorGainLanes::apply (const float* detectors, const float* makeups, float* gains, float* gainsDb, int n) const noexcept
 {
 #if defined(ORVANE_EIGHT_LANES)
-    if (eightLanes)
+    if (wide_lanes::enabled())
     {
         applyEight (*this, detectors, makeups, gains, gainsDb, n);
         return;

@@ -1,4 +1,5 @@
 #include "engine/NoteVoice.h"
+#include "engine/WideLanes.h"
 #include "support/SignalMeasure.h"
 #include "TestVoice.h"
 
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <iostream>
 #include <limits>
+#include <thread>
 
 using namespace signal_measure;
 using test_voice::VoiceRig;
@@ -151,6 +153,51 @@ TEST (NoteVoice, PhasesWrapIntoTheTableWhateverTheirStep)
             {
                 ASSERT_TRUE (std::isfinite (left[(size_t) i]) && std::isfinite (right[(size_t) i])) << i;
                 ASSERT_LE (std::max (std::abs (left[(size_t) i]), std::abs (right[(size_t) i])), bound) << i;
+            }
+        }
+}
+
+TEST (NoteVoice, WideReadsMatchTheFourLaneReadsToTheBit)
+{
+    // The AVX2 paths do the four-lane paths' operations lane by lane, so the output must be
+    // the same to the bit: every unison count, a low and a high note (two table lengths), a
+    // vibrato so the phases move unevenly, and blocks that leave tails of every length. Each
+    // render runs on a fresh thread so that both draw the same start phases. (Without AVX2
+    // both renders take the four-lane paths.)
+    auto renderWith = [] (bool wide, int unison, int note)
+    {
+        std::vector<float> left, right;
+
+        std::thread audio ([&] {
+            wide_lanes::setAllowed (wide);
+            VoiceRig rig (48000.0, 203);
+            rig.carrier.setUnisonCount (unison);
+            rig.carrier.setUnisonDetune (0.7f);
+            std::vector<float> vibrato (203);
+            for (size_t i = 0; i < vibrato.size(); ++i)
+                vibrato[i] = (float) std::sin (0.05 * (double) i);
+            rig.vibrato = vibrato.data();
+            rig.voice.vibratoDepth = 0.5f;
+            rig.start (note);
+            rig.render (4800, left, right);
+            wide_lanes::setAllowed (true);
+        });
+        audio.join();
+        return std::make_pair (left, right);
+    };
+
+    for (int unison : { 1, 2, 3, 5, 8 })
+        for (int note : { 45, 81 })
+        {
+            const auto narrow = renderWith (false, unison, note);
+            const auto wide = renderWith (true, unison, note);
+            ASSERT_EQ (narrow.first.size(), wide.first.size());
+            ASSERT_GT (rms (narrow.first.data(), 0, (int) narrow.first.size()), 1.0e-3) << unison << ", " << note;
+
+            for (size_t i = 0; i < narrow.first.size(); ++i)
+            {
+                ASSERT_EQ (narrow.first[i], wide.first[i]) << "unison " << unison << ", note " << note << ", sample " << i;
+                ASSERT_EQ (narrow.second[i], wide.second[i]) << "unison " << unison << ", note " << note << ", sample " << i;
             }
         }
 }
