@@ -446,6 +446,12 @@ TEST (ClickThroughDesktop, AnImportedWavTrimmedAndSavedAsAClipLandsInTheUserBank
         return c != nullptr ? area.getPosition() + c->getBounds().getCentre() : juce::Point<int>();
     };
 
+    // What the plot shows before the import, to see when the import has landed.
+    auto& view = twin.getView();
+    const auto viewArea = view.getBounds() + area.getPosition();
+    const auto emptyPlot = grabScreen (viewArea);
+    ASSERT_TRUE (emptyPlot.isValid());
+
     // "Import..." asks for a file: its path typed into the chooser's file name box.
     ASSERT_TRUE (clickAt (centreOf ("Import...")));
     const auto chooser = waitForWindow ("Import audio as a sequence");
@@ -463,19 +469,36 @@ TEST (ClickThroughDesktop, AnImportedWavTrimmedAndSavedAsAClipLandsInTheUserBank
                 fileName = editor;
 
         ASSERT_NE (fileName, nullptr);
-        ASSERT_TRUE (clickAt (chooser.getPosition() + box.getLocalArea (fileName, fileName->getLocalBounds()).getCentre()));
+        const auto fileNameBox = chooser.getPosition() + box.getLocalArea (fileName, fileName->getLocalBounds()).getCentre();
+
+        // The path chooses the file; a second Return opens it. On a loaded machine a key can
+        // be lost, so the path is typed afresh until the chooser closes.
+        auto chooserGone = [] { return findWindow ("Import audio as a sequence").isEmpty(); };
+
+        for (int attempt = 0; attempt < 3 && ! chooserGone(); ++attempt)
+        {
+            ASSERT_TRUE (clickAt (fileNameBox));
+            ASSERT_TRUE (pressKey ("ctrl+a"));
+            ASSERT_TRUE (typeText (wav.getFullPathName()));
+            ASSERT_TRUE (pressKey ("Return"));
+            settle (300);
+
+            if (! chooserGone())
+            {
+                ASSERT_TRUE (pressKey ("Return"));
+            }
+
+            dispatchUntil (chooserGone, 4000);
+        }
+
+        ASSERT_TRUE (chooserGone());
     }
 
-    // The path chooses the file; a second Return opens it.
-    ASSERT_TRUE (typeText (wav.getFullPathName()));
-    ASSERT_TRUE (pressKey ("Return"));
+    // The import runs on a worker; the plot changes once its result is shown.
+    EXPECT_TRUE (dispatchUntil ([&] { return ! sameImage (grabScreen (viewArea), emptyPlot); }, 20000));
     settle (300);
-    ASSERT_TRUE (pressKey ("Return"));
-    ASSERT_TRUE (dispatchUntil ([&] { return findWindow ("Import audio as a sequence").isEmpty(); }));
-    settle (1500); // the import runs on a worker and shows the result
 
     // The trim start handle, dragged a quarter of the way in.
-    auto& view = twin.getView();
     const auto geo = view.geometry();
     const int rulerY = geo.rulerTop() + geo.stripHeight() / 2;
     const auto viewOrigin = area.getPosition() + view.getBounds().getPosition();
@@ -484,8 +507,14 @@ TEST (ClickThroughDesktop, AnImportedWavTrimmedAndSavedAsAClipLandsInTheUserBank
     ASSERT_TRUE (writePng (grabScreen (area), screenshotFolder().getChildFile ("sequence-editor.png")));
 
     // "Save Clip As..." prompts for a name.
-    ASSERT_TRUE (clickAt (centreOf ("Save Clip As...")));
-    const auto prompt = waitForWindow ("Save clip");
+    juce::Rectangle<int> prompt;
+
+    for (int attempt = 0; attempt < 3 && prompt.isEmpty(); ++attempt)
+    {
+        ASSERT_TRUE (clickAt (centreOf ("Save Clip As...")));
+        prompt = waitForWindow ("Save clip", 5000);
+    }
+
     ASSERT_FALSE (prompt.isEmpty());
     {
         // The prompt, laid out here as the plug-in lays it out, says where its name field is.

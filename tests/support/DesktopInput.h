@@ -169,6 +169,20 @@ inline juce::Image grabScreen (juce::Rectangle<int> area)
     return juce::ImageFileFormat::loadFrom (file.getFile());
 }
 
+// Two grabs of the same area show the same pixels (an invalid grab matches nothing).
+inline bool sameImage (const juce::Image& a, const juce::Image& b)
+{
+    if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
+        return false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+
+    return true;
+}
+
 inline bool writePng (const juce::Image& image, const juce::File& file)
 {
     if (! image.isValid() || ! file.getParentDirectory().createDirectory())
