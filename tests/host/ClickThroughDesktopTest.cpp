@@ -8,6 +8,7 @@
 #include "sequence_editor/SequenceEditorComponent.h"
 #include "sequence_editor/SequenceView.h"
 #include "support/DesktopInput.h"
+#include "support/HostedEditorWindow.h"
 #include "support/HostedPlugin.h"
 #include "support/ProcessorHarness.h"
 #include "support/UniqueTempFolder.h"
@@ -106,59 +107,20 @@ int differingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle
 }
 
 // The hosted instance with its editor in a top-level window of this process, as a host shows it.
-struct HostedWindow
+struct HostedWindow : HostedEditorWindow
 {
     HostedWindow()
     {
-        keepXlibMapped();
-
-        if (plugin.instance == nullptr)
-            return;
-
-        editor.reset (plugin.instance->createEditorIfNeeded());
-
-        if (editor == nullptr)
-            return;
-
-        window.setUsingNativeTitleBar (true);
-        window.setContentNonOwned (editor.get(), true);
-        window.setTopLeftPosition (40, 40);
-        window.setVisible (true);
-        dispatchUntil ([&] { return editor->isShowing() && editor->getPeer() != nullptr; });
-
-        // JUCE's host shows a 128 x 128 placeholder until the plug-in's view is attached and
-        // has given its size, which on a loaded machine can come a while after the window.
-        dispatchUntil ([&] { return editor->getWidth() != 128 || editor->getHeight() != 128; }, 10000);
-
-        // The window manager has mapped, placed and sized it before anything aims at it.
-        waitForWindow ("Orvane");
-        window.toFront (true);
-        settle (300);
+        if (plugin.instance != nullptr)
+            open (*plugin.instance);
     }
 
-    ~HostedWindow()
-    {
-        window.setVisible (false);
-        window.clearContentComponent();
-        editor.reset();
-    }
+    // The editor goes before the instance it belongs to.
+    ~HostedWindow() { close(); }
 
-    void closeEditor()
-    {
-        window.setVisible (false);
-        window.clearContentComponent();
-        editor.reset();
-    }
+    void closeEditor() { close(); }
 
-    bool isOpen() const { return editor != nullptr && editor->isShowing(); }
     juce::AudioPluginInstance& instance() const { return *plugin.instance; }
-    juce::Point<int> screen (juce::Point<int> p) const { return editor->getScreenPosition() + p; }
-    bool click (juce::Point<int> p, int clicks = 1) const { return clickAt (screen (p), clicks); }
-    bool drag (juce::Point<int> from, juce::Point<int> to, std::function<void()> beforeRelease = {}) const
-    {
-        return dragFromTo (screen (from), screen (to), std::move (beforeRelease));
-    }
-    juce::Image grab() const { return grabScreen (editor->getScreenBounds()); }
 
     // Brings the editor's window to the front after another window took it.
     void raise()
@@ -170,8 +132,6 @@ struct HostedWindow
     juce::String savedChain() const { return hostedPluginState (instance())["fxChain"].toString(); }
 
     HostedPlugin plugin { 48000.0, 256 };
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    juce::DocumentWindow window { "Orvane", juce::Colours::black, 0 };
 };
 
 // An audio thread for the test's lifetime: noise on the "Modulator" bus, so that the analyser's

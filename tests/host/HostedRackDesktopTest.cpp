@@ -1,5 +1,6 @@
-#include "support/DesktopInput.h"
+#include "support/HostedEditorWindow.h"
 #include "support/HostedPlugin.h"
+#include "support/ReviewRenders.h"
 
 #include <gtest/gtest.h>
 
@@ -19,42 +20,13 @@ juce::String savedChain (juce::AudioPluginInstance& instance)
 }
 
 // The editor on the screen, with the mouse driven in editor coordinates.
-struct RackWindow
+struct RackWindow : HostedEditorWindow
 {
-    explicit RackWindow (juce::AudioPluginInstance& instance) : editor (instance.createEditorIfNeeded())
-    {
-        if (editor == nullptr)
-            return;
-
-        window.setUsingNativeTitleBar (true);
-        window.setContentNonOwned (editor.get(), true);
-        window.setTopLeftPosition (40, 40);
-        window.setVisible (true);
-        dispatchUntil ([&] { return editor->isShowing() && editor->getPeer() != nullptr; });
-        settle (600); // the window manager maps and places the window
-    }
-
-    ~RackWindow()
-    {
-        window.setVisible (false);
-        window.clearContentComponent();
-        editor.reset();
-    }
-
-    juce::Point<int> screen (juce::Point<int> p) const { return editor->getScreenPosition() + p; }
+    using HostedEditorWindow::HostedEditorWindow;
 
     bool moveTo (juce::Point<int> p) const { return desktop::moveTo (screen (p)); }
-    bool click (juce::Point<int> p) const { return clickAt (screen (p)); }
-    bool drag (juce::Point<int> from, juce::Point<int> to) const { return dragFromTo (screen (from), screen (to)); }
 
-    void screenshot (const juce::String& name) const
-    {
-        const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("review");
-        EXPECT_TRUE (writePng (grabScreen (editor->getScreenBounds()), folder.getChildFile (name))) << name;
-    }
-
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    juce::DocumentWindow window { "Orvane", juce::Colours::black, 0 };
+    void screenshot (const juce::String& name) const { savePng (grab(), name); }
 };
 
 } // namespace
