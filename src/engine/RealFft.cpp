@@ -1,6 +1,7 @@
 #include "RealFft.h"
 
 #include "FloatLanes.h"
+#include "WideLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +19,32 @@ int reverseBits (int value, int bits) noexcept
 
     return result;
 }
+
+#if ORVANE_FLOAT_LANES && ORVANE_WIDE_LANES
+ #define ORVANE_FFT_EIGHT_LANES 1
+typedef float v8f __attribute__ ((vector_size (32)));
+
+ORVANE_WIDE_TARGET inline v8f load8 (const float* p) noexcept
+{
+    v8f v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+ORVANE_WIDE_TARGET inline void store8 (float* p, v8f v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+
+// Four floats from `low` and four from `high` as one vector, and back.
+ORVANE_WIDE_TARGET inline v8f join (const float* low, const float* high) noexcept
+{
+    return __builtin_shufflevector (load4 (low), load4 (high), 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+ORVANE_WIDE_TARGET inline void split (float* low, float* high, v8f v) noexcept
+{
+    store4 (low, __builtin_shufflevector (v, v, 0, 1, 2, 3));
+    store4 (high, __builtin_shufflevector (v, v, 4, 5, 6, 7));
+}
+#endif
 } // namespace
 
 RealFft::RealFft (int order)
@@ -65,6 +92,14 @@ RealFft::RealFft (int order)
 
 void RealFft::transformHalf (int firstSpan) noexcept
 {
+#if defined(ORVANE_FFT_EIGHT_LANES)
+    if (half >= 32 && wide_lanes::enabled())
+    {
+        transformHalfWide (firstSpan);
+        return;
+    }
+#endif
+
     float* r = re.data();
     float* i = im.data();
     int offset = half - 2 * firstSpan; // the twiddles of the longer spans come first
@@ -260,6 +295,162 @@ void RealFft::transformHalf (int firstSpan) noexcept
         i[b + 3] = y2i - y3i;
     }
 }
+
+#if defined(ORVANE_FFT_EIGHT_LANES)
+ORVANE_WIDE_TARGET void RealFft::transformHalfWide (int firstSpan) noexcept
+{
+    // transformHalf's passes, eight values at a time: the stage pairs and single stages while
+    // spans are long, then the last stages inside blocks of 16, two blocks at once (block b in
+    // the low four lanes, block b + 16 in the high four).
+    float* r = re.data();
+    float* i = im.data();
+    int offset = half - 2 * firstSpan;
+    int h = firstSpan;
+
+    for (; h >= 32; h /= 4)
+    {
+        const int q = h / 2;
+        const float* w1r = stageRe.data() + offset;
+        const float* w1i = stageIm.data() + offset;
+        const float* w2r = w1r + h;
+        const float* w2i = w1i + h;
+
+        for (int b = 0; b < half; b += 2 * h)
+        {
+            float* r0 = r + b;
+            float* i0 = i + b;
+
+            for (int j = 0; j < q; j += 8)
+            {
+                const v8f x0r = load8 (r0 + j), x0i = load8 (i0 + j);
+                const v8f x1r = load8 (r0 + j + q), x1i = load8 (i0 + j + q);
+                const v8f x2r = load8 (r0 + j + h), x2i = load8 (i0 + j + h);
+                const v8f x3r = load8 (r0 + j + h + q), x3i = load8 (i0 + j + h + q);
+
+                const v8f a0r = x0r + x2r, a0i = x0i + x2i, d0r = x0r - x2r, d0i = x0i - x2i;
+                const v8f a1r = x1r + x3r, a1i = x1i + x3i, d1r = x1r - x3r, d1i = x1i - x3i;
+                const v8f t0r = load8 (w1r + j), t0i = load8 (w1i + j);
+                const v8f t1r = load8 (w1r + j + q), t1i = load8 (w1i + j + q);
+                const v8f a2r = d0r * t0r - d0i * t0i, a2i = d0r * t0i + d0i * t0r;
+                const v8f a3r = d1r * t1r - d1i * t1i, a3i = d1r * t1i + d1i * t1r;
+
+                const v8f t2r = load8 (w2r + j), t2i = load8 (w2i + j);
+                const v8f e0r = a0r - a1r, e0i = a0i - a1i, e1r = a2r - a3r, e1i = a2i - a3i;
+                store8 (r0 + j, a0r + a1r);
+                store8 (i0 + j, a0i + a1i);
+                store8 (r0 + j + q, e0r * t2r - e0i * t2i);
+                store8 (i0 + j + q, e0r * t2i + e0i * t2r);
+                store8 (r0 + j + h, a2r + a3r);
+                store8 (i0 + j + h, a2i + a3i);
+                store8 (r0 + j + h + q, e1r * t2r - e1i * t2i);
+                store8 (i0 + j + h + q, e1r * t2i + e1i * t2r);
+            }
+        }
+
+        offset += h + q;
+    }
+
+    for (; h >= 16; h /= 2)
+    {
+        const float* wr = stageRe.data() + offset;
+        const float* wi = stageIm.data() + offset;
+
+        for (int b = 0; b < half; b += 2 * h)
+        {
+            float* r0 = r + b;
+            float* i0 = i + b;
+            float* r1 = r0 + h;
+            float* i1 = i0 + h;
+
+            for (int j = 0; j < h; j += 8)
+            {
+                const v8f ar = load8 (r0 + j), ai = load8 (i0 + j), cr = load8 (r1 + j), ci = load8 (i1 + j);
+                const v8f dr = ar - cr, di = ai - ci, tr = load8 (wr + j), ti = load8 (wi + j);
+                store8 (r0 + j, ar + cr);
+                store8 (i0 + j, ai + ci);
+                store8 (r1 + j, dr * tr - di * ti);
+                store8 (i1 + j, dr * ti + di * tr);
+            }
+        }
+
+        offset += h;
+    }
+
+    // The transposes of transformHalf, within each half of the vectors.
+    auto transpose = [] (v8f& a, v8f& b2, v8f& c, v8f& d)
+    {
+        const v8f t0 = __builtin_shufflevector (a, b2, 0, 8, 1, 9, 4, 12, 5, 13);
+        const v8f t1 = __builtin_shufflevector (a, b2, 2, 10, 3, 11, 6, 14, 7, 15);
+        const v8f t2 = __builtin_shufflevector (c, d, 0, 8, 1, 9, 4, 12, 5, 13);
+        const v8f t3 = __builtin_shufflevector (c, d, 2, 10, 3, 11, 6, 14, 7, 15);
+        a = __builtin_shufflevector (t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+        b2 = __builtin_shufflevector (t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+        c = __builtin_shufflevector (t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+        d = __builtin_shufflevector (t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+    };
+
+    auto butterfly = [] (v8f& ar, v8f& ai, v8f& cr, v8f& ci, v8f tr, v8f ti)
+    {
+        const v8f dr = ar - cr, di = ai - ci;
+        ar = ar + cr;
+        ai = ai + ci;
+        cr = dr * tr - di * ti;
+        ci = dr * ti + di * tr;
+    };
+
+    const float* w8r = stageRe.data() + half - 16;
+    const float* w8i = stageIm.data() + half - 16;
+    const float* w4r = stageRe.data() + half - 8;
+    const float* w4i = stageIm.data() + half - 8;
+    const v8f w8r0 = join (w8r, w8r), w8i0 = join (w8i, w8i), w8r1 = join (w8r + 4, w8r + 4), w8i1 = join (w8i + 4, w8i + 4);
+    const v8f w4r0 = join (w4r, w4r), w4i0 = join (w4i, w4i);
+
+    for (int b = 0; b < half; b += 32)
+    {
+        float* rb = r + b;
+        float* ib = i + b;
+        v8f x0r = join (rb, rb + 16), x1r = join (rb + 4, rb + 20), x2r = join (rb + 8, rb + 24), x3r = join (rb + 12, rb + 28);
+        v8f x0i = join (ib, ib + 16), x1i = join (ib + 4, ib + 20), x2i = join (ib + 8, ib + 24), x3i = join (ib + 12, ib + 28);
+
+        if (h >= 8)
+        {
+            butterfly (x0r, x0i, x2r, x2i, w8r0, w8i0);
+            butterfly (x1r, x1i, x3r, x3i, w8r1, w8i1);
+        }
+
+        if (h >= 4)
+        {
+            butterfly (x0r, x0i, x1r, x1i, w4r0, w4i0);
+            butterfly (x2r, x2i, x3r, x3i, w4r0, w4i0);
+        }
+
+        transpose (x0r, x1r, x2r, x3r);
+        transpose (x0i, x1i, x2i, x3i);
+
+        const v8f y0r = x0r + x2r, y0i = x0i + x2i, y1r = x1r + x3r, y1i = x1i + x3i;
+        const v8f y2r = x0r - x2r, y2i = x0i - x2i, y3r = x1i - x3i, y3i = x3r - x1r;
+
+        v8f z0r = y0r + y1r, z0i = y0i + y1i, z1r = y0r - y1r, z1i = y0i - y1i;
+        v8f z2r = y2r + y3r, z2i = y2i + y3i, z3r = y2r - y3r, z3i = y2i - y3i;
+        transpose (z0r, z1r, z2r, z3r);
+        transpose (z0i, z1i, z2i, z3i);
+
+        split (rb, rb + 16, z0r);
+        split (rb + 4, rb + 20, z1r);
+        split (rb + 8, rb + 24, z2r);
+        split (rb + 12, rb + 28, z3r);
+        split (ib, ib + 16, z0i);
+        split (ib + 4, ib + 20, z1i);
+        split (ib + 8, ib + 24, z2i);
+        split (ib + 12, ib + 28, z3i);
+    }
+}
+#else
+void RealFft::transformHalfWide (int firstSpan) noexcept
+{
+    transformHalf (firstSpan);
+}
+#endif
 
 template <typename Emit>
 void RealFft::separate (Emit&& emit) const noexcept

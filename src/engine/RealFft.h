@@ -41,6 +41,9 @@ private:
     // `firstSpan` down (the earlier ones already done).
     void transformHalf (int firstSpan) noexcept;
     void transformHalf() noexcept { transformHalf (half / 2); }
+    // The same with eight lanes (AVX2), for half >= 32: each value goes through the same
+    // operations in the same order, so the results are the same to the bit.
+    void transformHalfWide (int firstSpan) noexcept;
     template <typename Emit>
     void separate (Emit&& emit) const noexcept;
     void separatePower (float* power) noexcept;

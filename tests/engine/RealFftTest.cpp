@@ -1,9 +1,11 @@
 #include "engine/RealFft.h"
+#include "engine/WideLanes.h"
 #include "support/SignalMeasure.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -121,5 +123,47 @@ TEST (RealFft, WindowedPowerMatchesThePaddedInput)
 
         for (int k = 0; k <= n / 2; ++k)
             EXPECT_NEAR (power[(size_t) k], expected[(size_t) k], 1.0e-6 * (1.0 + expected[(size_t) k])) << "n " << n << " length " << c.length << " bin " << k;
+    }
+}
+
+// Where the processor has AVX2 the longer transforms take eight lanes at a time: every entry
+// point gives the same results to the bit as with four lanes, at every size.
+TEST (RealFft, EightLanesGiveTheFourLaneResultsToTheBit)
+{
+    struct Results
+    {
+        std::vector<float> bins, power, windowed, back;
+    };
+
+    auto transform = [] (int order, bool wide)
+    {
+        const int n = 1 << order;
+        const auto x = noise (n, 300u + (std::uint32_t) order);
+        const auto window = noise (n / 2, 400u + (std::uint32_t) order);
+        Results r { std::vector<float> ((size_t) n + 2), std::vector<float> ((size_t) n / 2 + 1),
+                    std::vector<float> ((size_t) n / 2 + 1), std::vector<float> ((size_t) n) };
+
+        wide_lanes::setAllowed (wide);
+        RealFft fft (order);
+        fft.forward (x.data(), r.bins.data());
+        fft.forwardPower (x.data(), r.power.data());
+        fft.forwardPowerWindowed (x.data(), window.data(), n / 2, r.windowed.data());
+        fft.inverse (r.bins.data(), r.back.data());
+        wide_lanes::setAllowed (true);
+        return r;
+    };
+
+    auto same = [] (const std::vector<float>& a, const std::vector<float>& b)
+    {
+        return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0;
+    };
+
+    for (int order = 1; order <= 13; ++order)
+    {
+        const auto four = transform (order, false), eight = transform (order, true);
+        EXPECT_TRUE (same (four.bins, eight.bins)) << "order " << order;
+        EXPECT_TRUE (same (four.power, eight.power)) << "order " << order;
+        EXPECT_TRUE (same (four.windowed, eight.windowed)) << "order " << order;
+        EXPECT_TRUE (same (four.back, eight.back)) << "order " << order;
     }
 }
