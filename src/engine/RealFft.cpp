@@ -471,19 +471,19 @@ void RealFft::separate (Emit&& emit) const noexcept
     }
 }
 
-void RealFft::separatePower (float* power) noexcept
+namespace
+{
+// RealFft::separatePower on the bit-reversed result r / i with the split twiddles wr / wi in
+// the same order; `out` is room for the power spectrum in that order.
+template <bool eightLanes>
+__attribute__ ((always_inline)) inline void separatePowerLanes (const float* r, const float* i, const float* wr, const float* wi,
+                                                                float* out, const int* reversed, int half, float* power) noexcept
 {
     // Position p of the bit-reversed result holds Z[k], k = reverse (p). For p in a block
     // [s, 2s), s a power of two, the partner Z[h - k] sits at 3s - 1 - p: one pass over the
     // first half of each block, read forwards, with its partners read backwards, gives
     // X[k] = E + w^k O and X[h - k] = conj (E - w^k O) from the same E and O (see separate()),
     // each with the operations, in the order, that separate() would use for it.
-    const float* r = re.data();
-    const float* i = im.data();
-    const float* wr = pairRe.data();
-    const float* wi = pairIm.data();
-    float* out = reversedPower.data();
-
     // Bins 0 and N / 2, both real, from Z[0].
     const float dc = r[0] + i[0], nyquist = r[0] - i[0];
     out[0] = dc * dc;
@@ -505,6 +505,37 @@ void RealFft::separatePower (float* power) noexcept
         const int mirror = 3 * s - 1;
         const int end = s == 1 ? 2 : s + s / 2; // position 1 (bin N / 4) pairs with itself
         int p = s;
+
+#if defined(ORVANE_FFT_EIGHT_LANES)
+        if constexpr (eightLanes)
+        {
+            for (; s >= 16 && p < end; p += 8)
+            {
+                // Copied in and out rather than through functions, which would pass eight-lane
+                // vectors by value outside the eight-lane build of this function.
+                const int m = mirror - p - 7; // the partners of p + 7 down to p
+                v8f ar, ai, mr, mi, twr, twi;
+                std::memcpy (&ar, r + p, sizeof (ar));
+                std::memcpy (&ai, i + p, sizeof (ai));
+                std::memcpy (&mr, r + m, sizeof (mr));
+                std::memcpy (&mi, i + m, sizeof (mi));
+                std::memcpy (&twr, wr + p, sizeof (twr));
+                std::memcpy (&twi, wi + p, sizeof (twi));
+                mr = __builtin_shufflevector (mr, mr, 7, 6, 5, 4, 3, 2, 1, 0);
+                mi = __builtin_shufflevector (mi, mi, 7, 6, 5, 4, 3, 2, 1, 0);
+                const v8f evenRe = 0.5f * (ar + mr), evenIm = 0.5f * (ai - mi);
+                const v8f oddRe = 0.5f * (ai + mi), oddIm = -0.5f * (ar - mr);
+                const v8f u = twr * oddRe, v = twi * oddIm, c = twr * oddIm, d = twi * oddRe;
+                const v8f xr = (evenRe + u) - v, xi = (evenIm + c) + d;
+                const v8f yr = (evenRe - u) + v, yi = (c - evenIm) + d;
+                const v8f x = xr * xr + xi * xi;
+                v8f y = yr * yr + yi * yi;
+                y = __builtin_shufflevector (y, y, 7, 6, 5, 4, 3, 2, 1, 0);
+                std::memcpy (out + p, &x, sizeof (x));
+                std::memcpy (out + m, &y, sizeof (y));
+            }
+        }
+#endif
 
 #if ORVANE_FLOAT_LANES
         for (; s >= 8 && p < end; p += 4)
@@ -530,11 +561,35 @@ void RealFft::separatePower (float* power) noexcept
     }
 
     // Into frequency order, gathering (bit reversal is its own inverse) so the stores run in order.
-    const int* from = reversed.data();
-
     for (int k = 0; k < half; ++k)
-        power[k] = out[from[k]];
+        power[k] = out[reversed[k]];
 }
+} // namespace
+
+void RealFft::separatePower (float* power) noexcept
+{
+#if defined(ORVANE_FFT_EIGHT_LANES)
+    if (half >= 32 && wide_lanes::enabled())
+    {
+        separatePowerWide (power);
+        return;
+    }
+#endif
+
+    separatePowerLanes<false> (re.data(), im.data(), pairRe.data(), pairIm.data(), reversedPower.data(), reversed.data(), half, power);
+}
+
+#if defined(ORVANE_FFT_EIGHT_LANES)
+ORVANE_WIDE_TARGET void RealFft::separatePowerWide (float* power) noexcept
+{
+    separatePowerLanes<true> (re.data(), im.data(), pairRe.data(), pairIm.data(), reversedPower.data(), reversed.data(), half, power);
+}
+#else
+void RealFft::separatePowerWide (float* power) noexcept
+{
+    separatePowerLanes<false> (re.data(), im.data(), pairRe.data(), pairIm.data(), reversedPower.data(), reversed.data(), half, power);
+}
+#endif
 
 void RealFft::forward (const float* input, float* bins) noexcept
 {

@@ -47,6 +47,8 @@ private:
     template <typename Emit>
     void separate (Emit&& emit) const noexcept;
     void separatePower (float* power) noexcept;
+    // separatePower with eight lanes (AVX2) in the longer blocks, to the bit the same.
+    void separatePowerWide (float* power) noexcept;
 
     int size = 2, half = 1;
     std::vector<float> re, im;             // the complex sequence of half the length
