@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 bool StereoBiquad::design (float normalisedFrequency, float q, float& s, float& c, float& a0) noexcept
 {
@@ -45,66 +46,76 @@ void StereoBiquad::designHighPass (float normalisedFrequency, float q) noexcept
 
 void StereoBiquad::processSeries (StereoBiquad& first, StereoBiquad& second, float* left, float* right, int numSamples) noexcept
 {
+    int i = 0;
+
 #if ORVANE_FLOAT_LANES
-    v4f fx1 = load4 (first.x1), fx2 = load4 (first.x2), fy1 = load4 (first.y1), fy2 = load4 (first.y2);
-    v4f sx1 = load4 (second.x1), sx2 = load4 (second.x2), sy1 = load4 (second.y1), sy2 = load4 (second.y2);
-    // Copies, which the stores to the samples cannot change.
-    const float fb0 = first.b0, fb1 = first.b1, fb2 = first.b2, fa1 = first.a1, fa2 = first.a2;
-    const float sb0 = second.b0, sb1 = second.b1, sb2 = second.b2, sa1 = second.a1, sa2 = second.a2;
-
-    for (int i = 0; i < numSamples; ++i)
+    if (numSamples >= 3)
     {
-        const v4f x { left[i], right[i], 0.0f, 0.0f };
-        v4f y = fb0 * x + fb1 * fx1 + fb2 * fx2 - fa1 * fy1 - fa2 * fy2;
+        // Both filters in one vector, the first in lanes 0 and 1, the second in lanes 2 and 3,
+        // two samples behind: while the first takes sample i, the second takes sample i - 2,
+        // whose input (the first's output) is already in the history. Each lane does what
+        // process() does on its channel, so the results are the same to the bit; the one
+        // recursion of the vector is then the only chain a sample waits on.
+        //
+        // The first filter takes the first two samples on its own.
+        for (; i < 2; ++i)
+            first.process (left[i], right[i]);
 
-        if (std::isfinite (y[0]) && std::isfinite (y[1]))
+        auto pair = [] (const float* a, const float* b) { return v4f { a[0], a[1], b[0], b[1] }; };
+        const v4f b0 { first.b0, first.b0, second.b0, second.b0 }, b1 { first.b1, first.b1, second.b1, second.b1 };
+        const v4f b2 { first.b2, first.b2, second.b2, second.b2 }, a1 { first.a1, first.a1, second.a1, second.a1 };
+        const v4f a2 { first.a2, first.a2, second.a2, second.a2 };
+        v4f x1 = pair (first.x1, second.x1), x2 = pair (first.x2, second.x2);
+        v4f y1 = pair (first.y1, second.y1), y2 = pair (first.y2, second.y2);
+
+        for (; i < numSamples; ++i)
         {
-            fx2 = fx1;
-            fx1 = x;
-            fy2 = fy1;
-            fy1 = y;
-        }
-        else
-        {
-            // The rare reset of a channel: through the one-sample path, from the same state.
-            store4 (first.x1, fx1), store4 (first.x2, fx2), store4 (first.y1, fy1), store4 (first.y2, fy2);
-            float l = left[i], r = right[i];
-            first.process (l, r);
-            fx1 = load4 (first.x1), fx2 = load4 (first.x2), fy1 = load4 (first.y1), fy2 = load4 (first.y2);
-            y = v4f { l, r, 0.0f, 0.0f };
+            // The second filter's input: the first's output two samples back.
+            const v4f x { left[i], right[i], y2[0], y2[1] };
+            const v4f y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            v4i bits;
+            std::memcpy (&bits, &y, sizeof (bits));
+            const v4i infinite = (bits & 0x7f800000) == 0x7f800000;
+
+            // A lane turned non-finite (and resets): this sample and the rest the plain way.
+            if ((infinite[0] | infinite[1] | infinite[2] | infinite[3]) != 0)
+                break;
+
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            left[i - 2] = y[2];
+            right[i - 2] = y[3];
         }
 
-        const v4f z = sb0 * y + sb1 * sx1 + sb2 * sx2 - sa1 * sy1 - sa2 * sy2;
+        // Back into the two filters; the second then catches up with the first.
+        auto unpack = [] (v4f v, float* forFirst, float* forSecond)
+        {
+            forFirst[0] = v[0];
+            forFirst[1] = v[1];
+            forSecond[0] = v[2];
+            forSecond[1] = v[3];
+        };
+        unpack (x1, first.x1, second.x1);
+        unpack (x2, first.x2, second.x2);
+        unpack (y1, first.y1, second.y1);
+        unpack (y2, first.y2, second.y2);
 
-        if (std::isfinite (z[0]) && std::isfinite (z[1]))
+        for (int k = i - 2; k < i; ++k)
         {
-            sx2 = sx1;
-            sx1 = y;
-            sy2 = sy1;
-            sy1 = z;
-            left[i] = z[0];
-            right[i] = z[1];
-        }
-        else
-        {
-            store4 (second.x1, sx1), store4 (second.x2, sx2), store4 (second.y1, sy1), store4 (second.y2, sy2);
-            float l = y[0], r = y[1];
-            second.process (l, r);
-            sx1 = load4 (second.x1), sx2 = load4 (second.x2), sy1 = load4 (second.y1), sy2 = load4 (second.y2);
-            left[i] = l;
-            right[i] = r;
+            left[k] = k == i - 2 ? first.y2[0] : first.y1[0];
+            right[k] = k == i - 2 ? first.y2[1] : first.y1[1];
+            second.process (left[k], right[k]);
         }
     }
+#endif
 
-    store4 (first.x1, fx1), store4 (first.x2, fx2), store4 (first.y1, fy1), store4 (first.y2, fy2);
-    store4 (second.x1, sx1), store4 (second.x2, sx2), store4 (second.y1, sy1), store4 (second.y2, sy2);
-#else
-    for (int i = 0; i < numSamples; ++i)
+    for (; i < numSamples; ++i)
     {
         first.process (left[i], right[i]);
         second.process (left[i], right[i]);
     }
-#endif
 }
 
 void StereoBiquad::reset() noexcept
