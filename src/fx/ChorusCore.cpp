@@ -6,6 +6,7 @@
 #include "engine/RepeatedSum.h"
 #include "engine/SilentSpan.h"
 #include "engine/StaticDspTables.h"
+#include "engine/WideLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -350,9 +351,18 @@ float ChorusCore::processRun (float* left, float* right, const float* delaysL, c
     };
 
     const int whole = n & ~3;
+    int done = 0;
 
-    for (int k = 0; k < whole; k += 4)
-        four (k, delaysL + k, delaysR + k, left + k, right + k, left + k, right + k, feedL + k, feedR + k);
+ #if ORVANE_WIDE_LANES
+    if (wide_lanes::enabled())
+    {
+        done = n & ~7;
+        readsEight (left, right, delaysL, delaysR, feedL, feedR, done, dryOnly);
+    }
+ #endif
+
+    for (; done < whole; done += 4)
+        four (done, delaysL + done, delaysR + done, left + done, right + done, left + done, right + done, feedL + done, feedR + done);
 
     if (whole < n)
     {
@@ -392,4 +402,84 @@ float ChorusCore::processRun (float* left, float* right, const float* delaysL, c
 
     return peak;
 }
+
+ #if ORVANE_WIDE_LANES
+namespace
+{
+typedef float v8f __attribute__ ((vector_size (32)));
+typedef int v8i __attribute__ ((vector_size (32)));
+
+ORVANE_WIDE_TARGET inline v8f load8 (const float* p) noexcept
+{
+    v8f v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+ORVANE_WIDE_TARGET inline void store8 (float* p, v8f v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+
+ORVANE_WIDE_TARGET inline v8f pairAt (const float* line, int low, int high) noexcept
+{
+    return __builtin_shufflevector (load4 (line + low), load4 (line + high), 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+// processRun's four-lane read for samples 0-3 in the low half and 4-7 in the high.
+ORVANE_WIDE_TARGET inline v8f readEight (const float* line, v8i at, v8f t) noexcept
+{
+    const v8f r0 = pairAt (line, at[0], at[4]), r1 = pairAt (line, at[1], at[5]);
+    const v8f r2 = pairAt (line, at[2], at[6]), r3 = pairAt (line, at[3], at[7]);
+    const v8f t0 = __builtin_shufflevector (r0, r1, 0, 8, 1, 9, 4, 12, 5, 13);
+    const v8f t1 = __builtin_shufflevector (r0, r1, 2, 10, 3, 11, 6, 14, 7, 15);
+    const v8f t2 = __builtin_shufflevector (r2, r3, 0, 8, 1, 9, 4, 12, 5, 13);
+    const v8f t3 = __builtin_shufflevector (r2, r3, 2, 10, 3, 11, 6, 14, 7, 15);
+    const v8f y0 = __builtin_shufflevector (t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+    const v8f y1 = __builtin_shufflevector (t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+    const v8f y2 = __builtin_shufflevector (t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+    const v8f y3 = __builtin_shufflevector (t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+    // catmullRom4's operations, in its order.
+    return y1 + t * ((y2 - y0) * 0.5f + t * ((2.0f * y2 + y0 - (5.0f * y1 + y3) * 0.5f) + t * ((3.0f * (y1 - y2) - y0 + y3) * 0.5f)));
+}
+
+// sanitizeLanes on eight samples.
+ORVANE_WIDE_TARGET inline v8f sanitizeEight (v8f x) noexcept
+{
+    v8i bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    const v8i finite = (bits & 0x7fffffff) < 0x7f800000;
+    x = x > largestSafeSample ? largestSafeSample : (x < -largestSafeSample ? -largestSafeSample : x);
+    return finite ? x : 0.0f;
+}
+} // namespace
+
+ORVANE_WIDE_TARGET void ChorusCore::readsEight (float* left, float* right, const float* delaysL, const float* delaysR,
+                                                float* feedL, float* feedR, int count, bool dryOnly) noexcept
+{
+    for (int k = 0; k < count; k += 8)
+    {
+        const v8i position = (int) writeIndex - k - v8i { 0, 1, 2, 3, 4, 5, 6, 7 };
+        const v8f dL = load8 (delaysL + k), dR = load8 (delaysR + k);
+        const v8i wholeL = __builtin_convertvector (dL, v8i), wholeR = __builtin_convertvector (dR, v8i);
+        const v8f wetL = readEight (lineLeft.data(), (position + wholeL) & (int) mask, dL - __builtin_convertvector (wholeL, v8f));
+        const v8f wetR = readEight (lineRight.data(), (position + wholeR) & (int) mask, dR - __builtin_convertvector (wholeR, v8f));
+        const v8f inL = sanitizeEight (load8 (left + k)), inR = sanitizeEight (load8 (right + k));
+
+        if (dryOnly)
+        {
+            store8 (left + k, inL);
+            store8 (right + k, inR);
+        }
+        else
+        {
+            store8 (left + k, (1.0f - mix) * inL + mix * wetL);
+            store8 (right + k, (1.0f - mix) * inR - mix * wetR);
+        }
+
+        const v8f sumL = feedback * wetL + inL, sumR = feedback * wetR + inR;
+        store8 (feedL + k, sumL < -0.95f ? -0.95f : (0.95f < sumL ? 0.95f : sumL));
+        store8 (feedR + k, sumR < -0.95f ? -0.95f : (0.95f < sumR ? 0.95f : sumR));
+    }
+}
+ #else
+void ChorusCore::readsEight (float*, float*, const float*, const float*, float*, float*, int, bool) noexcept {}
+ #endif
 #endif

@@ -40,6 +40,10 @@ private:
     // A run of at most 64 samples whose reads all lie further back than the run is long,
     // four samples at a time; returns the largest feedback magnitude written.
     float processRun (float* left, float* right, const float* delaysL, const float* delaysR, int n, bool dryOnly) noexcept;
+    // processRun's reads and mix for the first `count` samples (a multiple of 8), eight at a
+    // time (AVX2), into the outputs and the feedback: the same results to the bit.
+    void readsEight (float* left, float* right, const float* delaysL, const float* delaysR, float* feedL, float* feedR,
+                     int count, bool dryOnly) noexcept;
 
     void write (float l, float r) noexcept
     {

@@ -2,11 +2,14 @@
 
 #include "engine/ParamIndex.h"
 #include "engine/StaticDspTables.h"
+#include "engine/WideLanes.h"
 #include "fx/ChorusModule.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 
 using namespace fxtest;
 
@@ -139,5 +142,36 @@ TEST (ChorusModule, RunsTheSameWithoutTheSharedTables)
     {
         ASSERT_NEAR (a.left[(size_t) i], b.left[(size_t) i], 1.0e-4f) << i;
         ASSERT_NEAR (a.right[(size_t) i], b.right[(size_t) i], 1.0e-4f) << i;
+    }
+}
+
+TEST (ChorusModule, EightLanesGiveTheFourLaneOutputToTheBit)
+{
+    // Where the processor has AVX2 the line reads go eight samples at a time: the output is
+    // the same to the bit as four at a time, wet or dry, across block lengths that leave
+    // every remainder, and through a NaN and an absurd sample in the input.
+    ScopedStaticDspTables tables;
+
+    for (const float mix : { 0.5f, 0.0f, 1.0f })
+    {
+        auto render = [mix] (bool wide)
+        {
+            wide_lanes::setAllowed (wide);
+            auto chorus = makeChorus (mix, 0.3f);
+            auto s = noise (20000, 0.8f);
+            s.left[5000] = std::numeric_limits<float>::quiet_NaN();
+            s.right[9000] = 1.0e30f;
+
+            for (int start = 0, length = 1; start < s.size(); start += length, length = length % 300 + 7)
+                chorus->process (s.left.data(), s.right.data(), start, std::min (start + length, s.size()), 120.0);
+
+            wide_lanes::setAllowed (true);
+            return s;
+        };
+
+        const auto four = render (false), eight = render (true);
+        EXPECT_TRUE (allFinite (eight));
+        EXPECT_EQ (std::memcmp (four.left.data(), eight.left.data(), four.left.size() * sizeof (float)), 0) << "mix " << mix;
+        EXPECT_EQ (std::memcmp (four.right.data(), eight.right.data(), four.right.size() * sizeof (float)), 0) << "mix " << mix;
     }
 }
