@@ -445,11 +445,37 @@ ORVANE_WIDE_TARGET void RealFft::transformHalfWide (int firstSpan) noexcept
         split (ib + 12, ib + 28, z3i);
     }
 }
+
+ORVANE_WIDE_TARGET int RealFft::windowFirstStageWide (const float* input, const float* window, int count) noexcept
+{
+    const int q = half / 2;
+    float* r = re.data();
+    float* i = im.data();
+    const float* wr = stageRe.data();
+    const float* wi = stageIm.data();
+
+    for (int n = 0; n < count; n += 8)
+    {
+        const v8f a = load8 (input + 2 * n) * load8 (window + 2 * n);
+        const v8f b = load8 (input + 2 * n + 8) * load8 (window + 2 * n + 8);
+        const v8f xr = __builtin_shufflevector (a, b, 0, 2, 4, 6, 8, 10, 12, 14);
+        const v8f xi = __builtin_shufflevector (a, b, 1, 3, 5, 7, 9, 11, 13, 15);
+        const v8f tr = load8 (wr + n), ti = load8 (wi + n);
+        store8 (r + n, xr);
+        store8 (i + n, xi);
+        store8 (r + q + n, xr * tr - xi * ti);
+        store8 (i + q + n, xr * ti + xi * tr);
+    }
+
+    return count;
+}
 #else
 void RealFft::transformHalfWide (int firstSpan) noexcept
 {
     transformHalf (firstSpan);
 }
+
+int RealFft::windowFirstStageWide (const float*, const float*, int) noexcept { return 0; }
 #endif
 
 template <typename Emit>
@@ -644,6 +670,11 @@ void RealFft::forwardPowerWindowed (const float* input, const float* window, int
     const float* wr = stageRe.data();
     const float* wi = stageIm.data();
     int n = 0;
+
+#if defined(ORVANE_FFT_EIGHT_LANES)
+    if (half >= 32 && wide_lanes::enabled())
+        n = windowFirstStageWide (input, window, q & ~7);
+#endif
 
 #if ORVANE_FLOAT_LANES
     for (; n + 4 <= q; n += 4)

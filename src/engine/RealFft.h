@@ -44,6 +44,9 @@ private:
     // The same with eight lanes (AVX2), for half >= 32: each value goes through the same
     // operations in the same order, so the results are the same to the bit.
     void transformHalfWide (int firstSpan) noexcept;
+    // forwardPowerWindowed's windowing with the first stage, eight lanes (AVX2) at a time, for
+    // n in [0, count) (count a multiple of 8); returns count.
+    int windowFirstStageWide (const float* input, const float* window, int count) noexcept;
     template <typename Emit>
     void separate (Emit&& emit) const noexcept;
     void separatePower (float* power) noexcept;
