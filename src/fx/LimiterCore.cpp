@@ -3,6 +3,7 @@
 #include "SampleGuard.h"
 #include "engine/FloatLanes.h"
 #include "engine/SilentSpan.h"
+#include "engine/WideLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,8 +77,18 @@ void LimiterCore::process (float* left, float* right, int startSample, int endSa
     // out as gain * drive * input, which is what one sample at a time gives them.
     v4f peaksL = peakLeft + v4f {}, peaksR = peakRight + v4f {};
 
+    const bool wide = ORVANE_WIDE_LANES && wide_lanes::enabled();
+
     while (i + 4 <= endSample)
     {
+        if (wide)
+        {
+            i = processRestingEight (left, right, i, endSample);
+
+            if (i + 4 > endSample)
+                break;
+        }
+
         if (gain + (1.0f - gain) * (1.0f < gain ? attackFactor : releaseFactor) == gain)
         {
             const v4f l = sanitizeLanes (load4 (left + i)) * drive;
@@ -134,6 +145,65 @@ void LimiterCore::processSamples (float* left, float* right, int startSample, in
         right[i] = r;
     }
 }
+
+#if ORVANE_FLOAT_LANES && ORVANE_WIDE_LANES
+namespace
+{
+typedef float v8f __attribute__ ((vector_size (32)));
+typedef int v8i __attribute__ ((vector_size (32)));
+} // namespace
+
+ORVANE_WIDE_TARGET int LimiterCore::processRestingEight (float* left, float* right, int start, int endSample) noexcept
+{
+    // The operations of the four-lane resting path, on eight lanes.
+    if (gain + (1.0f - gain) * (1.0f < gain ? attackFactor : releaseFactor) != gain)
+        return start;
+
+    v8f peaksL {}, peaksR {};
+    int i = start;
+
+    for (; i + 8 <= endSample; i += 8)
+    {
+        v8f l, r;
+        std::memcpy (&l, left + i, sizeof (l));
+        std::memcpy (&r, right + i, sizeof (r));
+        v8i bitsL, bitsR;
+        std::memcpy (&bitsL, &l, sizeof (bitsL));
+        std::memcpy (&bitsR, &r, sizeof (bitsR));
+        l = l > largestSafeSample ? largestSafeSample : (l < -largestSafeSample ? -largestSafeSample : l);
+        r = r > largestSafeSample ? largestSafeSample : (r < -largestSafeSample ? -largestSafeSample : r);
+        l = ((bitsL & 0x7fffffff) < 0x7f800000 ? l : 0.0f) * drive;
+        r = ((bitsR & 0x7fffffff) < 0x7f800000 ? r : 0.0f) * drive;
+        const v8f magnitudeL = l < 0.0f ? -l : l, magnitudeR = r < 0.0f ? -r : r;
+        const v8f m = magnitudeL < magnitudeR ? magnitudeR : magnitudeL;
+        const v8f outL = gain * l, outR = gain * r;
+        const v8f absL = outL < 0.0f ? -outL : outL, absR = outR < 0.0f ? -outR : outR;
+        const v8i fits = (m <= ceiling) & (absL / ceiling <= clipKnee) & (absR / ceiling <= clipKnee);
+        int all = -1;
+
+        for (int j = 0; j < 8; ++j)
+            all &= fits[j];
+
+        if (all == 0)
+            break;
+
+        std::memcpy (left + i, &outL, sizeof (outL));
+        std::memcpy (right + i, &outR, sizeof (outR));
+        peaksL = peaksL < absL ? absL : peaksL;
+        peaksR = peaksR < absR ? absR : peaksR;
+    }
+
+    for (int j = 0; j < 8; ++j)
+    {
+        peakLeft = std::max (peakLeft, peaksL[j]);
+        peakRight = std::max (peakRight, peaksR[j]);
+    }
+
+    return i;
+}
+#else
+int LimiterCore::processRestingEight (float*, float*, int start, int) noexcept { return start; }
+#endif
 
 void LimiterCore::takeSpanMaxima (float& peakLeftOut, float& peakRightOut, float& overshootOut) noexcept
 {

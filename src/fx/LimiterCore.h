@@ -33,6 +33,9 @@ public:
 private:
     // The per-sample path, which also updates the span maxima.
     void processSamples (float* left, float* right, int startSample, int endSample) noexcept;
+    // process()'s resting path eight samples at a time (AVX2) from `start`, for as long as
+    // every sample of an eight fits it; returns where it stopped. Updates the span maxima.
+    int processRestingEight (float* left, float* right, int start, int endSample) noexcept;
 
     float sampleRate = 44100.0f;
     float drive = 1.0f;

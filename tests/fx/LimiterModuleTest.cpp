@@ -1,11 +1,14 @@
 #include "FxTestSignals.h"
 
 #include "engine/ParamIndex.h"
+#include "engine/WideLanes.h"
 #include "fx/LimiterModule.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
+#include <limits>
 #include <thread>
 
 using namespace fxtest;
@@ -184,4 +187,43 @@ TEST (LimiterModule, ReleaseAndAttackFactors)
     limiter.setParameter (ParamIndex::limiterRelease, 0.01f);
     EXPECT_EQ (limiter.getCore().getReleaseMs(), 1.0f);
     EXPECT_NEAR (limiter.getCore().getReleaseFactor(), 1.0 - std::exp (-1.0 / 48.0), 1.0e-6);
+}
+
+TEST (LimiterModule, EightLanesGiveTheFourLaneOutputToTheBit)
+{
+    // Where the processor has AVX2 the resting path goes eight samples at a time: the output
+    // and the meters are the same to the bit as four at a time, through quiet passages, bursts
+    // over the ceiling (where the gain moves), a NaN, and blocks of every remainder.
+    for (const float driveDb : { 0.0f, 12.0f })
+    {
+        // The meters after every block, as the editor would take them.
+        auto render = [driveDb] (bool wide, std::vector<float>& meters)
+        {
+            wide_lanes::setAllowed (wide);
+            auto limiter = makeLimiter (driveDb, 50.0f);
+            auto s = noise (30000, 0.2f);
+
+            for (int i = 10000; i < 10300; ++i)
+                s.left[(size_t) i] *= 8.0f;
+
+            s.right[20000] = std::numeric_limits<float>::quiet_NaN();
+
+            for (int start = 0, length = 1; start < s.size(); start += length, length = length % 200 + 5)
+            {
+                limiter->process (s.left.data(), s.right.data(), start, std::min (start + length, s.size()), 120.0);
+                float peakLeft, peakRight, overshoot, reductionDb;
+                limiter->getMeter (peakLeft, peakRight, overshoot, reductionDb);
+                meters.insert (meters.end(), { peakLeft, peakRight, overshoot, reductionDb });
+            }
+
+            wide_lanes::setAllowed (true);
+            return s;
+        };
+
+        std::vector<float> fourMeters, eightMeters;
+        const auto four = render (false, fourMeters), eight = render (true, eightMeters);
+        EXPECT_EQ (std::memcmp (four.left.data(), eight.left.data(), four.left.size() * sizeof (float)), 0) << driveDb;
+        EXPECT_EQ (std::memcmp (four.right.data(), eight.right.data(), four.right.size() * sizeof (float)), 0) << driveDb;
+        EXPECT_EQ (fourMeters, eightMeters) << driveDb;
+    }
 }
