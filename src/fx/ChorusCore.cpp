@@ -171,6 +171,13 @@ void ChorusCore::process (float* left, float* right, int startSample, int endSam
         float shortest = longestDelay;
 
 #if ORVANE_FLOAT_LANES
+ #if ORVANE_WIDE_LANES
+        if (curve != nullptr && phasesInCycle && ! gliding && wide_lanes::enabled())
+        {
+            shortest = delaysEight (curve, delaysL, delaysR, n, longestDelay);
+        }
+        else
+ #endif
         if (curve != nullptr && phasesInCycle)
         {
             // The four oscillators side by side. Each phase lies in [0, 1), so a position's
@@ -450,6 +457,64 @@ ORVANE_WIDE_TARGET inline v8f sanitizeEight (v8f x) noexcept
     return finite ? x : 0.0f;
 }
 } // namespace
+
+ORVANE_WIDE_TARGET float ChorusCore::delaysEight (const float* curve, float* delaysL, float* delaysR, int n, float longestDelay) noexcept
+{
+    // Lanes 0-3 hold the four phases of sample k, lanes 4-7 those of sample k + 1; each lane
+    // steps and wraps once per sample, as the four-lane loop does.
+    const v4f increments4 = load4 (increment);
+    v4f next = load4 (phase) + increments4;
+    next = next >= 1.0f ? next - 1.0f : next;
+    v8f phases = __builtin_shufflevector (load4 (phase), next, 0, 1, 2, 3, 4, 5, 6, 7);
+    const v8f increments = __builtin_shufflevector (increments4, increments4, 0, 1, 2, 3, 4, 5, 6, 7);
+    const float rate = (float) sampleRate;
+    // Copies, which the stores to the delays cannot change.
+    const float halfDepth = depth * 0.5f, settledBase = base;
+    v8f least = longestDelay + v8f {};
+    int k = 0;
+
+    for (; k < n; k += 2)
+    {
+        const v8f position = phases * (float) Wavetable::tableMask;
+        const v8i whole = __builtin_convertvector (position, v8i);
+        const v4f p01 = __builtin_shufflevector (load2 (curve + whole[0]), load2 (curve + whole[1]), 0, 1, 2, 3);
+        const v4f p23 = __builtin_shufflevector (load2 (curve + whole[2]), load2 (curve + whole[3]), 0, 1, 2, 3);
+        const v4f p45 = __builtin_shufflevector (load2 (curve + whole[4]), load2 (curve + whole[5]), 0, 1, 2, 3);
+        const v4f p67 = __builtin_shufflevector (load2 (curve + whole[6]), load2 (curve + whole[7]), 0, 1, 2, 3);
+        const v8f low = __builtin_shufflevector (p01, p45, 0, 1, 2, 3, 4, 5, 6, 7);
+        const v8f high = __builtin_shufflevector (p23, p67, 0, 1, 2, 3, 4, 5, 6, 7);
+        const v8f a = __builtin_shufflevector (low, high, 0, 2, 8, 10, 4, 6, 12, 14);
+        const v8f b = __builtin_shufflevector (low, high, 1, 3, 9, 11, 5, 7, 13, 15);
+        const v8f c = a + (b - a) * (position - __builtin_convertvector (whole, v8f));
+
+        const v8f delays = (settledBase + halfDepth * (c + __builtin_shufflevector (c, c, 2, 3, 0, 1, 6, 7, 4, 5))) * rate;
+        const v8f limited = longestDelay < delays ? longestDelay : delays;
+        delaysL[k] = limited[0];
+        delaysR[k] = limited[1];
+
+        // An odd run ends on its lower half; the upper half's phases are then the next ones.
+        if (k + 1 == n)
+        {
+            least = __builtin_shufflevector (limited, limited, 0, 1, 0, 1, 0, 1, 0, 1) < least
+                        ? __builtin_shufflevector (limited, limited, 0, 1, 0, 1, 0, 1, 0, 1)
+                        : least;
+            phases = __builtin_shufflevector (phases, phases, 4, 5, 6, 7, 4, 5, 6, 7);
+            break;
+        }
+
+        delaysL[k + 1] = limited[4];
+        delaysR[k + 1] = limited[5];
+        least = limited < least ? limited : least;
+
+        phases += increments;
+        phases = phases >= 1.0f ? phases - 1.0f : phases;
+        phases += increments;
+        phases = phases >= 1.0f ? phases - 1.0f : phases;
+    }
+
+    store4 (phase, __builtin_shufflevector (phases, phases, 0, 1, 2, 3));
+    return std::min (std::min (least[0], least[1]), std::min (least[4], least[5]));
+}
 
 ORVANE_WIDE_TARGET void ChorusCore::readsEight (float* left, float* right, const float* delaysL, const float* delaysR,
                                                 float* feedL, float* feedR, int count, bool dryOnly) noexcept

@@ -42,6 +42,9 @@ private:
     float processRun (float* left, float* right, const float* delaysL, const float* delaysR, int n, bool dryOnly) noexcept;
     // processRun's reads and mix for the first `count` samples (a multiple of 8), eight at a
     // time (AVX2), into the outputs and the feedback: the same results to the bit.
+    // The settled oscillators' delays of a run two samples at a time on eight lanes (AVX2),
+    // with the operations of the four-lane loop; returns the shortest delay.
+    float delaysEight (const float* curve, float* delaysL, float* delaysR, int n, float longestDelay) noexcept;
     void readsEight (float* left, float* right, const float* delaysL, const float* delaysR, float* feedL, float* feedR,
                      int count, bool dryOnly) noexcept;
 
