@@ -398,12 +398,61 @@ float ChorusCore::processRun (float* left, float* right, const float* delaysL, c
 
     StereoBiquad::processSeries (lowPass, highPass, feedL, feedR, n);
 
-    float peak = 0.0f;
+    // The largest magnitude written (the filters leave only finite values, whose maximum
+    // does not depend on the order it is taken in).
+    v4f top {};
+    int k = 0;
 
-    for (int k = 0; k < n; ++k)
+    for (; k + 4 <= n; k += 4)
+    {
+        const v4f l = load4 (feedL + k), r = load4 (feedR + k);
+        const v4f magnitudeL = l < 0.0f ? -l : l, magnitudeR = r < 0.0f ? -r : r;
+        const v4f larger = magnitudeL < magnitudeR ? magnitudeR : magnitudeL;
+        top = top < larger ? larger : top;
+    }
+
+    float peak = std::max (std::max (top[0], top[1]), std::max (top[2], top[3]));
+
+    for (; k < n; ++k)
+        peak = std::max (peak, std::max (std::abs (feedL[k]), std::abs (feedR[k])));
+
+    // Sample k goes to the entry k places before the write position. Where the run does not
+    // wrap around the line, that is one span written backwards; the guard copies follow.
+    const auto span = (uint32_t) (n - 1);
+
+    if (writeIndex >= span)
+    {
+        const uint32_t lowest = writeIndex - span;
+        float* intoL = lineLeft.data() + lowest;
+        float* intoR = lineRight.data() + lowest;
+        k = 0;
+
+        for (; k + 4 <= n; k += 4)
+        {
+            const v4f l = load4 (feedL + k), r = load4 (feedR + k);
+            store4 (intoL + n - 4 - k, __builtin_shufflevector (l, l, 3, 2, 1, 0));
+            store4 (intoR + n - 4 - k, __builtin_shufflevector (r, r, 3, 2, 1, 0));
+        }
+
+        for (; k < n; ++k)
+        {
+            intoL[n - 1 - k] = feedL[k];
+            intoR[n - 1 - k] = feedR[k];
+        }
+
+        for (uint32_t p = lowest; p <= writeIndex && p < guardEntries; ++p)
+        {
+            lineLeft[p + lineSize] = lineLeft[p];
+            lineRight[p + lineSize] = lineRight[p];
+        }
+
+        writeIndex = (writeIndex - (uint32_t) n) & mask;
+        return peak;
+    }
+
+    for (k = 0; k < n; ++k)
     {
         write (feedL[k], feedR[k]);
-        peak = std::max (peak, std::max (std::abs (feedL[k]), std::abs (feedR[k])));
         writeIndex = (writeIndex - 1) & mask;
     }
 
