@@ -44,6 +44,30 @@ ORVANE_WIDE_TARGET inline void split (float* low, float* high, v8f v) noexcept
     store4 (low, __builtin_shufflevector (v, v, 0, 1, 2, 3));
     store4 (high, __builtin_shufflevector (v, v, 4, 5, 6, 7));
 }
+
+// The transposes of transformHalf, within each half of the vectors.
+ORVANE_WIDE_TARGET inline void transposeEight (v8f& a, v8f& b, v8f& c, v8f& d) noexcept
+{
+    const v8f t0 = __builtin_shufflevector (a, b, 0, 8, 1, 9, 4, 12, 5, 13);
+    const v8f t1 = __builtin_shufflevector (a, b, 2, 10, 3, 11, 6, 14, 7, 15);
+    const v8f t2 = __builtin_shufflevector (c, d, 0, 8, 1, 9, 4, 12, 5, 13);
+    const v8f t3 = __builtin_shufflevector (c, d, 2, 10, 3, 11, 6, 14, 7, 15);
+    a = __builtin_shufflevector (t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+    b = __builtin_shufflevector (t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+    c = __builtin_shufflevector (t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+    d = __builtin_shufflevector (t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+}
+
+// One butterfly of transformHalf's last passes, twiddles passed by reference (no eight-lane
+// vector passes by value).
+ORVANE_WIDE_TARGET inline void butterflyEight (v8f& ar, v8f& ai, v8f& cr, v8f& ci, const v8f& tr, const v8f& ti) noexcept
+{
+    const v8f dr = ar - cr, di = ai - ci;
+    ar = ar + cr;
+    ai = ai + ci;
+    cr = dr * tr - di * ti;
+    ci = dr * ti + di * tr;
+}
 #endif
 } // namespace
 
@@ -376,28 +400,6 @@ ORVANE_WIDE_TARGET void RealFft::transformHalfWide (int firstSpan) noexcept
         offset += h;
     }
 
-    // The transposes of transformHalf, within each half of the vectors.
-    auto transpose = [] (v8f& a, v8f& b2, v8f& c, v8f& d)
-    {
-        const v8f t0 = __builtin_shufflevector (a, b2, 0, 8, 1, 9, 4, 12, 5, 13);
-        const v8f t1 = __builtin_shufflevector (a, b2, 2, 10, 3, 11, 6, 14, 7, 15);
-        const v8f t2 = __builtin_shufflevector (c, d, 0, 8, 1, 9, 4, 12, 5, 13);
-        const v8f t3 = __builtin_shufflevector (c, d, 2, 10, 3, 11, 6, 14, 7, 15);
-        a = __builtin_shufflevector (t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
-        b2 = __builtin_shufflevector (t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
-        c = __builtin_shufflevector (t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
-        d = __builtin_shufflevector (t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
-    };
-
-    auto butterfly = [] (v8f& ar, v8f& ai, v8f& cr, v8f& ci, v8f tr, v8f ti)
-    {
-        const v8f dr = ar - cr, di = ai - ci;
-        ar = ar + cr;
-        ai = ai + ci;
-        cr = dr * tr - di * ti;
-        ci = dr * ti + di * tr;
-    };
-
     const float* w8r = stageRe.data() + half - 16;
     const float* w8i = stageIm.data() + half - 16;
     const float* w4r = stageRe.data() + half - 8;
@@ -414,26 +416,26 @@ ORVANE_WIDE_TARGET void RealFft::transformHalfWide (int firstSpan) noexcept
 
         if (h >= 8)
         {
-            butterfly (x0r, x0i, x2r, x2i, w8r0, w8i0);
-            butterfly (x1r, x1i, x3r, x3i, w8r1, w8i1);
+            butterflyEight (x0r, x0i, x2r, x2i, w8r0, w8i0);
+            butterflyEight (x1r, x1i, x3r, x3i, w8r1, w8i1);
         }
 
         if (h >= 4)
         {
-            butterfly (x0r, x0i, x1r, x1i, w4r0, w4i0);
-            butterfly (x2r, x2i, x3r, x3i, w4r0, w4i0);
+            butterflyEight (x0r, x0i, x1r, x1i, w4r0, w4i0);
+            butterflyEight (x2r, x2i, x3r, x3i, w4r0, w4i0);
         }
 
-        transpose (x0r, x1r, x2r, x3r);
-        transpose (x0i, x1i, x2i, x3i);
+        transposeEight (x0r, x1r, x2r, x3r);
+        transposeEight (x0i, x1i, x2i, x3i);
 
         const v8f y0r = x0r + x2r, y0i = x0i + x2i, y1r = x1r + x3r, y1i = x1i + x3i;
         const v8f y2r = x0r - x2r, y2i = x0i - x2i, y3r = x1i - x3i, y3i = x3r - x1r;
 
         v8f z0r = y0r + y1r, z0i = y0i + y1i, z1r = y0r - y1r, z1i = y0i - y1i;
         v8f z2r = y2r + y3r, z2i = y2i + y3i, z3r = y2r - y3r, z3i = y2i - y3i;
-        transpose (z0r, z1r, z2r, z3r);
-        transpose (z0i, z1i, z2i, z3i);
+        transposeEight (z0r, z1r, z2r, z3r);
+        transposeEight (z0i, z1i, z2i, z3i);
 
         split (rb, rb + 16, z0r);
         split (rb + 4, rb + 20, z1r);

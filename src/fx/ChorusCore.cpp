@@ -544,9 +544,8 @@ ORVANE_WIDE_TARGET float ChorusCore::delaysEight (const float* curve, float* del
         // An odd run ends on its lower half; the upper half's phases are then the next ones.
         if (k + 1 == n)
         {
-            least = __builtin_shufflevector (limited, limited, 0, 1, 0, 1, 0, 1, 0, 1) < least
-                        ? __builtin_shufflevector (limited, limited, 0, 1, 0, 1, 0, 1, 0, 1)
-                        : least;
+            const v8f lower = __builtin_shufflevector (limited, limited, 0, 1, 0, 1, 0, 1, 0, 1);
+            least = lower < least ? lower : least;
             phases = __builtin_shufflevector (phases, phases, 4, 5, 6, 7, 4, 5, 6, 7);
             break;
         }
