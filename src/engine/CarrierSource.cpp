@@ -3,9 +3,14 @@
 #include "DspMath.h"
 #include "FloatLanes.h"
 #include "StaticDspTables.h"
+#include "WideLanes.h"
 
 #include <algorithm>
 #include <cmath>
+
+#if ORVANE_WIDE_LANES
+ #include <immintrin.h>
+#endif
 
 namespace
 {
@@ -85,6 +90,100 @@ inline v4f readUnit4 (const Wavetable& table, v4f phase) noexcept
     const v4f a { samples[j[0]], samples[j[1]], samples[j[2]], samples[j[3]] };
     const v4f b { samples[k[0]], samples[k[1]], samples[k[2]], samples[k[3]] };
     return a + (b - a) * (position - __builtin_convertvector (i, v4f));
+}
+#endif
+
+#if ORVANE_WIDE_LANES
+typedef float v8f __attribute__ ((vector_size (32)));
+typedef int v8i __attribute__ ((vector_size (32)));
+typedef double v4d __attribute__ ((vector_size (32)));
+
+ORVANE_WIDE_TARGET inline void store8 (float* p, v8f v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+
+// unitPhases for eight samples.
+ORVANE_WIDE_TARGET inline v8f unitPhases8 (double start, int offset, double step) noexcept
+{
+    const double at = offset;
+    v4d a = start + v4d { at, at + 1.0, at + 2.0, at + 3.0 } * step;
+    v4d b = start + v4d { at + 4.0, at + 5.0, at + 6.0, at + 7.0 } * step;
+    a = a < 1.0 ? a : a - 1.0;
+    b = b < 1.0 ? b : b - 1.0;
+    return __builtin_shufflevector (__builtin_convertvector (a, v4f), __builtin_convertvector (b, v4f), 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+// readUnit4 for eight phases in [0, 1], the same points and sums. These curves move slowly,
+// so eight neighbouring samples read within a few table points of the first one: one load of
+// the points around it and two permutes stand in for sixteen separate loads. `reach` is how
+// far (3 or 7 points) the others may lie; further, or near the table's ends, a gather.
+template <int reach>
+ORVANE_WIDE_TARGET inline v8f readUnit8 (const float* samples, v8f phase) noexcept
+{
+    static_assert (reach == 3 || reach == 7);
+    const v8f position = phase * (float) Wavetable::tableMask;
+    const v8i i = __builtin_convertvector (position, v8i);
+    const v8f fraction = position - __builtin_convertvector (i, v8f);
+    const int base = i[0] - reach;
+    const v8i d = i - base;
+    // A lane is inside when 0 <= d and d + 1 <= 2 reach + 1: both signs clear.
+    const v8i outside = d | (2 * reach - d);
+    __m256 a, b;
+
+    if (base >= 0 && base + 2 * reach + 2 <= (int) Wavetable::tableSize && _mm256_movemask_ps ((__m256) outside) == 0)
+    {
+        const __m256i da = (__m256i) d, db = (__m256i) (d + 1);
+
+        if constexpr (reach == 3)
+        {
+            const __m256 window = _mm256_loadu_ps (samples + base);
+            a = _mm256_permutevar8x32_ps (window, da);
+            b = _mm256_permutevar8x32_ps (window, db);
+        }
+        else
+        {
+            // Sixteen points: the permute takes the index's low three bits, the fourth picks
+            // the half.
+            const __m256 low = _mm256_loadu_ps (samples + base), high = _mm256_loadu_ps (samples + base + 8);
+            a = _mm256_blendv_ps (_mm256_permutevar8x32_ps (low, da), _mm256_permutevar8x32_ps (high, da),
+                                  (__m256) (d << 28));
+            b = _mm256_blendv_ps (_mm256_permutevar8x32_ps (low, db), _mm256_permutevar8x32_ps (high, db),
+                                  (__m256) ((d + 1) << 28));
+        }
+    }
+    else
+    {
+        const v8i j = i & (int) Wavetable::tableMask, k = (i + 1) & (int) Wavetable::tableMask;
+        a = _mm256_i32gather_ps (samples, (__m256i) j, 4);
+        b = _mm256_i32gather_ps (samples, (__m256i) k, 4);
+    }
+
+    return (v8f) a + ((v8f) b - (v8f) a) * fraction;
+}
+
+// The drift loop of renderUnison eight samples at a time; returns where it stopped.
+ORVANE_WIDE_TARGET int driftWide (int t, int start, int end, double u0, double step, const Wavetable& sine,
+                                  const Wavetable& detuneCurve, float amount, float* detune) noexcept
+{
+    for (; t + 8 <= end; t += 8)
+    {
+        const v8f s = readUnit8<3> (sine.getSamples(), unitPhases8 (u0, t - start, step));
+        store8 (detune + t, readUnit8<7> (detuneCurve.getSamples(), 0.5f + s * amount * 0.5f));
+    }
+
+    return t;
+}
+
+// The pan loop of renderUnison eight samples at a time; returns where it stopped.
+ORVANE_WIDE_TARGET int panWide (int t, int start, int end, double v0, double step, const Wavetable& triangle,
+                                const Wavetable& quarterSine, float amount, float norm, float* left, float* right) noexcept
+{
+    for (; t + 8 <= end; t += 8)
+    {
+        const v8f q = readUnit8<3> (triangle.getSamples(), unitPhases8 (v0, t - start, step));
+        store8 (left + t, readUnit8<3> (quarterSine.getSamples(), 0.5f - amount * q * 0.5f) * norm);
+        store8 (right + t, readUnit8<3> (quarterSine.getSamples(), 0.5f + amount * q * 0.5f) * norm);
+    }
+
+    return t;
 }
 #endif
 
@@ -580,6 +679,9 @@ void CarrierSource::renderUnison (int start, int end) noexcept
     const double driftStep = 1.5 / sampleRate;
     const double panStep = 0.7 / sampleRate;
     const float norm = 1.0f / std::sqrt ((float) n);
+#if ORVANE_WIDE_LANES
+    const bool wide = wide_lanes::enabled();
+#endif
 
     // Phases of the span's first sample; within the span they only move on by the samples
     // since (a span is at most a block, far less than a cycle of these slow curves, so one
@@ -599,6 +701,10 @@ void CarrierSource::renderUnison (int start, int end) noexcept
             const double u0 = fractionOf (driftAtStart + offset);
             int t = start;
 
+#if ORVANE_WIDE_LANES
+            if (wide && unisonDetune >= 0.0f && unisonDetune <= 1.0f)
+                t = driftWide (t, start, end, u0, driftStep, *sine, *detuneCurve, unisonDetune, detune);
+#endif
 #if ORVANE_FLOAT_LANES
             if (unisonDetune >= 0.0f && unisonDetune <= 1.0f) // every read inside [0, 1]
                 for (; t + 4 <= end; t += 4)
@@ -624,6 +730,10 @@ void CarrierSource::renderUnison (int start, int end) noexcept
             const double v0 = fractionOf (panAtStart + offset);
             int t = start;
 
+#if ORVANE_WIDE_LANES
+            if (wide && unisonPan <= 1.0f)
+                t = panWide (t, start, end, v0, panStep, *triangle, *quarterSine, unisonPan, norm, left, right);
+#endif
 #if ORVANE_FLOAT_LANES
             if (unisonPan <= 1.0f) // every read inside [0, 1]
                 for (; t + 4 <= end; t += 4)

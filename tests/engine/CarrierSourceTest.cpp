@@ -1,11 +1,14 @@
 #include "engine/CarrierSource.h"
 #include "engine/StaticDspTables.h"
+#include "engine/WideLanes.h"
 #include "support/SignalMeasure.h"
 #include "TestVoice.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 using namespace signal_measure;
 
@@ -383,4 +386,57 @@ TEST (CarrierSource, UnisonDetuneSpreadAndEnsembleDrift)
     CarrierSource bare;
     bare.prepare (48000.0, 16);
     EXPECT_EQ (bare.getStaticDetune (1), 1.0f);
+}
+
+TEST (CarrierSource, WideUnisonCurvesMatchTheFourLaneCurvesToTheBit)
+{
+    // The AVX2 curves do the four-lane operations lane by lane: the same bits for both modes,
+    // several counts, a small and the largest detune (the drift's reads then jump furthest
+    // between samples) and pan, over more than a whole pan cycle in spans of uneven lengths,
+    // so every phase wraps and every table end is read. (Without AVX2 both take four lanes.)
+    ScopedStaticDspTables tables;
+    const int block = 512;
+    const int spans[] = { 512, 37, 256, 1, 203, 8, 511, 64 };
+
+    auto render = [&] (bool wide, int mode, int count, float detune, float pan)
+    {
+        wide_lanes::setAllowed (wide);
+        CarrierSource source;
+        source.prepare (48000.0, block);
+        source.setUnisonMode (mode);
+        source.setUnisonCount (count);
+        source.setUnisonDetune (detune);
+        source.setUnisonPan (pan);
+
+        std::vector<float> curves;
+
+        for (int rendered = 0, s = 0; rendered < 72000; ++s)
+        {
+            const int length = spans[(size_t) s % std::size (spans)];
+            const int start = (s * 13) % (block - length + 1);
+            source.renderUnison (start, start + length);
+            rendered += length;
+
+            for (int j = 0; j < count; ++j)
+                for (auto* curve : { source.getUnisonDetune (j), source.getUnisonLeftGain (j), source.getUnisonRightGain (j) })
+                    curves.insert (curves.end(), curve + start, curve + start + length);
+        }
+
+        wide_lanes::setAllowed (true);
+        return curves;
+    };
+
+    for (int mode : { 0, 1 })
+        for (int count : { 2, 3, 5, 8 })
+            for (auto [detune, pan] : { std::pair { 0.1f, 0.5f }, std::pair { 1.0f, 1.0f }, std::pair { 0.6f, 0.03f } })
+            {
+                const auto narrow = render (false, mode, count, detune, pan);
+                const auto wide = render (true, mode, count, detune, pan);
+                ASSERT_EQ (narrow.size(), wide.size());
+
+                for (size_t i = 0; i < narrow.size(); ++i)
+                    ASSERT_EQ (std::memcmp (&narrow[i], &wide[i], sizeof (float)), 0)
+                        << "mode " << mode << ", count " << count << ", detune " << detune << ", value " << i << ": "
+                        << narrow[i] << " against " << wide[i];
+            }
 }
