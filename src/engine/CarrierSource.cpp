@@ -159,6 +159,40 @@ ORVANE_WIDE_TARGET inline v8f readUnit8 (const float* samples, v8f phase) noexce
     return (v8f) a + ((v8f) b - (v8f) a) * fraction;
 }
 
+ORVANE_WIDE_TARGET inline v8f load8 (const float* p) noexcept
+{
+    v8f v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+// ensureLevel's sums 32 samples at a time: each sample still adds its bands in band order,
+// from zero, as the four-lane loop does. Returns where it stopped.
+ORVANE_WIDE_TARGET int sumRowsWide (int i, int length, const float* const* rows, const float* gains, int count, float* sum) noexcept
+{
+    for (; i + 32 <= length; i += 32)
+    {
+        v8f s0 {}, s1 {}, s2 {}, s3 {};
+
+        for (int b = 0; b < count; ++b)
+        {
+            const float* row = rows[b] + i;
+            const float g = gains[b];
+            s0 += g * load8 (row);
+            s1 += g * load8 (row + 8);
+            s2 += g * load8 (row + 16);
+            s3 += g * load8 (row + 24);
+        }
+
+        store8 (sum + i, s0);
+        store8 (sum + i + 8, s1);
+        store8 (sum + i + 16, s2);
+        store8 (sum + i + 24, s3);
+    }
+
+    return i;
+}
+
 // The drift loop of renderUnison eight samples at a time; returns where it stopped.
 ORVANE_WIDE_TARGET int driftWide (int t, int start, int end, double u0, double step, const Wavetable& sine,
                                   const Wavetable& detuneCurve, float amount, float* detune) noexcept
@@ -385,6 +419,11 @@ void CarrierSource::ensureLevel (int level) noexcept
     }
 
     int i = 0;
+
+#if ORVANE_WIDE_LANES
+    if (wide_lanes::enabled())
+        i = sumRowsWide (i, kernelLength, rows, gains, count, sum);
+#endif
 
 #if ORVANE_FLOAT_LANES
     // Eight samples at a time: each band's gain and row are fetched once for both halves.

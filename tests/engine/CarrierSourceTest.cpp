@@ -440,3 +440,52 @@ TEST (CarrierSource, WideUnisonCurvesMatchTheFourLaneCurvesToTheBit)
                         << narrow[i] << " against " << wide[i];
             }
 }
+
+TEST (CarrierSource, WideGrainsMatchTheFourLaneGrainsToTheBit)
+{
+    // Kernel lengths that leave tails of every kind after the wide loops, formants that read
+    // one level or blend two, shifted and unshifted, and levels that move between rebuilds.
+    auto build = [] (bool wide, int length)
+    {
+        wide_lanes::setAllowed (wide);
+        Carrier carrier;
+        carrier.load (24, length, 48000.0f, length / 3, test_voice::barkKernels (length, 48000.0));
+        std::vector<float> samples;
+        std::vector<double> bends;
+        std::vector<int> shape;
+
+        for (int pass = 0; pass < 6; ++pass)
+        {
+            for (int b = 0; b < 24; ++b)
+                carrier.levels[(size_t) b] = (float) ((b * 7 + pass * 3) % 11) * 0.01f + (b == pass ? 0.0f : 0.002f);
+
+            for (auto [formant, modulation] : { std::pair { 0.0f, 0.0f }, std::pair { 7.3f, 2.0f }, std::pair { -12.0f, 5.5f },
+                                                std::pair { 30.0f, 0.0f } })
+            {
+                carrier.source.buildGrains (pass & 1, formant, modulation);
+                const auto& slot = carrier.source.getSlot (pass & 1);
+
+                for (const auto* grain : { &slot.first, &slot.second })
+                {
+                    shape.insert (shape.end(), { grain->length, grain->centreOffset, grain->nonEmpty ? 1 : 0 });
+                    samples.insert (samples.end(), grain->buffer.begin(), grain->buffer.end());
+                    bends.insert (bends.end(), grain->getBends(), grain->getBends() + grain->length + 2);
+                }
+            }
+        }
+
+        wide_lanes::setAllowed (true);
+        return std::tuple { samples, bends, shape };
+    };
+
+    for (int length : { 517, 2048 })
+    {
+        const auto [narrowSamples, narrowBends, narrowShape] = build (false, length);
+        const auto [wideSamples, wideBends, wideShape] = build (true, length);
+        ASSERT_EQ (narrowShape, wideShape) << length;
+        ASSERT_EQ (narrowSamples.size(), wideSamples.size());
+        ASSERT_EQ (narrowBends.size(), wideBends.size());
+        ASSERT_EQ (std::memcmp (narrowSamples.data(), wideSamples.data(), narrowSamples.size() * sizeof (float)), 0) << length;
+        ASSERT_EQ (std::memcmp (narrowBends.data(), wideBends.data(), narrowBends.size() * sizeof (double)), 0) << length;
+    }
+}
