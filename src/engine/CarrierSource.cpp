@@ -2,6 +2,7 @@
 
 #include "DspMath.h"
 #include "FloatLanes.h"
+#include "GrainTrim.h"
 #include "StaticDspTables.h"
 #include "WideLanes.h"
 
@@ -609,21 +610,9 @@ void CarrierSource::buildGrain (Grain& grain, float semitones) noexcept
 void CarrierSource::trimGrain (Grain& grain, int64_t writtenLength) noexcept
 {
     float* out = grain.buffer.data() + Grain::guard;
-    const int length = grain.length;
-    // Four interleaved running sums, so that the additions do not wait on each other.
-    double partial[4] {};
-    int i = 0;
+    const auto bounds = grain_trim::find (out, grain.length);
 
-    for (; i + 4 <= length; i += 4)
-        for (int lane = 0; lane < 4; ++lane)
-            partial[lane] += (double) out[i + lane] * out[i + lane];
-
-    for (; i < length; ++i)
-        partial[0] += (double) out[i] * out[i];
-
-    const double energy = (partial[0] + partial[1]) + (partial[2] + partial[3]);
-
-    if (! (energy > 0.0) || ! std::isfinite (energy))
+    if (! bounds.keepsAny)
     {
         std::fill_n (out, writtenLength, 0.0f);
         grain.length = 0;
@@ -631,32 +620,15 @@ void CarrierSource::trimGrain (Grain& grain, int64_t writtenLength) noexcept
         return;
     }
 
-    const double threshold = 0.000001 * energy / 2.0;
-    int first = 0, last = length - 1;
+    const int kept = bounds.last - bounds.first + 1;
 
-    for (double running = 0.0; first < length - 1; ++first)
-    {
-        running += (double) out[first] * out[first];
-        if (running > threshold)
-            break;
-    }
-
-    for (double running = 0.0; last > first; --last)
-    {
-        running += (double) out[last] * out[last];
-        if (running > threshold)
-            break;
-    }
-
-    const int kept = last - first + 1;
-
-    if (first > 0)
-        std::copy (out + first, out + first + kept, out);
+    if (bounds.first > 0)
+        std::copy (out + bounds.first, out + bounds.first + kept, out);
 
     std::fill (out + kept, out + writtenLength, 0.0f);
     grain.length = kept;
-    grain.centreOffset -= first;
-    grain.nonEmpty = kept > 0;
+    grain.centreOffset -= bounds.first;
+    grain.nonEmpty = true;
 }
 
 //==============================================================================
