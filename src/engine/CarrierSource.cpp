@@ -194,28 +194,42 @@ ORVANE_WIDE_TARGET int sumRowsWide (int i, int length, const float* const* rows,
     return i;
 }
 
-// The drift loop of renderUnison eight samples at a time; returns where it stopped.
+// The drift loop of renderUnison eight samples at a time, in two passes as panWide's; returns
+// where it stopped.
 ORVANE_WIDE_TARGET int driftWide (int t, int start, int end, double u0, double step, const Wavetable& sine,
                                   const Wavetable& detuneCurve, float amount, float* detune) noexcept
 {
+    const int first = t;
+    const float* sineSamples = sine.getSamples();
+    const float* curveSamples = detuneCurve.getSamples();
+
     for (; t + 8 <= end; t += 8)
-    {
-        const v8f s = readUnit8<3> (sine.getSamples(), unitPhases8 (u0, t - start, step));
-        store8 (detune + t, readUnit8<7> (detuneCurve.getSamples(), 0.5f + s * amount * 0.5f));
-    }
+        store8 (detune + t, readUnit8<3> (sineSamples, unitPhases8 (u0, t - start, step)));
+
+    for (int u = first; u < t; u += 8)
+        store8 (detune + u, readUnit8<7> (curveSamples, 0.5f + load8 (detune + u) * amount * 0.5f));
 
     return t;
 }
 
-// The pan loop of renderUnison eight samples at a time; returns where it stopped.
+// The pan loop of renderUnison eight samples at a time; returns where it stopped. The
+// triangle's values wait in `left` for a second pass: two short chains of dependent steps
+// overlap better than one long one.
 ORVANE_WIDE_TARGET int panWide (int t, int start, int end, double v0, double step, const Wavetable& triangle,
                                 const Wavetable& quarterSine, float amount, float norm, float* left, float* right) noexcept
 {
+    const int first = t;
+    const float* triangleSamples = triangle.getSamples();
+    const float* quarterSamples = quarterSine.getSamples();
+
     for (; t + 8 <= end; t += 8)
+        store8 (left + t, readUnit8<3> (triangleSamples, unitPhases8 (v0, t - start, step)));
+
+    for (int u = first; u < t; u += 8)
     {
-        const v8f q = readUnit8<3> (triangle.getSamples(), unitPhases8 (v0, t - start, step));
-        store8 (left + t, readUnit8<3> (quarterSine.getSamples(), 0.5f - amount * q * 0.5f) * norm);
-        store8 (right + t, readUnit8<3> (quarterSine.getSamples(), 0.5f + amount * q * 0.5f) * norm);
+        const v8f q = load8 (left + u);
+        store8 (left + u, readUnit8<3> (quarterSamples, 0.5f - amount * q * 0.5f) * norm);
+        store8 (right + u, readUnit8<3> (quarterSamples, 0.5f + amount * q * 0.5f) * norm);
     }
 
     return t;
