@@ -194,6 +194,60 @@ ORVANE_WIDE_TARGET int sumRowsWide (int i, int length, const float* const* rows,
     return i;
 }
 
+// catmullRom4 on eight lanes, the same operations in the same order.
+ORVANE_WIDE_TARGET inline v8f catmullRom8 (v8f t, v8f y0, v8f y1, v8f y2, v8f y3) noexcept
+{
+    return y1 + t * ((y2 - y0) * 0.5f
+                     + t * ((2.0f * y2 + y0 - (5.0f * y1 + y3) * 0.5f)
+                            + t * ((3.0f * (y1 - y2) - y0 + y3) * 0.5f)));
+}
+
+// buildGrain's unshifted loop sixteen grain samples at a time, from grain sample k, which lies
+// on kernel sample j; returns where it stopped.
+ORVANE_WIDE_TARGET int64_t unshiftedWide (int64_t k, int64_t past, int j, const float* level0, const float* level1,
+                                          bool blendUp, float upWeight, float* out) noexcept
+{
+    const v8f onPoint {}, halfway = onPoint + 0.5f;
+
+    for (; k + 16 <= past; k += 16, j += 8)
+    {
+        const v8f y0 = load8 (level0 + j - 1), y1 = load8 (level0 + j), y2 = load8 (level0 + j + 1), y3 = load8 (level0 + j + 2);
+        v8f even = catmullRom8 (onPoint, y0, y1, y2, y3);
+        v8f odd = catmullRom8 (halfway, y0, y1, y2, y3);
+
+        if (blendUp)
+        {
+            const v8f z0 = load8 (level1 + j - 1), z1 = load8 (level1 + j), z2 = load8 (level1 + j + 1), z3 = load8 (level1 + j + 2);
+            even = even + upWeight * (catmullRom8 (onPoint, z0, z1, z2, z3) - even);
+            odd = odd + upWeight * (catmullRom8 (halfway, z0, z1, z2, z3) - odd);
+        }
+
+        store8 (out + k, __builtin_shufflevector (even, odd, 0, 8, 1, 9, 2, 10, 3, 11));
+        store8 (out + k + 8, __builtin_shufflevector (even, odd, 4, 12, 5, 13, 6, 14, 7, 15));
+    }
+
+    return k;
+}
+
+// buildGrain's bends (from sample -1) four at a time; returns the first sample not done.
+ORVANE_WIDE_TARGET int bendsWide (const float* samples, int length, double* bends) noexcept
+{
+    int j = -1;
+
+    for (; j + 4 <= length + 1; j += 4)
+    {
+        v4f before, at, after;
+        std::memcpy (&before, samples + j - 1, sizeof (before));
+        std::memcpy (&at, samples + j, sizeof (at));
+        std::memcpy (&after, samples + j + 1, sizeof (after));
+        const v4d bend = __builtin_convertvector (before, v4d) - 2.0 * __builtin_convertvector (at, v4d)
+                         + __builtin_convertvector (after, v4d);
+        std::memcpy (bends + j + 1, &bend, sizeof (bend));
+    }
+
+    return j;
+}
+
 // The drift loop of renderUnison eight samples at a time, in two passes as panWide's; returns
 // where it stopped.
 ORVANE_WIDE_TARGET int driftWide (int t, int start, int end, double u0, double step, const Wavetable& sine,
@@ -545,6 +599,11 @@ void CarrierSource::buildGrain (Grain& grain, float semitones) noexcept
             ++k;
         }
 
+#if ORVANE_WIDE_LANES
+        if (wide_lanes::enabled() && k + 16 <= pastInside)
+            k = unshiftedWide (k, pastInside, (int) ((r + k + 1) / 2 + centreSample), level0, level1, blendUp, upWeight, out);
+#endif
+
         const v4f onPoint {}, halfway { 0.5f, 0.5f, 0.5f, 0.5f };
 
         for (; k + 8 <= pastInside; k += 8)
@@ -617,7 +676,14 @@ void CarrierSource::buildGrain (Grain& grain, float semitones) noexcept
     // Once here rather than in every voice that folds the grain into its period.
     const float* samples = grain.getSamples();
 
-    for (int j = -1; j <= grain.length; ++j)
+    int j = -1;
+
+#if ORVANE_WIDE_LANES
+    if (wide_lanes::enabled())
+        j = bendsWide (samples, grain.length, grain.bends.data());
+#endif
+
+    for (; j <= grain.length; ++j)
         grain.bends[(size_t) (j + 1)] = (double) samples[j - 1] - 2.0 * (double) samples[j] + (double) samples[j + 1];
 }
 

@@ -445,10 +445,10 @@ TEST (CarrierSource, WideGrainsMatchTheFourLaneGrainsToTheBit)
 {
     // Kernel lengths that leave tails of every kind after the wide loops, formants that read
     // one level or blend two, shifted and unshifted, and levels that move between rebuilds.
-    auto build = [] (bool wide, int length)
+    auto build = [] (bool wide, int length, double rate)
     {
         wide_lanes::setAllowed (wide);
-        Carrier carrier;
+        Carrier carrier (rate);
         carrier.load (24, length, 48000.0f, length / 3, test_voice::barkKernels (length, 48000.0));
         std::vector<float> samples;
         std::vector<double> bends;
@@ -478,10 +478,11 @@ TEST (CarrierSource, WideGrainsMatchTheFourLaneGrainsToTheBit)
         return std::tuple { samples, bends, shape };
     };
 
-    for (int length : { 517, 2048 })
+    // At 44.1 kHz the unshifted grain blends two levels.
+    for (auto [length, rate] : { std::pair { 517, 48000.0 }, std::pair { 2048, 48000.0 }, std::pair { 2048, 44100.0 } })
     {
-        const auto [narrowSamples, narrowBends, narrowShape] = build (false, length);
-        const auto [wideSamples, wideBends, wideShape] = build (true, length);
+        const auto [narrowSamples, narrowBends, narrowShape] = build (false, length, rate);
+        const auto [wideSamples, wideBends, wideShape] = build (true, length, rate);
         ASSERT_EQ (narrowShape, wideShape) << length;
         ASSERT_EQ (narrowSamples.size(), wideSamples.size());
         ASSERT_EQ (narrowBends.size(), wideBends.size());
