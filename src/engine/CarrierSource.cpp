@@ -248,8 +248,8 @@ ORVANE_WIDE_TARGET int bendsWide (const float* samples, int length, double* bend
     return j;
 }
 
-// The drift loop of renderUnison eight samples at a time, in two passes as panWide's; returns
-// where it stopped.
+// The drift loop of renderUnison eight samples at a time, in passes as panWide's; returns where
+// it stopped.
 ORVANE_WIDE_TARGET int driftWide (int t, int start, int end, double u0, double step, const Wavetable& sine,
                                   const Wavetable& detuneCurve, float amount, float* detune) noexcept
 {
@@ -266,9 +266,9 @@ ORVANE_WIDE_TARGET int driftWide (int t, int start, int end, double u0, double s
     return t;
 }
 
-// The pan loop of renderUnison eight samples at a time; returns where it stopped. The
-// triangle's values wait in `left` for a second pass: two short chains of dependent steps
-// overlap better than one long one.
+// The pan loop of renderUnison eight samples at a time; returns where it stopped. The phases
+// wait in `right` and the triangle's values in `left` for the next pass: short chains of
+// dependent steps overlap better than one long one.
 ORVANE_WIDE_TARGET int panWide (int t, int start, int end, double v0, double step, const Wavetable& triangle,
                                 const Wavetable& quarterSine, float amount, float norm, float* left, float* right) noexcept
 {
@@ -277,7 +277,10 @@ ORVANE_WIDE_TARGET int panWide (int t, int start, int end, double v0, double ste
     const float* quarterSamples = quarterSine.getSamples();
 
     for (; t + 8 <= end; t += 8)
-        store8 (left + t, readUnit8<3> (triangleSamples, unitPhases8 (v0, t - start, step)));
+        store8 (right + t, unitPhases8 (v0, t - start, step));
+
+    for (int u = first; u < t; u += 8)
+        store8 (left + u, readUnit8<3> (triangleSamples, load8 (right + u)));
 
     for (int u = first; u < t; u += 8)
     {
