@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if ORVANE_WIDE_LANES
  #include <immintrin.h>
@@ -323,6 +324,7 @@ void CarrierSource::prepare (double newSampleRate, int newBlockSize)
     updateUnisonSpread();
     clock = 1.0f;
     rebuildPending = true;
+    ++generation;
     unisonSamples = 0;
 }
 
@@ -330,6 +332,7 @@ void CarrierSource::setKernels (const VoiceKernels* newKernels) noexcept
 {
     rebuildPending = true;
     builtLevels = 0;
+    ++generation;
 
     if (newKernels == nullptr || newKernels->isEmpty())
     {
@@ -404,9 +407,18 @@ void CarrierSource::setColour (float value) noexcept
 }
 
 //==============================================================================
-void CarrierSource::buildGrains (int slotIndex, float formantShift, float formantModulation) noexcept
+bool CarrierSource::GrainInputs::matches (const GrainInputs& other) const noexcept
 {
-    auto& slot = slots[(size_t) (slotIndex & 1)];
+    // Bit for bit: a value equal but for its sign of zero makes a new build, which is safe.
+    auto same = [] (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; };
+
+    return valid && other.valid && generation == other.generation && bands == other.bands && single == other.single
+           && same (first, other.first) && same (second, other.second) && same (gain, other.gain)
+           && std::memcmp (weights.data(), other.weights.data(), (size_t) bands * sizeof (float)) == 0;
+}
+
+void CarrierSource::clearSlot (GrainSlot& slot) noexcept
+{
     slot.valid = false;
 
     for (auto* grain : { &slot.first, &slot.second })
@@ -417,9 +429,37 @@ void CarrierSource::buildGrains (int slotIndex, float formantShift, float forman
         grain->gain = 0.0f;
         grain->nonEmpty = false;
     }
+}
+
+void CarrierSource::copySlot (const GrainSlot& from, GrainSlot& to) noexcept
+{
+    // `to` is clear: zeros beyond every grain's samples.
+    for (auto [source, target] : { std::pair { &from.first, &to.first }, std::pair { &from.second, &to.second } })
+    {
+        std::copy_n (source->buffer.begin(), source->length + 2 * Grain::guard, target->buffer.begin());
+        std::copy_n (source->bends.begin(), source->length + 2, target->bends.begin());
+        target->length = source->length;
+        target->centreOffset = source->centreOffset;
+        target->gain = source->gain;
+        target->nonEmpty = source->nonEmpty;
+    }
+
+    to.single = from.single;
+    to.valid = from.valid;
+}
+
+void CarrierSource::buildGrains (int slotIndex, float formantShift, float formantModulation) noexcept
+{
+    const auto which = (size_t) (slotIndex & 1);
+    auto& slot = slots[which];
+    auto& inputs = slotInputs[which];
 
     if (kernels == nullptr || bandLevels == nullptr || numBandLevels <= 0)
+    {
+        clearSlot (slot);
+        inputs.valid = false;
         return;
+    }
 
     const int n = std::min (kernels->numBands, numBandLevels);
     // Beyond +-maxBands every level lies outside the bands anyway.
@@ -446,22 +486,44 @@ void CarrierSource::buildGrains (int slotIndex, float formantShift, float forman
     }
 
     if (! anyWeight)
+    {
+        clearSlot (slot);
+        inputs.valid = false;
         return;
+    }
+
+    GrainInputs wanted;
+    std::copy_n (weights.begin(), n, wanted.weights.begin());
+    wanted.bands = n;
+    wanted.first = formantShift + formantModulation;
+    wanted.second = formantShift - formantModulation;
+    wanted.single = formantModulation == 0.0f;
+    wanted.gain = grainGain;
+    wanted.generation = generation;
+    wanted.valid = true;
+
+    // Levels that stand still (a frozen spectrum) or both slots made at once: the grains are
+    // already made, here or in the other slot.
+    if (wanted.matches (inputs))
+        return;
+
+    clearSlot (slot);
+    inputs = wanted;
+
+    if (wanted.matches (slotInputs[which ^ 1]))
+    {
+        copySlot (slots[which ^ 1], slot);
+        return;
+    }
 
     activeBands = n;
     builtLevels = 0;
-    buildGrain (slot.first, formantShift + formantModulation);
+    buildGrain (slot.first, wanted.first);
 
-    if (formantModulation != 0.0f)
-    {
-        buildGrain (slot.second, formantShift - formantModulation);
-        slot.single = false;
-    }
-    else
-    {
-        slot.single = true;
-    }
+    if (! wanted.single)
+        buildGrain (slot.second, wanted.second);
 
+    slot.single = wanted.single;
     slot.valid = true;
 }
 

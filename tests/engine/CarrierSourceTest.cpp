@@ -490,3 +490,103 @@ TEST (CarrierSource, WideGrainsMatchTheFourLaneGrainsToTheBit)
         ASSERT_EQ (std::memcmp (narrowBends.data(), wideBends.data(), narrowBends.size() * sizeof (double)), 0) << length;
     }
 }
+
+TEST (CarrierSource, GrainsKeptOrCopiedMatchFreshlyBuiltOnes)
+{
+    // Grains made again from the same inputs are kept, or copied from the other slot; every
+    // input that changes them makes new ones. After each step the slot must equal, to the bit,
+    // the one a fresh carrier in the same state builds.
+    const int length = 300;
+    auto samples = test_voice::barkKernels (length, 48000.0);
+    Carrier kept;
+    kept.load (24, length, 48000.0f, 40, samples);
+
+    struct State
+    {
+        double rate = 48000.0;
+        std::array<float, 64> levels {};
+        float vocShift = 0.0f, gain = 0.5f;
+    } state;
+
+    auto setLevels = [&] (float base)
+    {
+        for (int b = 0; b < 24; ++b)
+            state.levels[(size_t) b] = kept.levels[(size_t) b] = base * (float) (1 + (b * 5) % 7);
+    };
+
+    auto expectFresh = [&] (int slotIndex, float formant, float modulation, const char* step)
+    {
+        Carrier fresh (state.rate);
+        fresh.levels = state.levels;
+        fresh.load (24, length, 48000.0f, 40, samples);
+        fresh.source.setVocShift (state.vocShift);
+        fresh.source.setGrainGain (state.gain);
+        fresh.source.buildGrains (slotIndex, formant, modulation);
+
+        const auto& a = kept.source.getSlot (slotIndex);
+        const auto& b = fresh.source.getSlot (slotIndex);
+        ASSERT_EQ (a.valid, b.valid) << step;
+        if (a.valid)
+        {
+            ASSERT_EQ (a.single, b.single) << step;
+        }
+
+        for (auto which : { &CarrierSource::GrainSlot::first, &CarrierSource::GrainSlot::second })
+        {
+            const auto& x = a.*which;
+            const auto& y = b.*which;
+            ASSERT_EQ (x.length, y.length) << step;
+            ASSERT_EQ (x.centreOffset, y.centreOffset) << step;
+            ASSERT_EQ (x.nonEmpty, y.nonEmpty) << step;
+            ASSERT_EQ (std::memcmp (&x.gain, &y.gain, sizeof (float)), 0) << step;
+            ASSERT_EQ (x.buffer, y.buffer) << step;
+            if (x.length > 0) // the bends of a grain not made are not looked at
+            {
+                ASSERT_EQ (std::memcmp (x.getBends(), y.getBends(), (size_t) (x.length + 2) * sizeof (double)), 0) << step;
+            }
+        }
+    };
+
+    auto build = [&] (int slotIndex, float formant, float modulation, const char* step)
+    {
+        kept.source.buildGrains (slotIndex, formant, modulation);
+        expectFresh (slotIndex, formant, modulation, step);
+    };
+
+    setLevels (0.01f);
+    build (0, 0.0f, 0.0f, "first build");
+    build (1, 0.0f, 0.0f, "the same in the other slot");
+    build (0, 0.0f, 0.0f, "the same again");
+
+    setLevels (0.02f);
+    build (1, 0.0f, 0.0f, "new levels");
+
+    state.gain = 0.8f;
+    kept.source.setGrainGain (state.gain);
+    build (0, 0.0f, 0.0f, "a new grain gain");
+
+    build (1, 0.0f, 3.0f, "formant modulation");
+    build (0, 0.0f, 3.0f, "formant modulation in the other slot");
+    build (0, 2.0f, 3.0f, "a new formant");
+    build (1, 2.0f, 0.0f, "no modulation");
+
+    state.vocShift = 1.5f;
+    kept.source.setVocShift (state.vocShift);
+    build (0, 2.0f, 0.0f, "a shift of the bands");
+
+    // The same set of kernels with new contents, set again.
+    for (auto& x : samples)
+        x *= -0.5f;
+    kept.load (24, length, 48000.0f, 40, samples);
+    build (1, 2.0f, 0.0f, "kernels changed in place");
+
+    state.rate = 44100.0;
+    kept.source.prepare (state.rate, 256);
+    build (1, 2.0f, 0.0f, "a new sample rate");
+
+    setLevels (0.0f);
+    build (0, 2.0f, 0.0f, "silent levels");
+    setLevels (0.02f);
+    build (0, 2.0f, 0.0f, "levels back");
+    build (1, 2.0f, 0.0f, "the same again after silence");
+}
