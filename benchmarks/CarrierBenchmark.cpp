@@ -49,10 +49,13 @@ void grainRebuild (benchmark::State& state)
     }
 
     const auto modulation = (float) state.range (0);
-    int slot = 0;
+    int slot = 0, step = 0;
 
     for (auto _ : state)
     {
+        // The levels move between rebuilds, as a modulator's do: grains made from the same
+        // levels again would only be kept.
+        carrier.levels[0] = 0.05f + 1.0e-4f * (float) (++step % 100);
         carrier.source.buildGrains (slot ^= 1, 3.0f, modulation);
         benchmark::DoNotOptimize (carrier.source.getSlot (slot).first.getSamples());
     }
