@@ -230,6 +230,61 @@ ORVANE_WIDE_TARGET int64_t unshiftedWide (int64_t k, int64_t past, int j, const 
     return k;
 }
 
+// Two groups of four floats side by side.
+ORVANE_WIDE_TARGET inline v8f join (const float* low, const float* high) noexcept
+{
+    return __builtin_shufflevector (load4 (low), load4 (high), 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+// The Catmull-Rom reads of eight grain samples at kernel points idx + t: the four points of
+// sample s and of s + 4 share a register, one in each half, so that every shuffle stays inside
+// its half.
+ORVANE_WIDE_TARGET inline v8f interpolate8 (const float* level, const int* idx, v8f t) noexcept
+{
+    v8f p[4];
+
+    for (int lane = 0; lane < 4; ++lane)
+        p[lane] = join (level + idx[lane] - 1, level + idx[lane + 4] - 1);
+
+    const v8f low01 = __builtin_shufflevector (p[0], p[1], 0, 8, 1, 9, 4, 12, 5, 13);
+    const v8f high01 = __builtin_shufflevector (p[0], p[1], 2, 10, 3, 11, 6, 14, 7, 15);
+    const v8f low23 = __builtin_shufflevector (p[2], p[3], 0, 8, 1, 9, 4, 12, 5, 13);
+    const v8f high23 = __builtin_shufflevector (p[2], p[3], 2, 10, 3, 11, 6, 14, 7, 15);
+    return catmullRom8 (t, __builtin_shufflevector (low01, low23, 0, 1, 8, 9, 4, 5, 12, 13),
+                        __builtin_shufflevector (low01, low23, 2, 3, 10, 11, 6, 7, 14, 15),
+                        __builtin_shufflevector (high01, high23, 0, 1, 8, 9, 4, 5, 12, 13),
+                        __builtin_shufflevector (high01, high23, 2, 3, 10, 11, 6, 7, 14, 15));
+}
+
+// buildGrain's general loop eight samples at a time; returns where it stopped.
+ORVANE_WIDE_TARGET int64_t shiftedWide (int64_t k, int64_t past, int64_t r, double sigma, double centre, const float* level0,
+                                        const float* level1, bool blendUp, float upWeight, float* out) noexcept
+{
+    for (; k + 8 <= past; k += 8)
+    {
+        // 0 <= B <= L - 1 here: truncation is the floor.
+        const auto at = (double) (r + k + 1);
+        const v4d ba = v4d { at, at + 1.0, at + 2.0, at + 3.0 } * sigma + centre;
+        const v4d bb = v4d { at + 4.0, at + 5.0, at + 6.0, at + 7.0 } * sigma + centre;
+        const v4i ia = __builtin_convertvector (ba, v4i), ib = __builtin_convertvector (bb, v4i);
+        const v4f ta = __builtin_convertvector (ba - __builtin_convertvector (ia, v4d), v4f);
+        const v4f tb = __builtin_convertvector (bb - __builtin_convertvector (ib, v4d), v4f);
+        const v8f t = __builtin_shufflevector (ta, tb, 0, 1, 2, 3, 4, 5, 6, 7);
+        int idx[8];
+        std::memcpy (idx, &ia, sizeof (ia));
+        std::memcpy (idx + 4, &ib, sizeof (ib));
+
+        v8f v = interpolate8 (level0, idx, t);
+
+        if (blendUp)
+            v += upWeight * (interpolate8 (level1, idx, t) - v);
+
+        store8 (out + k, v);
+    }
+
+    return k;
+}
+
 // buildGrain's bends (from sample -1) four at a time; returns the first sample not done.
 ORVANE_WIDE_TARGET int bendsWide (const float* samples, int length, double* bends) noexcept
 {
@@ -698,6 +753,11 @@ void CarrierSource::buildGrain (Grain& grain, float semitones) noexcept
             store4 (out + k + 4, __builtin_shufflevector (even, odd, 2, 6, 3, 7));
         }
     }
+
+#if ORVANE_WIDE_LANES
+    if (wide_lanes::enabled())
+        k = shiftedWide (k, pastInside, r, sigma, centre, level0, level1, blendUp, upWeight, out);
+#endif
 
     for (; k + 4 <= pastInside; k += 4)
     {
