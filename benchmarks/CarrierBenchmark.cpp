@@ -49,10 +49,13 @@ void grainRebuild (benchmark::State& state)
     }
 
     const auto modulation = (float) state.range (0);
-    int slot = 0;
+    int slot = 0, step = 0;
 
     for (auto _ : state)
     {
+        // The levels move between rebuilds, as a modulator's do: grains made from the same
+        // levels again would only be kept.
+        carrier.levels[0] = 0.05f + 1.0e-4f * (float) (++step % 100);
         carrier.source.buildGrains (slot ^= 1, 3.0f, modulation);
         benchmark::DoNotOptimize (carrier.source.getSlot (slot).first.getSamples());
     }
@@ -172,8 +175,32 @@ void voiceRender (benchmark::State& state)
     state.counters["realtime_load"] = benchmark::Counter ((double) blockSize / rate,
                                                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+
+// The unison curves of one block: three oscillators at the default pan, steady or drifting.
+void unisonCurves (benchmark::State& state)
+{
+    ScopedStaticDspTables tables;
+    CarrierSource source;
+    source.prepare (rate, blockSize);
+    source.setUnisonCount (3);
+    source.setUnisonMode ((int) state.range (0));
+    source.setUnisonDetune (0.1f);
+    source.setUnisonPan (0.5f);
+    wide_lanes::setAllowed (state.range (1) != 0);
+
+    for (auto _ : state)
+    {
+        source.renderUnison (0, blockSize);
+        benchmark::DoNotOptimize (source.getUnisonLeftGain (2));
+        benchmark::ClobberMemory();
+    }
+
+    wide_lanes::setAllowed (true);
+    state.SetItemsProcessed (state.iterations() * blockSize);
+}
 } // namespace
 
+BENCHMARK (unisonCurves)->ArgsProduct ({ { 0, 1 }, { 0, 1 } })->ArgNames ({ "drift", "wide" })->Unit (benchmark::kMicrosecond);
 BENCHMARK (grainRebuild)->Arg (0)->Arg (7)->ArgName ("formantMod")->Unit (benchmark::kMicrosecond);
 BENCHMARK (periodTable)->ArgsProduct ({ { 48, 60, 66, 67, 72, 84, 96, 127 }, { 0, 1 }, { 0, 1 } })->ArgNames ({ "note", "longGrains", "wide" })->Unit (benchmark::kMicrosecond);
 BENCHMARK (voiceRender)->ArgsProduct ({ { 1, 8 }, { 1, 3, 8 }, { 0, 1 } })->ArgNames ({ "voices", "unison", "wide" })->Unit (benchmark::kMicrosecond);

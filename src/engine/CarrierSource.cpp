@@ -2,10 +2,17 @@
 
 #include "DspMath.h"
 #include "FloatLanes.h"
+#include "GrainTrim.h"
 #include "StaticDspTables.h"
+#include "WideLanes.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if ORVANE_WIDE_LANES
+ #include <immintrin.h>
+#endif
 
 namespace
 {
@@ -88,6 +95,260 @@ inline v4f readUnit4 (const Wavetable& table, v4f phase) noexcept
 }
 #endif
 
+#if ORVANE_WIDE_LANES
+typedef float v8f __attribute__ ((vector_size (32)));
+typedef int v8i __attribute__ ((vector_size (32)));
+typedef double v4d __attribute__ ((vector_size (32)));
+
+ORVANE_WIDE_TARGET inline void store8 (float* p, v8f v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+
+// unitPhases for eight samples.
+ORVANE_WIDE_TARGET inline v8f unitPhases8 (double start, int offset, double step) noexcept
+{
+    const double at = offset;
+    v4d a = start + v4d { at, at + 1.0, at + 2.0, at + 3.0 } * step;
+    v4d b = start + v4d { at + 4.0, at + 5.0, at + 6.0, at + 7.0 } * step;
+    a = a < 1.0 ? a : a - 1.0;
+    b = b < 1.0 ? b : b - 1.0;
+    return __builtin_shufflevector (__builtin_convertvector (a, v4f), __builtin_convertvector (b, v4f), 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+// readUnit4 for eight phases in [0, 1], the same points and sums. These curves move slowly,
+// so eight neighbouring samples read within a few table points of the first one: one load of
+// the points around it and two permutes stand in for sixteen separate loads. `reach` is how
+// far (3 or 7 points) the others may lie; further, or near the table's ends, a gather.
+template <int reach>
+ORVANE_WIDE_TARGET inline v8f readUnit8 (const float* samples, v8f phase) noexcept
+{
+    static_assert (reach == 3 || reach == 7);
+    const v8f position = phase * (float) Wavetable::tableMask;
+    const v8i i = __builtin_convertvector (position, v8i);
+    const v8f fraction = position - __builtin_convertvector (i, v8f);
+    const int base = i[0] - reach;
+    const v8i d = i - base;
+    // A lane is inside when 0 <= d and d + 1 <= 2 reach + 1: both signs clear.
+    const v8i outside = d | (2 * reach - d);
+    __m256 a, b;
+
+    if (base >= 0 && base + 2 * reach + 2 <= (int) Wavetable::tableSize && _mm256_movemask_ps ((__m256) outside) == 0)
+    {
+        const __m256i da = (__m256i) d, db = (__m256i) (d + 1);
+
+        if constexpr (reach == 3)
+        {
+            const __m256 window = _mm256_loadu_ps (samples + base);
+            a = _mm256_permutevar8x32_ps (window, da);
+            b = _mm256_permutevar8x32_ps (window, db);
+        }
+        else
+        {
+            // Sixteen points: the permute takes the index's low three bits, the fourth picks
+            // the half.
+            const __m256 low = _mm256_loadu_ps (samples + base), high = _mm256_loadu_ps (samples + base + 8);
+            a = _mm256_blendv_ps (_mm256_permutevar8x32_ps (low, da), _mm256_permutevar8x32_ps (high, da),
+                                  (__m256) (d << 28));
+            b = _mm256_blendv_ps (_mm256_permutevar8x32_ps (low, db), _mm256_permutevar8x32_ps (high, db),
+                                  (__m256) ((d + 1) << 28));
+        }
+    }
+    else
+    {
+        const v8i j = i & (int) Wavetable::tableMask, k = (i + 1) & (int) Wavetable::tableMask;
+        a = _mm256_i32gather_ps (samples, (__m256i) j, 4);
+        b = _mm256_i32gather_ps (samples, (__m256i) k, 4);
+    }
+
+    return (v8f) a + ((v8f) b - (v8f) a) * fraction;
+}
+
+ORVANE_WIDE_TARGET inline v8f load8 (const float* p) noexcept
+{
+    v8f v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+// ensureLevel's sums 32 samples at a time: each sample still adds its bands in band order,
+// from zero, as the four-lane loop does. Returns where it stopped.
+ORVANE_WIDE_TARGET int sumRowsWide (int i, int length, const float* const* rows, const float* gains, int count, float* sum) noexcept
+{
+    for (; i + 32 <= length; i += 32)
+    {
+        v8f s0 {}, s1 {}, s2 {}, s3 {};
+
+        for (int b = 0; b < count; ++b)
+        {
+            const float* row = rows[b] + i;
+            const float g = gains[b];
+            s0 += g * load8 (row);
+            s1 += g * load8 (row + 8);
+            s2 += g * load8 (row + 16);
+            s3 += g * load8 (row + 24);
+        }
+
+        store8 (sum + i, s0);
+        store8 (sum + i + 8, s1);
+        store8 (sum + i + 16, s2);
+        store8 (sum + i + 24, s3);
+    }
+
+    return i;
+}
+
+// catmullRom4 on eight lanes, the same operations in the same order.
+ORVANE_WIDE_TARGET inline v8f catmullRom8 (v8f t, v8f y0, v8f y1, v8f y2, v8f y3) noexcept
+{
+    return y1 + t * ((y2 - y0) * 0.5f
+                     + t * ((2.0f * y2 + y0 - (5.0f * y1 + y3) * 0.5f)
+                            + t * ((3.0f * (y1 - y2) - y0 + y3) * 0.5f)));
+}
+
+// buildGrain's unshifted loop sixteen grain samples at a time, from grain sample k, which lies
+// on kernel sample j; returns where it stopped.
+ORVANE_WIDE_TARGET int64_t unshiftedWide (int64_t k, int64_t past, int j, const float* level0, const float* level1,
+                                          bool blendUp, float upWeight, float* out) noexcept
+{
+    const v8f onPoint {}, halfway = onPoint + 0.5f;
+
+    for (; k + 16 <= past; k += 16, j += 8)
+    {
+        const v8f y0 = load8 (level0 + j - 1), y1 = load8 (level0 + j), y2 = load8 (level0 + j + 1), y3 = load8 (level0 + j + 2);
+        v8f even = catmullRom8 (onPoint, y0, y1, y2, y3);
+        v8f odd = catmullRom8 (halfway, y0, y1, y2, y3);
+
+        if (blendUp)
+        {
+            const v8f z0 = load8 (level1 + j - 1), z1 = load8 (level1 + j), z2 = load8 (level1 + j + 1), z3 = load8 (level1 + j + 2);
+            even = even + upWeight * (catmullRom8 (onPoint, z0, z1, z2, z3) - even);
+            odd = odd + upWeight * (catmullRom8 (halfway, z0, z1, z2, z3) - odd);
+        }
+
+        store8 (out + k, __builtin_shufflevector (even, odd, 0, 8, 1, 9, 2, 10, 3, 11));
+        store8 (out + k + 8, __builtin_shufflevector (even, odd, 4, 12, 5, 13, 6, 14, 7, 15));
+    }
+
+    return k;
+}
+
+// Two groups of four floats side by side.
+ORVANE_WIDE_TARGET inline v8f join (const float* low, const float* high) noexcept
+{
+    return __builtin_shufflevector (load4 (low), load4 (high), 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+// The Catmull-Rom reads of eight grain samples at kernel points idx + t: the four points of
+// sample s and of s + 4 share a register, one in each half, so that every shuffle stays inside
+// its half.
+ORVANE_WIDE_TARGET inline v8f interpolate8 (const float* level, const int* idx, v8f t) noexcept
+{
+    v8f p[4];
+
+    for (int lane = 0; lane < 4; ++lane)
+        p[lane] = join (level + idx[lane] - 1, level + idx[lane + 4] - 1);
+
+    const v8f low01 = __builtin_shufflevector (p[0], p[1], 0, 8, 1, 9, 4, 12, 5, 13);
+    const v8f high01 = __builtin_shufflevector (p[0], p[1], 2, 10, 3, 11, 6, 14, 7, 15);
+    const v8f low23 = __builtin_shufflevector (p[2], p[3], 0, 8, 1, 9, 4, 12, 5, 13);
+    const v8f high23 = __builtin_shufflevector (p[2], p[3], 2, 10, 3, 11, 6, 14, 7, 15);
+    return catmullRom8 (t, __builtin_shufflevector (low01, low23, 0, 1, 8, 9, 4, 5, 12, 13),
+                        __builtin_shufflevector (low01, low23, 2, 3, 10, 11, 6, 7, 14, 15),
+                        __builtin_shufflevector (high01, high23, 0, 1, 8, 9, 4, 5, 12, 13),
+                        __builtin_shufflevector (high01, high23, 2, 3, 10, 11, 6, 7, 14, 15));
+}
+
+// buildGrain's general loop eight samples at a time; returns where it stopped.
+ORVANE_WIDE_TARGET int64_t shiftedWide (int64_t k, int64_t past, int64_t r, double sigma, double centre, const float* level0,
+                                        const float* level1, bool blendUp, float upWeight, float* out) noexcept
+{
+    for (; k + 8 <= past; k += 8)
+    {
+        // 0 <= B <= L - 1 here: truncation is the floor.
+        const auto at = (double) (r + k + 1);
+        const v4d ba = v4d { at, at + 1.0, at + 2.0, at + 3.0 } * sigma + centre;
+        const v4d bb = v4d { at + 4.0, at + 5.0, at + 6.0, at + 7.0 } * sigma + centre;
+        const v4i ia = __builtin_convertvector (ba, v4i), ib = __builtin_convertvector (bb, v4i);
+        const v4f ta = __builtin_convertvector (ba - __builtin_convertvector (ia, v4d), v4f);
+        const v4f tb = __builtin_convertvector (bb - __builtin_convertvector (ib, v4d), v4f);
+        const v8f t = __builtin_shufflevector (ta, tb, 0, 1, 2, 3, 4, 5, 6, 7);
+        int idx[8];
+        std::memcpy (idx, &ia, sizeof (ia));
+        std::memcpy (idx + 4, &ib, sizeof (ib));
+
+        v8f v = interpolate8 (level0, idx, t);
+
+        if (blendUp)
+            v += upWeight * (interpolate8 (level1, idx, t) - v);
+
+        store8 (out + k, v);
+    }
+
+    return k;
+}
+
+// buildGrain's bends (from sample -1) four at a time; returns the first sample not done.
+ORVANE_WIDE_TARGET int bendsWide (const float* samples, int length, double* bends) noexcept
+{
+    int j = -1;
+
+    for (; j + 4 <= length + 1; j += 4)
+    {
+        v4f before, at, after;
+        std::memcpy (&before, samples + j - 1, sizeof (before));
+        std::memcpy (&at, samples + j, sizeof (at));
+        std::memcpy (&after, samples + j + 1, sizeof (after));
+        const v4d bend = __builtin_convertvector (before, v4d) - 2.0 * __builtin_convertvector (at, v4d)
+                         + __builtin_convertvector (after, v4d);
+        std::memcpy (bends + j + 1, &bend, sizeof (bend));
+    }
+
+    return j;
+}
+
+// The drift loop of renderUnison eight samples at a time, in passes as panWide's; returns where
+// it stopped.
+ORVANE_WIDE_TARGET int driftWide (int t, int start, int end, double u0, double step, const Wavetable& sine,
+                                  const Wavetable& detuneCurve, float amount, float* detune) noexcept
+{
+    const int first = t;
+    const float* sineSamples = sine.getSamples();
+    const float* curveSamples = detuneCurve.getSamples();
+
+    for (; t + 8 <= end; t += 8)
+        store8 (detune + t, readUnit8<3> (sineSamples, unitPhases8 (u0, t - start, step)));
+
+    for (int u = first; u < t; u += 8)
+        store8 (detune + u, readUnit8<7> (curveSamples, 0.5f + load8 (detune + u) * amount * 0.5f));
+
+    return t;
+}
+
+// The pan loop of renderUnison eight samples at a time; returns where it stopped. The phases
+// wait in `right` and the triangle's values in `left` for the next pass: short chains of
+// dependent steps overlap better than one long one.
+ORVANE_WIDE_TARGET int panWide (int t, int start, int end, double v0, double step, const Wavetable& triangle,
+                                const Wavetable& quarterSine, float amount, float norm, float* left, float* right) noexcept
+{
+    const int first = t;
+    const float* triangleSamples = triangle.getSamples();
+    const float* quarterSamples = quarterSine.getSamples();
+
+    for (; t + 8 <= end; t += 8)
+        store8 (right + t, unitPhases8 (v0, t - start, step));
+
+    for (int u = first; u < t; u += 8)
+        store8 (left + u, readUnit8<3> (triangleSamples, load8 (right + u)));
+
+    for (int u = first; u < t; u += 8)
+    {
+        const v8f q = load8 (left + u);
+        store8 (left + u, readUnit8<3> (quarterSamples, 0.5f - amount * q * 0.5f) * norm);
+        store8 (right + u, readUnit8<3> (quarterSamples, 0.5f + amount * q * 0.5f) * norm);
+    }
+
+    return t;
+}
+#endif
+
 // In [0, 1): a value that rounds up to 1 wraps to 0.
 double fractionOf (double x) noexcept
 {
@@ -118,6 +379,7 @@ void CarrierSource::prepare (double newSampleRate, int newBlockSize)
     updateUnisonSpread();
     clock = 1.0f;
     rebuildPending = true;
+    ++generation;
     unisonSamples = 0;
 }
 
@@ -125,6 +387,7 @@ void CarrierSource::setKernels (const VoiceKernels* newKernels) noexcept
 {
     rebuildPending = true;
     builtLevels = 0;
+    ++generation;
 
     if (newKernels == nullptr || newKernels->isEmpty())
     {
@@ -199,9 +462,18 @@ void CarrierSource::setColour (float value) noexcept
 }
 
 //==============================================================================
-void CarrierSource::buildGrains (int slotIndex, float formantShift, float formantModulation) noexcept
+bool CarrierSource::GrainInputs::matches (const GrainInputs& other) const noexcept
 {
-    auto& slot = slots[(size_t) (slotIndex & 1)];
+    // Bit for bit: a value equal but for its sign of zero makes a new build, which is safe.
+    auto same = [] (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; };
+
+    return valid && other.valid && generation == other.generation && bands == other.bands && single == other.single
+           && same (first, other.first) && same (second, other.second) && same (gain, other.gain)
+           && std::memcmp (weights.data(), other.weights.data(), (size_t) bands * sizeof (float)) == 0;
+}
+
+void CarrierSource::clearSlot (GrainSlot& slot) noexcept
+{
     slot.valid = false;
 
     for (auto* grain : { &slot.first, &slot.second })
@@ -212,9 +484,37 @@ void CarrierSource::buildGrains (int slotIndex, float formantShift, float forman
         grain->gain = 0.0f;
         grain->nonEmpty = false;
     }
+}
+
+void CarrierSource::copySlot (const GrainSlot& from, GrainSlot& to) noexcept
+{
+    // `to` is clear: zeros beyond every grain's samples.
+    for (auto [source, target] : { std::pair { &from.first, &to.first }, std::pair { &from.second, &to.second } })
+    {
+        std::copy_n (source->buffer.begin(), source->length + 2 * Grain::guard, target->buffer.begin());
+        std::copy_n (source->bends.begin(), source->length + 2, target->bends.begin());
+        target->length = source->length;
+        target->centreOffset = source->centreOffset;
+        target->gain = source->gain;
+        target->nonEmpty = source->nonEmpty;
+    }
+
+    to.single = from.single;
+    to.valid = from.valid;
+}
+
+void CarrierSource::buildGrains (int slotIndex, float formantShift, float formantModulation) noexcept
+{
+    const auto which = (size_t) (slotIndex & 1);
+    auto& slot = slots[which];
+    auto& inputs = slotInputs[which];
 
     if (kernels == nullptr || bandLevels == nullptr || numBandLevels <= 0)
+    {
+        clearSlot (slot);
+        inputs.valid = false;
         return;
+    }
 
     const int n = std::min (kernels->numBands, numBandLevels);
     // Beyond +-maxBands every level lies outside the bands anyway.
@@ -241,22 +541,44 @@ void CarrierSource::buildGrains (int slotIndex, float formantShift, float forman
     }
 
     if (! anyWeight)
+    {
+        clearSlot (slot);
+        inputs.valid = false;
         return;
+    }
+
+    GrainInputs wanted;
+    std::copy_n (weights.begin(), n, wanted.weights.begin());
+    wanted.bands = n;
+    wanted.first = formantShift + formantModulation;
+    wanted.second = formantShift - formantModulation;
+    wanted.single = formantModulation == 0.0f;
+    wanted.gain = grainGain;
+    wanted.generation = generation;
+    wanted.valid = true;
+
+    // Levels that stand still (a frozen spectrum) or both slots made at once: the grains are
+    // already made, here or in the other slot.
+    if (wanted.matches (inputs))
+        return;
+
+    clearSlot (slot);
+    inputs = wanted;
+
+    if (wanted.matches (slotInputs[which ^ 1]))
+    {
+        copySlot (slots[which ^ 1], slot);
+        return;
+    }
 
     activeBands = n;
     builtLevels = 0;
-    buildGrain (slot.first, formantShift + formantModulation);
+    buildGrain (slot.first, wanted.first);
 
-    if (formantModulation != 0.0f)
-    {
-        buildGrain (slot.second, formantShift - formantModulation);
-        slot.single = false;
-    }
-    else
-    {
-        slot.single = true;
-    }
+    if (! wanted.single)
+        buildGrain (slot.second, wanted.second);
 
+    slot.single = wanted.single;
     slot.valid = true;
 }
 
@@ -286,6 +608,11 @@ void CarrierSource::ensureLevel (int level) noexcept
     }
 
     int i = 0;
+
+#if ORVANE_WIDE_LANES
+    if (wide_lanes::enabled())
+        i = sumRowsWide (i, kernelLength, rows, gains, count, sum);
+#endif
 
 #if ORVANE_FLOAT_LANES
     // Eight samples at a time: each band's gain and row are fetched once for both halves.
@@ -392,6 +719,11 @@ void CarrierSource::buildGrain (Grain& grain, float semitones) noexcept
             ++k;
         }
 
+#if ORVANE_WIDE_LANES
+        if (wide_lanes::enabled() && k + 16 <= pastInside)
+            k = unshiftedWide (k, pastInside, (int) ((r + k + 1) / 2 + centreSample), level0, level1, blendUp, upWeight, out);
+#endif
+
         const v4f onPoint {}, halfway { 0.5f, 0.5f, 0.5f, 0.5f };
 
         for (; k + 8 <= pastInside; k += 8)
@@ -421,6 +753,11 @@ void CarrierSource::buildGrain (Grain& grain, float semitones) noexcept
             store4 (out + k + 4, __builtin_shufflevector (even, odd, 2, 6, 3, 7));
         }
     }
+
+#if ORVANE_WIDE_LANES
+    if (wide_lanes::enabled())
+        k = shiftedWide (k, pastInside, r, sigma, centre, level0, level1, blendUp, upWeight, out);
+#endif
 
     for (; k + 4 <= pastInside; k += 4)
     {
@@ -464,28 +801,23 @@ void CarrierSource::buildGrain (Grain& grain, float semitones) noexcept
     // Once here rather than in every voice that folds the grain into its period.
     const float* samples = grain.getSamples();
 
-    for (int j = -1; j <= grain.length; ++j)
+    int j = -1;
+
+#if ORVANE_WIDE_LANES
+    if (wide_lanes::enabled())
+        j = bendsWide (samples, grain.length, grain.bends.data());
+#endif
+
+    for (; j <= grain.length; ++j)
         grain.bends[(size_t) (j + 1)] = (double) samples[j - 1] - 2.0 * (double) samples[j] + (double) samples[j + 1];
 }
 
 void CarrierSource::trimGrain (Grain& grain, int64_t writtenLength) noexcept
 {
     float* out = grain.buffer.data() + Grain::guard;
-    const int length = grain.length;
-    // Four interleaved running sums, so that the additions do not wait on each other.
-    double partial[4] {};
-    int i = 0;
+    const auto bounds = grain_trim::find (out, grain.length);
 
-    for (; i + 4 <= length; i += 4)
-        for (int lane = 0; lane < 4; ++lane)
-            partial[lane] += (double) out[i + lane] * out[i + lane];
-
-    for (; i < length; ++i)
-        partial[0] += (double) out[i] * out[i];
-
-    const double energy = (partial[0] + partial[1]) + (partial[2] + partial[3]);
-
-    if (! (energy > 0.0) || ! std::isfinite (energy))
+    if (! bounds.keepsAny)
     {
         std::fill_n (out, writtenLength, 0.0f);
         grain.length = 0;
@@ -493,32 +825,15 @@ void CarrierSource::trimGrain (Grain& grain, int64_t writtenLength) noexcept
         return;
     }
 
-    const double threshold = 0.000001 * energy / 2.0;
-    int first = 0, last = length - 1;
+    const int kept = bounds.last - bounds.first + 1;
 
-    for (double running = 0.0; first < length - 1; ++first)
-    {
-        running += (double) out[first] * out[first];
-        if (running > threshold)
-            break;
-    }
-
-    for (double running = 0.0; last > first; --last)
-    {
-        running += (double) out[last] * out[last];
-        if (running > threshold)
-            break;
-    }
-
-    const int kept = last - first + 1;
-
-    if (first > 0)
-        std::copy (out + first, out + first + kept, out);
+    if (bounds.first > 0)
+        std::copy (out + bounds.first, out + bounds.first + kept, out);
 
     std::fill (out + kept, out + writtenLength, 0.0f);
     grain.length = kept;
-    grain.centreOffset -= first;
-    grain.nonEmpty = kept > 0;
+    grain.centreOffset -= bounds.first;
+    grain.nonEmpty = true;
 }
 
 //==============================================================================
@@ -580,6 +895,9 @@ void CarrierSource::renderUnison (int start, int end) noexcept
     const double driftStep = 1.5 / sampleRate;
     const double panStep = 0.7 / sampleRate;
     const float norm = 1.0f / std::sqrt ((float) n);
+#if ORVANE_WIDE_LANES
+    const bool wide = wide_lanes::enabled();
+#endif
 
     // Phases of the span's first sample; within the span they only move on by the samples
     // since (a span is at most a block, far less than a cycle of these slow curves, so one
@@ -599,6 +917,10 @@ void CarrierSource::renderUnison (int start, int end) noexcept
             const double u0 = fractionOf (driftAtStart + offset);
             int t = start;
 
+#if ORVANE_WIDE_LANES
+            if (wide && unisonDetune >= 0.0f && unisonDetune <= 1.0f)
+                t = driftWide (t, start, end, u0, driftStep, *sine, *detuneCurve, unisonDetune, detune);
+#endif
 #if ORVANE_FLOAT_LANES
             if (unisonDetune >= 0.0f && unisonDetune <= 1.0f) // every read inside [0, 1]
                 for (; t + 4 <= end; t += 4)
@@ -624,6 +946,10 @@ void CarrierSource::renderUnison (int start, int end) noexcept
             const double v0 = fractionOf (panAtStart + offset);
             int t = start;
 
+#if ORVANE_WIDE_LANES
+            if (wide && unisonPan <= 1.0f)
+                t = panWide (t, start, end, v0, panStep, *triangle, *quarterSine, unisonPan, norm, left, right);
+#endif
 #if ORVANE_FLOAT_LANES
             if (unisonPan <= 1.0f) // every read inside [0, 1]
                 for (; t + 4 <= end; t += 4)

@@ -53,7 +53,8 @@ public:
 
     void prepare (double sampleRate, int blockSize);
 
-    // The set stays owned by the caller and must outlive its use here (null: none).
+    // The set stays owned by the caller and must outlive its use here (null: none). A set
+    // whose contents change is set again: grains made from it are kept only until then.
     void setKernels (const VoiceKernels* kernels) noexcept;
     // The modulator's band levels (an array that never moves) and how many are in use.
     void setBandLevels (const float* levels, int numBands) noexcept;
@@ -116,6 +117,21 @@ public:
     int getBlockSize() const noexcept { return blockSize; }
 
 private:
+    // What a slot's grains were made from: the same again makes the same grains.
+    struct GrainInputs
+    {
+        std::array<float, maxBands> weights {};
+        int bands = 0;
+        float first = 0.0f, second = 0.0f, gain = 0.0f;
+        bool single = true;
+        uint32_t generation = 0;
+        bool valid = false;
+
+        bool matches (const GrainInputs& other) const noexcept;
+    };
+
+    static void clearSlot (GrainSlot& slot) noexcept;
+    static void copySlot (const GrainSlot& from, GrainSlot& to) noexcept;
     void buildGrain (Grain& grain, float semitones) noexcept;
     void ensureLevel (int level) noexcept;
     void trimGrain (Grain& grain, int64_t writtenLength) noexcept;
@@ -155,6 +171,8 @@ private:
     bool anyWeight = false;
 
     std::array<GrainSlot, 2> slots;
+    std::array<GrainInputs, 2> slotInputs;
+    uint32_t generation = 0; // moves on with every new set of kernels or sample rate
     int currentSlot = 0;
     bool rebuildPending = true;
     float clock = 1.0f;

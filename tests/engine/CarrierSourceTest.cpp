@@ -1,11 +1,14 @@
 #include "engine/CarrierSource.h"
 #include "engine/StaticDspTables.h"
+#include "engine/WideLanes.h"
 #include "support/SignalMeasure.h"
 #include "TestVoice.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 using namespace signal_measure;
 
@@ -383,4 +386,207 @@ TEST (CarrierSource, UnisonDetuneSpreadAndEnsembleDrift)
     CarrierSource bare;
     bare.prepare (48000.0, 16);
     EXPECT_EQ (bare.getStaticDetune (1), 1.0f);
+}
+
+TEST (CarrierSource, WideUnisonCurvesMatchTheFourLaneCurvesToTheBit)
+{
+    // The AVX2 curves do the four-lane operations lane by lane: the same bits for both modes,
+    // several counts, a small and the largest detune (the drift's reads then jump furthest
+    // between samples) and pan, over more than a whole pan cycle in spans of uneven lengths,
+    // so every phase wraps and every table end is read. (Without AVX2 both take four lanes.)
+    ScopedStaticDspTables tables;
+    const int block = 512;
+    const int spans[] = { 512, 37, 256, 1, 203, 8, 511, 64 };
+
+    auto render = [&] (bool wide, int mode, int count, float detune, float pan)
+    {
+        wide_lanes::setAllowed (wide);
+        CarrierSource source;
+        source.prepare (48000.0, block);
+        source.setUnisonMode (mode);
+        source.setUnisonCount (count);
+        source.setUnisonDetune (detune);
+        source.setUnisonPan (pan);
+
+        std::vector<float> curves;
+
+        for (int rendered = 0, s = 0; rendered < 72000; ++s)
+        {
+            const int length = spans[(size_t) s % std::size (spans)];
+            const int start = (s * 13) % (block - length + 1);
+            source.renderUnison (start, start + length);
+            rendered += length;
+
+            for (int j = 0; j < count; ++j)
+                for (auto* curve : { source.getUnisonDetune (j), source.getUnisonLeftGain (j), source.getUnisonRightGain (j) })
+                    curves.insert (curves.end(), curve + start, curve + start + length);
+        }
+
+        wide_lanes::setAllowed (true);
+        return curves;
+    };
+
+    for (int mode : { 0, 1 })
+        for (int count : { 2, 3, 5, 8 })
+            for (auto [detune, pan] : { std::pair { 0.1f, 0.5f }, std::pair { 1.0f, 1.0f }, std::pair { 0.6f, 0.03f } })
+            {
+                const auto narrow = render (false, mode, count, detune, pan);
+                const auto wide = render (true, mode, count, detune, pan);
+                ASSERT_EQ (narrow.size(), wide.size());
+
+                for (size_t i = 0; i < narrow.size(); ++i)
+                    ASSERT_EQ (std::memcmp (&narrow[i], &wide[i], sizeof (float)), 0)
+                        << "mode " << mode << ", count " << count << ", detune " << detune << ", value " << i << ": "
+                        << narrow[i] << " against " << wide[i];
+            }
+}
+
+TEST (CarrierSource, WideGrainsMatchTheFourLaneGrainsToTheBit)
+{
+    // Kernel lengths that leave tails of every kind after the wide loops, formants that read
+    // one level or blend two, shifted and unshifted, and levels that move between rebuilds.
+    auto build = [] (bool wide, int length, double rate)
+    {
+        wide_lanes::setAllowed (wide);
+        Carrier carrier (rate);
+        carrier.load (24, length, 48000.0f, length / 3, test_voice::barkKernels (length, 48000.0));
+        std::vector<float> samples;
+        std::vector<double> bends;
+        std::vector<int> shape;
+
+        for (int pass = 0; pass < 6; ++pass)
+        {
+            for (int b = 0; b < 24; ++b)
+                carrier.levels[(size_t) b] = (float) ((b * 7 + pass * 3) % 11) * 0.01f + (b == pass ? 0.0f : 0.002f);
+
+            for (auto [formant, modulation] : { std::pair { 0.0f, 0.0f }, std::pair { 7.3f, 2.0f }, std::pair { -12.0f, 5.5f },
+                                                std::pair { 30.0f, 0.0f } })
+            {
+                carrier.source.buildGrains (pass & 1, formant, modulation);
+                const auto& slot = carrier.source.getSlot (pass & 1);
+
+                for (const auto* grain : { &slot.first, &slot.second })
+                {
+                    shape.insert (shape.end(), { grain->length, grain->centreOffset, grain->nonEmpty ? 1 : 0 });
+                    samples.insert (samples.end(), grain->buffer.begin(), grain->buffer.end());
+                    bends.insert (bends.end(), grain->getBends(), grain->getBends() + grain->length + 2);
+                }
+            }
+        }
+
+        wide_lanes::setAllowed (true);
+        return std::tuple { samples, bends, shape };
+    };
+
+    // At 44.1 kHz the unshifted grain blends two levels.
+    for (auto [length, rate] : { std::pair { 517, 48000.0 }, std::pair { 2048, 48000.0 }, std::pair { 2048, 44100.0 } })
+    {
+        const auto [narrowSamples, narrowBends, narrowShape] = build (false, length, rate);
+        const auto [wideSamples, wideBends, wideShape] = build (true, length, rate);
+        ASSERT_EQ (narrowShape, wideShape) << length;
+        ASSERT_EQ (narrowSamples.size(), wideSamples.size());
+        ASSERT_EQ (narrowBends.size(), wideBends.size());
+        ASSERT_EQ (std::memcmp (narrowSamples.data(), wideSamples.data(), narrowSamples.size() * sizeof (float)), 0) << length;
+        ASSERT_EQ (std::memcmp (narrowBends.data(), wideBends.data(), narrowBends.size() * sizeof (double)), 0) << length;
+    }
+}
+
+TEST (CarrierSource, GrainsKeptOrCopiedMatchFreshlyBuiltOnes)
+{
+    // Grains made again from the same inputs are kept, or copied from the other slot; every
+    // input that changes them makes new ones. After each step the slot must equal, to the bit,
+    // the one a fresh carrier in the same state builds.
+    const int length = 300;
+    auto samples = test_voice::barkKernels (length, 48000.0);
+    Carrier kept;
+    kept.load (24, length, 48000.0f, 40, samples);
+
+    struct State
+    {
+        double rate = 48000.0;
+        std::array<float, 64> levels {};
+        float vocShift = 0.0f, gain = 0.5f;
+    } state;
+
+    auto setLevels = [&] (float base)
+    {
+        for (int b = 0; b < 24; ++b)
+            state.levels[(size_t) b] = kept.levels[(size_t) b] = base * (float) (1 + (b * 5) % 7);
+    };
+
+    auto expectFresh = [&] (int slotIndex, float formant, float modulation, const char* step)
+    {
+        Carrier fresh (state.rate);
+        fresh.levels = state.levels;
+        fresh.load (24, length, 48000.0f, 40, samples);
+        fresh.source.setVocShift (state.vocShift);
+        fresh.source.setGrainGain (state.gain);
+        fresh.source.buildGrains (slotIndex, formant, modulation);
+
+        const auto& a = kept.source.getSlot (slotIndex);
+        const auto& b = fresh.source.getSlot (slotIndex);
+        ASSERT_EQ (a.valid, b.valid) << step;
+        if (a.valid)
+        {
+            ASSERT_EQ (a.single, b.single) << step;
+        }
+
+        for (auto which : { &CarrierSource::GrainSlot::first, &CarrierSource::GrainSlot::second })
+        {
+            const auto& x = a.*which;
+            const auto& y = b.*which;
+            ASSERT_EQ (x.length, y.length) << step;
+            ASSERT_EQ (x.centreOffset, y.centreOffset) << step;
+            ASSERT_EQ (x.nonEmpty, y.nonEmpty) << step;
+            ASSERT_EQ (std::memcmp (&x.gain, &y.gain, sizeof (float)), 0) << step;
+            ASSERT_EQ (x.buffer, y.buffer) << step;
+            if (x.length > 0) // the bends of a grain not made are not looked at
+            {
+                ASSERT_EQ (std::memcmp (x.getBends(), y.getBends(), (size_t) (x.length + 2) * sizeof (double)), 0) << step;
+            }
+        }
+    };
+
+    auto build = [&] (int slotIndex, float formant, float modulation, const char* step)
+    {
+        kept.source.buildGrains (slotIndex, formant, modulation);
+        expectFresh (slotIndex, formant, modulation, step);
+    };
+
+    setLevels (0.01f);
+    build (0, 0.0f, 0.0f, "first build");
+    build (1, 0.0f, 0.0f, "the same in the other slot");
+    build (0, 0.0f, 0.0f, "the same again");
+
+    setLevels (0.02f);
+    build (1, 0.0f, 0.0f, "new levels");
+
+    state.gain = 0.8f;
+    kept.source.setGrainGain (state.gain);
+    build (0, 0.0f, 0.0f, "a new grain gain");
+
+    build (1, 0.0f, 3.0f, "formant modulation");
+    build (0, 0.0f, 3.0f, "formant modulation in the other slot");
+    build (0, 2.0f, 3.0f, "a new formant");
+    build (1, 2.0f, 0.0f, "no modulation");
+
+    state.vocShift = 1.5f;
+    kept.source.setVocShift (state.vocShift);
+    build (0, 2.0f, 0.0f, "a shift of the bands");
+
+    // The same set of kernels with new contents, set again.
+    for (auto& x : samples)
+        x *= -0.5f;
+    kept.load (24, length, 48000.0f, 40, samples);
+    build (1, 2.0f, 0.0f, "kernels changed in place");
+
+    state.rate = 44100.0;
+    kept.source.prepare (state.rate, 256);
+    build (1, 2.0f, 0.0f, "a new sample rate");
+
+    setLevels (0.0f);
+    build (0, 2.0f, 0.0f, "silent levels");
+    setLevels (0.02f);
+    build (0, 2.0f, 0.0f, "levels back");
+    build (1, 2.0f, 0.0f, "the same again after silence");
 }
