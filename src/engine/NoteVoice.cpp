@@ -410,6 +410,7 @@ void NoteVoice::buildPeriodTable (int k, const CarrierSource::GrainSlot& slot, c
     std::fill_n (table, length, 0.0f); // readers never look past the length and its guards
     tableLength[(size_t) k] = length;
     tableEmpty[(size_t) k] = true;
+    tableSumsKnown = false;
 
     // A pitch at or above Nyquist (or not a number) makes a silent table: it could not be
     // played anyway, and placing grains at such a step would take unbounded work.
@@ -442,6 +443,8 @@ void NoteVoice::buildPeriodTable (int k, const CarrierSource::GrainSlot& slot, c
     if (placed)
         applyTone (table, length, carrier.getToneIntegration(), carrier.getToneDirectMix());
 
+    tableSumsKnown = false;
+
     wrapGuards (table, length);
 }
 
@@ -466,7 +469,10 @@ bool NoteVoice::placeGrain (float* table, int length, const CarrierSource::Grain
     if (step > foldAboveStep)
         foldGrain (table, length, grain, position, scale, step);
     else
+    {
         sampleGrain (table, length, grain, position, scale, step);
+        tableSumsKnown = false;
+    }
 
     return true;
 }
@@ -652,11 +658,38 @@ void NoteVoice::foldGrain (float* table, int length, const CarrierSource::Grain&
     }
 
     // Index i holds the value at 0 plus the slopes before it: i times the first slope and the
-    // running sum of the differences, which needs no value before it.
+    // running sum of the differences, which needs no value before it. The sum and the sum of
+    // squares of what the table then holds come in the same pass, in sumAndEnergy's lanes and
+    // order, for the tone stage after the last grain.
     const double slopeScale = (double) scale / step;
     const double start = value * (double) scale;
     double before = 0.0; // the differences of the indices before i
     i = 0;
+
+#if ORVANE_FLOAT_LANES
+    v2d s01 {}, s23 {}, e01 {}, e23 {};
+
+    for (; i + 4 <= length; i += 4)
+    {
+        const double a = bins[2 * i], b = a + bins[2 * i + 2], c = b + bins[2 * i + 4];
+        const auto x = (double) i;
+        const v2d y01 = start + (v2d { x, x + 1.0 } * firstSlope + v2d { before, before + a }) * slopeScale;
+        const v2d y23 = start + (v2d { x + 2.0, x + 3.0 } * firstSlope + v2d { before + b, before + c }) * slopeScale;
+        const v4f y = __builtin_shufflevector (__builtin_convertvector (y01, v2f), __builtin_convertvector (y23, v2f), 0, 1, 2, 3);
+        const v4f sum = load4 (table + i) + y;
+        store4 (table + i, sum);
+        before += c + bins[2 * i + 6];
+
+        const v2d w01 { sum[0], sum[1] }, w23 { sum[2], sum[3] };
+        s01 += w01;
+        s23 += w23;
+        e01 += w01 * w01;
+        e23 += w23 * w23;
+    }
+
+    double s[4] { s01[0], s01[1], s23[0], s23[1] }, e[4] { e01[0], e01[1], e23[0], e23[1] };
+#else
+    double s[4] {}, e[4] {};
 
     for (; i + 4 <= length; i += 4)
     {
@@ -667,13 +700,27 @@ void NoteVoice::foldGrain (float* table, int length, const CarrierSource::Grain&
         table[i + 2] += (float) (start + ((x + 2.0) * firstSlope + (before + b)) * slopeScale);
         table[i + 3] += (float) (start + ((x + 3.0) * firstSlope + (before + c)) * slopeScale);
         before += c + bins[2 * i + 6];
+
+        for (int k = 0; k < 4; ++k)
+        {
+            const double w = table[i + k];
+            s[k] += w;
+            e[k] += w * w;
+        }
     }
+#endif
 
     for (; i < length; ++i)
     {
         table[i] += (float) (start + ((double) i * firstSlope + before) * slopeScale);
         before += bins[2 * i];
+        s[0] += table[i];
+        e[0] += (double) table[i] * table[i];
     }
+
+    tableSum = (s[0] + s[1]) + (s[2] + s[3]);
+    tableEnergy = (e[0] + e[1]) + (e[2] + e[3]);
+    tableSumsKnown = true;
 }
 
 void NoteVoice::applyTone (float* table, int length, float integration, float directMix) noexcept
@@ -688,8 +735,10 @@ void NoteVoice::applyTone (float* table, int length, float integration, float di
     // second for every sounding voice.
     const auto n = (double) length;
     float* copy = scratch.data();
-    double sum = 0.0, e0 = 0.0;
-    sumAndEnergy (table, length, sum, e0);
+    double sum = tableSum, e0 = tableEnergy;
+
+    if (! tableSumsKnown)
+        sumAndEnergy (table, length, sum, e0);
 
     // Integrates with the given input mean; returns the sum and energy of what it wrote.
     // The running sum four indices at a time (one addition in four waits on the one before),
