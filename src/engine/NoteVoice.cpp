@@ -11,6 +11,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace
 {
 constexpr double twoPi = 6.283185307179586476925286766559;
@@ -131,6 +135,47 @@ void writeWithSums (float* x, int length, Value&& value, double& sum, double& en
     sum = (s[0] + s[1]) + (s[2] + s[3]);
     energy = (e[0] + e[1]) + (e[2] + e[3]);
 }
+
+#if ORVANE_FLOAT_LANES
+// Whether any lane of a comparison's result is true.
+inline bool anyLane (v4i mask) noexcept
+{
+ #if defined(__SSE2__)
+    return _mm_movemask_ps ((__m128) mask) != 0;
+ #else
+    return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
+ #endif
+}
+
+// advance on four lanes, the same to the bit: lanes inside [+0, 2) in one go, any other
+// lane by advance itself.
+__attribute__ ((noinline)) v4f advanceLanes (v4f x) noexcept
+{
+    v4i bits, lessBits;
+    const v4f less = x - 1.0f;
+    std::memcpy (&bits, &x, sizeof (bits));
+    std::memcpy (&lessBits, &less, sizeof (lessBits));
+    const v4i inside = bits < 0x3f800000; // signed: true for negative lanes too, fixed below
+    const v4i wrappedBits = (inside & bits) | (~inside & lessBits);
+    v4f wrapped;
+    std::memcpy (&wrapped, &wrappedBits, sizeof (wrapped));
+
+    typedef unsigned v4u __attribute__ ((vector_size (16)));
+    const v4u outside = (v4u) bits >> 30u; // the top or the next bit: outside [+0, 2)
+
+    if (anyLane ((v4i) (outside != 0u)))
+    {
+        float lanes[4];
+
+        for (int k = 0; k < 4; ++k)
+            lanes[k] = advance (x[k]);
+
+        std::memcpy (&wrapped, lanes, sizeof (wrapped));
+    }
+
+    return wrapped;
+}
+#endif
 
 // Four-point read with wrap-around of a power-of-two table.
 inline float readTable (const float* table, int mask, float position) noexcept
@@ -984,8 +1029,79 @@ void NoteVoice::runPhases (int start, int end, const float* const* detune, float
     float cachedPitch = std::numeric_limits<float>::quiet_NaN();
     float increment = 0.0f;
 
+    auto incrementAt = [&] (int i) noexcept
+    {
+        if (pitch[i] != cachedPitch)
+        {
+            cachedPitch = pitch[i];
+            increment = 440.0f * std::exp2 ((cachedPitch - 69.0f) * (1.0f / 12.0f)) * inverseRate;
+        }
+
+        return increment;
+    };
+
+    int i = start;
+
+#if ORVANE_FLOAT_LANES
+    // Up to four oscillators side by side in the lanes of one vector, four samples at a time:
+    // the steps come in and the phases go out as one row per oscillator, turned around in
+    // registers. Each lane does what advance does to its oscillator, to the bit; a lane that
+    // leaves [0, 2) takes advance itself.
+    // One or two oscillators run quicker on their own.
+    constexpr int groups = (count + 3) / 4;
+    v4f lanePhase[(size_t) groups];
+
+    for (int g = 0; g < groups; ++g)
+        for (int k = 0; k < 4; ++k)
+            lanePhase[g][k] = 4 * g + k < count ? phase[4 * g + k] : 0.0f;
+
+    auto transpose = [] (v4f& a, v4f& b, v4f& c, v4f& d) noexcept
+    {
+        const v4f ab0 = __builtin_shufflevector (a, b, 0, 4, 1, 5), ab1 = __builtin_shufflevector (a, b, 2, 6, 3, 7);
+        const v4f cd0 = __builtin_shufflevector (c, d, 0, 4, 1, 5), cd1 = __builtin_shufflevector (c, d, 2, 6, 3, 7);
+        a = __builtin_shufflevector (ab0, cd0, 0, 1, 4, 5);
+        b = __builtin_shufflevector (ab0, cd0, 2, 3, 6, 7);
+        c = __builtin_shufflevector (ab1, cd1, 0, 1, 4, 5);
+        d = __builtin_shufflevector (ab1, cd1, 2, 3, 6, 7);
+    };
+
+    for (; count >= 3 && i + 4 <= end; i += 4)
+    {
+        for (int g = 0; g < groups; ++g)
+        {
+            v4f rows[4];
+
+            for (int k = 0; k < 4; ++k)
+                rows[k] = 4 * g + k < count ? load4 (steps[4 * g + k] + i) : v4f {};
+
+            transpose (rows[0], rows[1], rows[2], rows[3]); // rows[s]: sample i + s of each oscillator
+
+            for (int s = 0; s < 4; ++s)
+            {
+                const v4f x = lanePhase[g] + incrementAt (i + s) * rows[s];
+                v4i bits;
+                std::memcpy (&bits, &x, sizeof (bits));
+
+                // Most samples wrap no lane: the phases then run on without a choice in their
+                // way. A lane at 1 or more (or negative, or not a number) takes the wrap.
+                rows[s] = anyLane ((bits ^ (int) 0x80000000u) > (int) (0x3f7fffffu ^ 0x80000000u)) ? advanceLanes (x) : x;
+                lanePhase[g] = rows[s];
+            }
+
+            transpose (rows[0], rows[1], rows[2], rows[3]); // back to one row per oscillator
+
+            for (int k = 0; k < 4 && 4 * g + k < count; ++k)
+                store4 (phaseOut[4 * g + k] + i, rows[k]);
+        }
+    }
+
+    for (int g = 0; g < groups; ++g)
+        for (int k = 0; k < 4 && 4 * g + k < count; ++k)
+            phase[4 * g + k] = lanePhase[g][k];
+#endif
+
     // The phases wait on the sample before; the oscillators side by side fill that wait.
-    for (int i = start; i < end; ++i)
+    for (; i < end; ++i)
     {
         if (pitch[i] != cachedPitch)
         {
