@@ -281,6 +281,49 @@ ORVANE_WIDE_TARGET int readBlendedWide (int i, int end, int count, const float* 
 
     return i;
 }
+
+// NoteVoice::foldGrain's scatter four bends at a time: their bins and weights side by side
+// (the weight's 31 bits of fraction made a double by its mantissa, exact), then each bin added
+// to one after the other, as two of the four may fall in the same bin. Returns where it stopped.
+ORVANE_WIDE_TARGET int foldBendsWide (double* bins, const double* bends, int j, int last, uint64_t& z, uint64_t dz,
+                                      uint64_t mask) noexcept
+{
+    typedef uint64_t v4u __attribute__ ((vector_size (32)));
+    typedef double v4d __attribute__ ((vector_size (32)));
+    constexpr uint64_t fractionField = 0x7fffffffull << 21, one = 0x3ff0000000000000ull;
+
+    v4u at { z, z + dz, z + 2 * dz, z + 3 * dz };
+    const uint64_t stride = 4 * dz;
+
+    for (; j + 4 <= last + 1; j += 4)
+    {
+        v4d bend;
+        std::memcpy (&bend, bends + j, sizeof (bend));
+        const v4u whole = (at >> 48) & mask;
+        const v4u fractionBits = ((at << 4) & fractionField) | one;
+        v4d t;
+        std::memcpy (&t, &fractionBits, sizeof (t));
+        const v4d weighted = bend * (t - 1.0);
+        at += stride;
+
+        const v4d even = __builtin_shufflevector (bend, weighted, 0, 4, 2, 6);
+        const v4d odd = __builtin_shufflevector (bend, weighted, 1, 5, 3, 7);
+        const v2d pairs[4] { __builtin_shufflevector (even, even, 0, 1), __builtin_shufflevector (odd, odd, 0, 1),
+                             __builtin_shufflevector (even, even, 2, 3), __builtin_shufflevector (odd, odd, 2, 3) };
+
+        for (int k = 0; k < 4; ++k)
+        {
+            double* bin = bins + 2 * whole[k];
+            v2d sum;
+            std::memcpy (&sum, bin, sizeof (sum));
+            sum += pairs[k];
+            std::memcpy (bin, &sum, sizeof (sum));
+        }
+    }
+
+    z = at[0];
+    return j;
+}
 #endif
 } // namespace
 
@@ -610,6 +653,11 @@ void NoteVoice::foldGrain (float* table, int length, const CarrierSource::Grain&
     std::fill_n (bins, 2 * length, 0.0);
     const double* bends = grain.getBends() + 1; // bends[j]: where sample j bends, j from -1 to count
     int j = -1;
+
+#if ORVANE_WIDE_LANES
+    if (wide_lanes::enabled())
+        j = foldBendsWide (bins, bends, j, count, z, dz, (uint64_t) mask);
+#endif
 
 #if ORVANE_FLOAT_LANES
     // Two samples at a time; the bins are still added to one after the other, as two of them
