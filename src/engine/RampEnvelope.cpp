@@ -127,6 +127,27 @@ void RampEnvelope::render (ChannelBuffer& buffer, int start, int end) noexcept
         {
             const float pull = (1.0f - coefficient) * endValue;
 
+            // Towards 0 (the pitch envelope's usual end) adding the pull changes nothing but
+            // the sign of a zero: without it each sample waits on one multiplication, not two
+            // operations.
+            for (; pull == 0.0f && i < end; ++i)
+            {
+                float next = v * coefficient;
+
+                if (next == 0.0f)
+                    next = 0.0f; // what adding +0 would give
+
+                if (next == v)
+                {
+                    std::fill (out + i, out + end, v);
+                    i = end;
+                    break;
+                }
+
+                v = next;
+                out[i] = v;
+            }
+
             for (; i < end; ++i)
             {
                 const float next = v * coefficient + pull;
