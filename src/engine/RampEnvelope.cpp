@@ -129,20 +129,13 @@ void RampEnvelope::render (ChannelBuffer& buffer, int start, int end) noexcept
 
             // Towards 0 (the pitch envelope's usual end) adding the pull changes nothing but
             // the sign of a zero: without it each sample waits on one multiplication, not two
-            // operations.
+            // operations. The last steps (settled, or at zero) are left to the loop below.
             for (; pull == 0.0f && i < end; ++i)
             {
-                float next = v * coefficient;
+                const float next = v * coefficient;
 
-                if (next == 0.0f)
-                    next = 0.0f; // what adding +0 would give
-
-                if (next == v)
-                {
-                    std::fill (out + i, out + end, v);
-                    i = end;
+                if (next == v || next == 0.0f)
                     break;
-                }
 
                 v = next;
                 out[i] = v;
