@@ -324,45 +324,6 @@ ORVANE_WIDE_TARGET int foldBendsWide (double* bins, const double* bends, int j, 
     z = at[0];
     return j;
 }
-
-// The tone stage's integration (NoteVoice::applyTone) four indices to a vector: the same
-// operations on each index in the same order, and the sums of what it writes in the same four
-// lanes. Returns where it stopped; the running sum and the lanes' sums come back through
-// the references.
-ORVANE_WIDE_TARGET int integrateWide (float* table, int length, double mean, double step, float directMix, double& running,
-                                      double* sums, double* energies) noexcept
-{
-    typedef double v4d __attribute__ ((vector_size (32)));
-    v4d s {}, e {};
-    double r = running;
-    int i = 0;
-
-    for (; i + 4 <= length; i += 4)
-    {
-        const v4d c = __builtin_convertvector (load4 (table + i), v4d) - mean;
-        const v4d q = c * step;
-        const double a = q[0], b = a + q[1], d = b + q[2], f = d + q[3];
-        const v4d sum = r + v4d { a, b, d, f };
-        r = sum[3];
-
-        const v4f y = __builtin_convertvector (c * directMix + sum, v4f);
-        store4 (table + i, y);
-
-        const v4d w = __builtin_convertvector (y, v4d);
-        s += w;
-        e += w * w;
-    }
-
-    running = r;
-
-    for (int k = 0; k < 4; ++k)
-    {
-        sums[k] = s[k];
-        energies[k] = e[k];
-    }
-
-    return i;
-}
 #endif
 } // namespace
 
@@ -883,18 +844,6 @@ void NoteVoice::applyTone (float* table, int length, float integration, float di
 
 #if ORVANE_FLOAT_LANES
         v2d s01 {}, s23 {}, e01 {}, e23 {};
-
- #if ORVANE_WIDE_LANES
-        if (wide_lanes::enabled())
-        {
-            double ws[4], we[4];
-            i = integrateWide (table, length, mean, step, directMix, running, ws, we);
-            s01 = v2d { ws[0], ws[1] };
-            s23 = v2d { ws[2], ws[3] };
-            e01 = v2d { we[0], we[1] };
-            e23 = v2d { we[2], we[3] };
-        }
- #endif
 
         for (; i + 4 <= length; i += 4)
         {
