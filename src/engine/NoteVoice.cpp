@@ -147,33 +147,35 @@ inline bool anyLane (v4i mask) noexcept
  #endif
 }
 
+// advance lane by lane, for lanes outside [+0, 2): rare, kept out of the loop.
+__attribute__ ((noinline)) v4f advanceEachLane (v4f x) noexcept
+{
+    float lanes[4];
+
+    for (int k = 0; k < 4; ++k)
+        lanes[k] = advance (x[k]);
+
+    v4f wrapped;
+    std::memcpy (&wrapped, lanes, sizeof (wrapped));
+    return wrapped;
+}
+
 // advance on four lanes, the same to the bit: lanes inside [+0, 2) in one go, any other
 // lane by advance itself.
-__attribute__ ((noinline)) v4f advanceLanes (v4f x) noexcept
+inline v4f advanceLanes (v4f x) noexcept
 {
     v4i bits, lessBits;
     const v4f less = x - 1.0f;
     std::memcpy (&bits, &x, sizeof (bits));
     std::memcpy (&lessBits, &less, sizeof (lessBits));
-    const v4i inside = bits < 0x3f800000; // signed: true for negative lanes too, fixed below
+    const v4i inside = bits < 0x3f800000; // signed: true for negative lanes too, which go below
     const v4i wrappedBits = (inside & bits) | (~inside & lessBits);
     v4f wrapped;
     std::memcpy (&wrapped, &wrappedBits, sizeof (wrapped));
 
     typedef unsigned v4u __attribute__ ((vector_size (16)));
     const v4u outside = (v4u) bits >> 30u; // the top or the next bit: outside [+0, 2)
-
-    if (anyLane ((v4i) (outside != 0u)))
-    {
-        float lanes[4];
-
-        for (int k = 0; k < 4; ++k)
-            lanes[k] = advance (x[k]);
-
-        std::memcpy (&wrapped, lanes, sizeof (wrapped));
-    }
-
-    return wrapped;
+    return anyLane ((v4i) (outside != 0u)) ? advanceEachLane (x) : wrapped;
 }
 #endif
 
