@@ -11,6 +11,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace
 {
 constexpr double twoPi = 6.283185307179586476925286766559;
@@ -132,6 +136,49 @@ void writeWithSums (float* x, int length, Value&& value, double& sum, double& en
     energy = (e[0] + e[1]) + (e[2] + e[3]);
 }
 
+#if ORVANE_FLOAT_LANES
+// Whether any lane of a comparison's result is true.
+inline bool anyLane (v4i mask) noexcept
+{
+ #if defined(__SSE2__)
+    return _mm_movemask_ps ((__m128) mask) != 0;
+ #else
+    return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
+ #endif
+}
+
+// advance lane by lane, for lanes outside [+0, 2): rare, kept out of the loop.
+__attribute__ ((noinline)) v4f advanceEachLane (v4f x) noexcept
+{
+    float lanes[4];
+
+    for (int k = 0; k < 4; ++k)
+        lanes[k] = advance (x[k]);
+
+    v4f wrapped;
+    std::memcpy (&wrapped, lanes, sizeof (wrapped));
+    return wrapped;
+}
+
+// advance on four lanes, the same to the bit: lanes inside [+0, 2) in one go, any other
+// lane by advance itself.
+inline v4f advanceLanes (v4f x) noexcept
+{
+    v4i bits, lessBits;
+    const v4f less = x - 1.0f;
+    std::memcpy (&bits, &x, sizeof (bits));
+    std::memcpy (&lessBits, &less, sizeof (lessBits));
+    const v4i inside = bits < 0x3f800000; // signed: true for negative lanes too, which go below
+    const v4i wrappedBits = (inside & bits) | (~inside & lessBits);
+    v4f wrapped;
+    std::memcpy (&wrapped, &wrappedBits, sizeof (wrapped));
+
+    typedef unsigned v4u __attribute__ ((vector_size (16)));
+    const v4u outside = (v4u) bits >> 30u; // the top or the next bit: outside [+0, 2)
+    return anyLane ((v4i) (outside != 0u)) ? advanceEachLane (x) : wrapped;
+}
+#endif
+
 // Four-point read with wrap-around of a power-of-two table.
 inline float readTable (const float* table, int mask, float position) noexcept
 {
@@ -235,6 +282,49 @@ ORVANE_WIDE_TARGET int readBlendedWide (int i, int end, int count, const float* 
     }
 
     return i;
+}
+
+// NoteVoice::foldGrain's scatter four bends at a time: their bins and weights side by side
+// (the weight's 31 bits of fraction made a double by its mantissa, exact), then each bin added
+// to one after the other, as two of the four may fall in the same bin. Returns where it stopped.
+ORVANE_WIDE_TARGET int foldBendsWide (double* bins, const double* bends, int j, int last, uint64_t& z, uint64_t dz,
+                                      uint64_t mask) noexcept
+{
+    typedef uint64_t v4u __attribute__ ((vector_size (32)));
+    typedef double v4d __attribute__ ((vector_size (32)));
+    constexpr uint64_t fractionField = 0x7fffffffull << 21, one = 0x3ff0000000000000ull;
+
+    v4u at { z, z + dz, z + 2 * dz, z + 3 * dz };
+    const uint64_t stride = 4 * dz;
+
+    for (; j + 4 <= last + 1; j += 4)
+    {
+        v4d bend;
+        std::memcpy (&bend, bends + j, sizeof (bend));
+        const v4u whole = (at >> 48) & mask;
+        const v4u fractionBits = ((at << 4) & fractionField) | one;
+        v4d t;
+        std::memcpy (&t, &fractionBits, sizeof (t));
+        const v4d weighted = bend * (t - 1.0);
+        at += stride;
+
+        const v4d even = __builtin_shufflevector (bend, weighted, 0, 4, 2, 6);
+        const v4d odd = __builtin_shufflevector (bend, weighted, 1, 5, 3, 7);
+        const v2d pairs[4] { __builtin_shufflevector (even, even, 0, 1), __builtin_shufflevector (odd, odd, 0, 1),
+                             __builtin_shufflevector (even, even, 2, 3), __builtin_shufflevector (odd, odd, 2, 3) };
+
+        for (int k = 0; k < 4; ++k)
+        {
+            double* bin = bins + 2 * whole[k];
+            v2d sum;
+            std::memcpy (&sum, bin, sizeof (sum));
+            sum += pairs[k];
+            std::memcpy (bin, &sum, sizeof (sum));
+        }
+    }
+
+    z = at[0];
+    return j;
 }
 #endif
 } // namespace
@@ -410,6 +500,7 @@ void NoteVoice::buildPeriodTable (int k, const CarrierSource::GrainSlot& slot, c
     std::fill_n (table, length, 0.0f); // readers never look past the length and its guards
     tableLength[(size_t) k] = length;
     tableEmpty[(size_t) k] = true;
+    tableSumsKnown = false;
 
     // A pitch at or above Nyquist (or not a number) makes a silent table: it could not be
     // played anyway, and placing grains at such a step would take unbounded work.
@@ -442,6 +533,8 @@ void NoteVoice::buildPeriodTable (int k, const CarrierSource::GrainSlot& slot, c
     if (placed)
         applyTone (table, length, carrier.getToneIntegration(), carrier.getToneDirectMix());
 
+    tableSumsKnown = false;
+
     wrapGuards (table, length);
 }
 
@@ -466,7 +559,10 @@ bool NoteVoice::placeGrain (float* table, int length, const CarrierSource::Grain
     if (step > foldAboveStep)
         foldGrain (table, length, grain, position, scale, step);
     else
+    {
         sampleGrain (table, length, grain, position, scale, step);
+        tableSumsKnown = false;
+    }
 
     return true;
 }
@@ -560,6 +656,11 @@ void NoteVoice::foldGrain (float* table, int length, const CarrierSource::Grain&
     const double* bends = grain.getBends() + 1; // bends[j]: where sample j bends, j from -1 to count
     int j = -1;
 
+#if ORVANE_WIDE_LANES
+    if (wide_lanes::enabled())
+        j = foldBendsWide (bins, bends, j, count, z, dz, (uint64_t) mask);
+#endif
+
 #if ORVANE_FLOAT_LANES
     // Two samples at a time; the bins are still added to one after the other, as two of them
     // may fall in the same bin.
@@ -652,11 +753,38 @@ void NoteVoice::foldGrain (float* table, int length, const CarrierSource::Grain&
     }
 
     // Index i holds the value at 0 plus the slopes before it: i times the first slope and the
-    // running sum of the differences, which needs no value before it.
+    // running sum of the differences, which needs no value before it. The sum and the sum of
+    // squares of what the table then holds come in the same pass, in sumAndEnergy's lanes and
+    // order, for the tone stage after the last grain.
     const double slopeScale = (double) scale / step;
     const double start = value * (double) scale;
     double before = 0.0; // the differences of the indices before i
     i = 0;
+
+#if ORVANE_FLOAT_LANES
+    v2d s01 {}, s23 {}, e01 {}, e23 {};
+
+    for (; i + 4 <= length; i += 4)
+    {
+        const double a = bins[2 * i], b = a + bins[2 * i + 2], c = b + bins[2 * i + 4];
+        const auto x = (double) i;
+        const v2d y01 = start + (v2d { x, x + 1.0 } * firstSlope + v2d { before, before + a }) * slopeScale;
+        const v2d y23 = start + (v2d { x + 2.0, x + 3.0 } * firstSlope + v2d { before + b, before + c }) * slopeScale;
+        const v4f y = __builtin_shufflevector (__builtin_convertvector (y01, v2f), __builtin_convertvector (y23, v2f), 0, 1, 2, 3);
+        const v4f sum = load4 (table + i) + y;
+        store4 (table + i, sum);
+        before += c + bins[2 * i + 6];
+
+        const v2d w01 { sum[0], sum[1] }, w23 { sum[2], sum[3] };
+        s01 += w01;
+        s23 += w23;
+        e01 += w01 * w01;
+        e23 += w23 * w23;
+    }
+
+    double s[4] { s01[0], s01[1], s23[0], s23[1] }, e[4] { e01[0], e01[1], e23[0], e23[1] };
+#else
+    double s[4] {}, e[4] {};
 
     for (; i + 4 <= length; i += 4)
     {
@@ -667,13 +795,27 @@ void NoteVoice::foldGrain (float* table, int length, const CarrierSource::Grain&
         table[i + 2] += (float) (start + ((x + 2.0) * firstSlope + (before + b)) * slopeScale);
         table[i + 3] += (float) (start + ((x + 3.0) * firstSlope + (before + c)) * slopeScale);
         before += c + bins[2 * i + 6];
+
+        for (int k = 0; k < 4; ++k)
+        {
+            const double w = table[i + k];
+            s[k] += w;
+            e[k] += w * w;
+        }
     }
+#endif
 
     for (; i < length; ++i)
     {
         table[i] += (float) (start + ((double) i * firstSlope + before) * slopeScale);
         before += bins[2 * i];
+        s[0] += table[i];
+        e[0] += (double) table[i] * table[i];
     }
+
+    tableSum = (s[0] + s[1]) + (s[2] + s[3]);
+    tableEnergy = (e[0] + e[1]) + (e[2] + e[3]);
+    tableSumsKnown = true;
 }
 
 void NoteVoice::applyTone (float* table, int length, float integration, float directMix) noexcept
@@ -688,8 +830,10 @@ void NoteVoice::applyTone (float* table, int length, float integration, float di
     // second for every sounding voice.
     const auto n = (double) length;
     float* copy = scratch.data();
-    double sum = 0.0, e0 = 0.0;
-    sumAndEnergy (table, length, sum, e0);
+    double sum = tableSum, e0 = tableEnergy;
+
+    if (! tableSumsKnown)
+        sumAndEnergy (table, length, sum, e0);
 
     // Integrates with the given input mean; returns the sum and energy of what it wrote.
     // The running sum four indices at a time (one addition in four waits on the one before),
@@ -935,8 +1079,79 @@ void NoteVoice::runPhases (int start, int end, const float* const* detune, float
     float cachedPitch = std::numeric_limits<float>::quiet_NaN();
     float increment = 0.0f;
 
+    auto incrementAt = [&] (int i) noexcept
+    {
+        if (pitch[i] != cachedPitch)
+        {
+            cachedPitch = pitch[i];
+            increment = 440.0f * std::exp2 ((cachedPitch - 69.0f) * (1.0f / 12.0f)) * inverseRate;
+        }
+
+        return increment;
+    };
+
+    int i = start;
+
+#if ORVANE_FLOAT_LANES
+    // Up to four oscillators side by side in the lanes of one vector, four samples at a time:
+    // the steps come in and the phases go out as one row per oscillator, turned around in
+    // registers. Each lane does what advance does to its oscillator, to the bit; a lane that
+    // leaves [0, 2) takes advance itself.
+    // One or two oscillators run quicker on their own.
+    constexpr int groups = (count + 3) / 4;
+    v4f lanePhase[(size_t) groups];
+
+    for (int g = 0; g < groups; ++g)
+        for (int k = 0; k < 4; ++k)
+            lanePhase[g][k] = 4 * g + k < count ? phase[4 * g + k] : 0.0f;
+
+    auto transpose = [] (v4f& a, v4f& b, v4f& c, v4f& d) noexcept
+    {
+        const v4f ab0 = __builtin_shufflevector (a, b, 0, 4, 1, 5), ab1 = __builtin_shufflevector (a, b, 2, 6, 3, 7);
+        const v4f cd0 = __builtin_shufflevector (c, d, 0, 4, 1, 5), cd1 = __builtin_shufflevector (c, d, 2, 6, 3, 7);
+        a = __builtin_shufflevector (ab0, cd0, 0, 1, 4, 5);
+        b = __builtin_shufflevector (ab0, cd0, 2, 3, 6, 7);
+        c = __builtin_shufflevector (ab1, cd1, 0, 1, 4, 5);
+        d = __builtin_shufflevector (ab1, cd1, 2, 3, 6, 7);
+    };
+
+    for (; count >= 3 && i + 4 <= end; i += 4)
+    {
+        for (int g = 0; g < groups; ++g)
+        {
+            v4f rows[4];
+
+            for (int k = 0; k < 4; ++k)
+                rows[k] = 4 * g + k < count ? load4 (steps[4 * g + k] + i) : v4f {};
+
+            transpose (rows[0], rows[1], rows[2], rows[3]); // rows[s]: sample i + s of each oscillator
+
+            for (int s = 0; s < 4; ++s)
+            {
+                const v4f x = lanePhase[g] + incrementAt (i + s) * rows[s];
+                v4i bits;
+                std::memcpy (&bits, &x, sizeof (bits));
+
+                // Most samples wrap no lane: the phases then run on without a choice in their
+                // way. A lane at 1 or more (or negative, or not a number) takes the wrap.
+                rows[s] = anyLane ((bits ^ (int) 0x80000000u) > (int) (0x3f7fffffu ^ 0x80000000u)) ? advanceLanes (x) : x;
+                lanePhase[g] = rows[s];
+            }
+
+            transpose (rows[0], rows[1], rows[2], rows[3]); // back to one row per oscillator
+
+            for (int k = 0; k < 4 && 4 * g + k < count; ++k)
+                store4 (phaseOut[4 * g + k] + i, rows[k]);
+        }
+    }
+
+    for (int g = 0; g < groups; ++g)
+        for (int k = 0; k < 4 && 4 * g + k < count; ++k)
+            phase[4 * g + k] = lanePhase[g][k];
+#endif
+
     // The phases wait on the sample before; the oscillators side by side fill that wait.
-    for (int i = start; i < end; ++i)
+    for (; i < end; ++i)
     {
         if (pitch[i] != cachedPitch)
         {

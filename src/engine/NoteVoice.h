@@ -131,6 +131,10 @@ private:
     bool differenceCurrent = false;
     std::vector<float> scratch;
     std::vector<double> foldBins; // two per table index
+    // The sum and the sum of squares of the table being built, when the last grain's fold
+    // took them on its way.
+    double tableSum = 0.0, tableEnergy = 0.0;
+    bool tableSumsKnown = false;
     std::array<int, 2> tableLength { minTableLength, minTableLength };
     std::array<bool, 2> tableEmpty { true, true };
     int currentTable = 0;

@@ -127,6 +127,20 @@ void RampEnvelope::render (ChannelBuffer& buffer, int start, int end) noexcept
         {
             const float pull = (1.0f - coefficient) * endValue;
 
+            // Towards 0 (the pitch envelope's usual end) adding the pull changes nothing but
+            // the sign of a zero: without it each sample waits on one multiplication, not two
+            // operations. The last steps (settled, or at zero) are left to the loop below.
+            for (; pull == 0.0f && i < end; ++i)
+            {
+                const float next = v * coefficient;
+
+                if (next == v || next == 0.0f)
+                    break;
+
+                v = next;
+                out[i] = v;
+            }
+
             for (; i < end; ++i)
             {
                 const float next = v * coefficient + pull;

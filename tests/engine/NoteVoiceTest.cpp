@@ -202,6 +202,49 @@ TEST (NoteVoice, WideReadsMatchTheFourLaneReadsToTheBit)
         }
 }
 
+TEST (NoteVoice, WideFoldBuildsTheFourLaneTableToTheBit)
+{
+    // The AVX2 fold places four grain samples at a time, the four-lane one two: every table
+    // must come out the same to the bit, at rates where one grain sample spans one to several
+    // table indices, from the bass to the top note (where a few samples share a bin), over short
+    // and long grains and every number of placed pulses.
+    struct Formant { float shift, modulation; };
+    const Formant formants[] = { { 0.0f, 0.0f }, { -18.0f, 19.2f }, { 12.0f, 0.0f } };
+
+    for (double rate : { 44100.0, 96000.0 })
+    {
+        VoiceRig rig (rate);
+
+        for (auto formant : formants)
+        {
+            rig.formant = formant.shift;
+            rig.modulation = formant.modulation;
+            rig.rebuild();
+
+            for (float colour : { 0.5f, 0.75f, 0.1f })
+                for (float pitch : { 30.0f, 47.5f, 60.0f, 81.0f, 108.0f, 127.0f })
+                {
+                    rig.carrier.setColour (colour);
+                    std::vector<float> tables[2];
+
+                    for (bool wide : { false, true })
+                    {
+                        wide_lanes::setAllowed (wide);
+                        rig.voice.buildPeriodTable (0, rig.carrier.getCurrentSlot(), rig.carrier, pitch);
+                        tables[wide ? 1 : 0].assign (rig.voice.getTable (0), rig.voice.getTable (0) + rig.voice.getTableLength (0));
+                    }
+
+                    wide_lanes::setAllowed (true);
+                    ASSERT_EQ (tables[0].size(), tables[1].size());
+
+                    for (size_t i = 0; i < tables[0].size(); ++i)
+                        ASSERT_EQ (tables[0][i], tables[1][i]) << rate << " Hz, formant " << formant.shift << ", colour " << colour
+                                                               << ", pitch " << pitch << ", index " << i;
+                }
+        }
+    }
+}
+
 TEST (NoteVoice, ColourCancelsEvenOrOddHarmonics)
 {
     VoiceRig rig (48000.0);
