@@ -1,10 +1,10 @@
 #include "CarrierSource.h"
 
 #include "DspMath.h"
+#include "EightLanes.h"
 #include "FloatLanes.h"
 #include "GrainTrim.h"
 #include "StaticDspTables.h"
-#include "WideLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -96,11 +96,6 @@ inline v4f readUnit4 (const Wavetable& table, v4f phase) noexcept
 #endif
 
 #if ORVANE_WIDE_LANES
-typedef float v8f __attribute__ ((vector_size (32)));
-typedef int v8i __attribute__ ((vector_size (32)));
-typedef double v4d __attribute__ ((vector_size (32)));
-
-ORVANE_WIDE_TARGET inline void store8 (float* p, v8f v) noexcept { std::memcpy (p, &v, sizeof (v)); }
 
 // unitPhases for eight samples.
 ORVANE_WIDE_TARGET inline v8f unitPhases8 (double start, int offset, double step) noexcept
@@ -161,13 +156,6 @@ ORVANE_WIDE_TARGET inline v8f readUnit8 (const float* samples, v8f phase) noexce
     return (v8f) a + ((v8f) b - (v8f) a) * fraction;
 }
 
-ORVANE_WIDE_TARGET inline v8f load8 (const float* p) noexcept
-{
-    v8f v;
-    std::memcpy (&v, p, sizeof (v));
-    return v;
-}
-
 // ensureLevel's sums 32 samples at a time: each sample still adds its bands in band order,
 // from zero, as the four-lane loop does. Returns where it stopped.
 ORVANE_WIDE_TARGET int sumRowsWide (int i, int length, const float* const* rows, const float* gains, int count, float* sum) noexcept
@@ -195,14 +183,6 @@ ORVANE_WIDE_TARGET int sumRowsWide (int i, int length, const float* const* rows,
     return i;
 }
 
-// catmullRom4 on eight lanes, the same operations in the same order.
-ORVANE_WIDE_TARGET inline v8f catmullRom8 (v8f t, v8f y0, v8f y1, v8f y2, v8f y3) noexcept
-{
-    return y1 + t * ((y2 - y0) * 0.5f
-                     + t * ((2.0f * y2 + y0 - (5.0f * y1 + y3) * 0.5f)
-                            + t * ((3.0f * (y1 - y2) - y0 + y3) * 0.5f)));
-}
-
 // buildGrain's unshifted loop sixteen grain samples at a time, from grain sample k, which lies
 // on kernel sample j; returns where it stopped.
 ORVANE_WIDE_TARGET int64_t unshiftedWide (int64_t k, int64_t past, int j, const float* level0, const float* level1,
@@ -228,12 +208,6 @@ ORVANE_WIDE_TARGET int64_t unshiftedWide (int64_t k, int64_t past, int j, const 
     }
 
     return k;
-}
-
-// Two groups of four floats side by side.
-ORVANE_WIDE_TARGET inline v8f join (const float* low, const float* high) noexcept
-{
-    return __builtin_shufflevector (load4 (low), load4 (high), 0, 1, 2, 3, 4, 5, 6, 7);
 }
 
 // The Catmull-Rom reads of eight grain samples at kernel points idx + t: the four points of

@@ -1,9 +1,9 @@
 #include "NoteVoice.h"
 
 #include "DspMath.h"
+#include "EightLanes.h"
 #include "FloatLanes.h"
 #include "RandomGenerator.h"
-#include "WideLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -189,31 +189,6 @@ inline float readTable (const float* table, int mask, float position) noexcept
 }
 
 #if ORVANE_WIDE_LANES
-typedef float v8f __attribute__ ((vector_size (32)));
-typedef int v8i __attribute__ ((vector_size (32)));
-
-ORVANE_WIDE_TARGET inline v8f load8 (const float* p) noexcept
-{
-    v8f v;
-    std::memcpy (&v, p, sizeof (v));
-    return v;
-}
-
-ORVANE_WIDE_TARGET inline void store8 (float* p, v8f v) noexcept { std::memcpy (p, &v, sizeof (v)); }
-
-// Two groups of four floats side by side.
-ORVANE_WIDE_TARGET inline v8f join (const float* low, const float* high) noexcept
-{
-    return __builtin_shufflevector (load4 (low), load4 (high), 0, 1, 2, 3, 4, 5, 6, 7);
-}
-
-// catmullRom4 on eight lanes, the same operations in the same order.
-ORVANE_WIDE_TARGET inline v8f catmullRom8 (v8f t, v8f y0, v8f y1, v8f y2, v8f y3) noexcept
-{
-    return y1 + t * ((y2 - y0) * 0.5f
-                     + t * ((2.0f * y2 + y0 - (5.0f * y1 + y3) * 0.5f)
-                            + t * ((3.0f * (y1 - y2) - y0 + y3) * 0.5f)));
-}
 
 // One oscillator's cross-faded read of eight samples: sample s and s + 4 share a register,
 // one in each half, so that every shuffle stays inside its half.

@@ -1,7 +1,7 @@
 #include "RealFft.h"
 
+#include "EightLanes.h"
 #include "FloatLanes.h"
-#include "WideLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,22 +22,6 @@ int reverseBits (int value, int bits) noexcept
 
 #if ORVANE_FLOAT_LANES && ORVANE_WIDE_LANES
  #define ORVANE_FFT_EIGHT_LANES 1
-typedef float v8f __attribute__ ((vector_size (32)));
-
-ORVANE_WIDE_TARGET inline v8f load8 (const float* p) noexcept
-{
-    v8f v;
-    std::memcpy (&v, p, sizeof (v));
-    return v;
-}
-
-ORVANE_WIDE_TARGET inline void store8 (float* p, v8f v) noexcept { std::memcpy (p, &v, sizeof (v)); }
-
-// Four floats from `low` and four from `high` as one vector, and back.
-ORVANE_WIDE_TARGET inline v8f join (const float* low, const float* high) noexcept
-{
-    return __builtin_shufflevector (load4 (low), load4 (high), 0, 1, 2, 3, 4, 5, 6, 7);
-}
 
 ORVANE_WIDE_TARGET inline void split (float* low, float* high, v8f v) noexcept
 {

@@ -2,11 +2,11 @@
 
 #include "SampleGuard.h"
 #include "engine/DspMath.h"
+#include "engine/EightLanes.h"
 #include "engine/FloatLanes.h"
 #include "engine/RepeatedSum.h"
 #include "engine/SilentSpan.h"
 #include "engine/StaticDspTables.h"
-#include "engine/WideLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -462,17 +462,6 @@ float ChorusCore::processRun (float* left, float* right, const float* delaysL, c
  #if ORVANE_WIDE_LANES
 namespace
 {
-typedef float v8f __attribute__ ((vector_size (32)));
-typedef int v8i __attribute__ ((vector_size (32)));
-
-ORVANE_WIDE_TARGET inline v8f load8 (const float* p) noexcept
-{
-    v8f v;
-    std::memcpy (&v, p, sizeof (v));
-    return v;
-}
-
-ORVANE_WIDE_TARGET inline void store8 (float* p, v8f v) noexcept { std::memcpy (p, &v, sizeof (v)); }
 
 ORVANE_WIDE_TARGET inline v8f pairAt (const float* line, int low, int high) noexcept
 {

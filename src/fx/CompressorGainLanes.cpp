@@ -1,8 +1,8 @@
 #include "CompressorGainLanes.h"
 
 #include "CompressorGain.h"
+#include "engine/EightLanes.h"
 #include "engine/LogExpLanes.h"
-#include "engine/WideLanes.h"
 
 #include <cmath>
 
@@ -50,8 +50,6 @@ __attribute__ ((always_inline)) inline void applyLanes (const CompressorGainLane
 
  #if ORVANE_WIDE_LANES
   #define ORVANE_EIGHT_LANES 1
-typedef float v8f __attribute__ ((vector_size (32)));
-typedef int v8i __attribute__ ((vector_size (32)));
 
 ORVANE_WIDE_TARGET void applyEight (const CompressorGainLanes& law, const float* detectors, const float* makeups,
                                     float* gains, float* gainsDb, int n) noexcept

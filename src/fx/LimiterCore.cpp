@@ -1,9 +1,9 @@
 #include "LimiterCore.h"
 
 #include "SampleGuard.h"
+#include "engine/EightLanes.h"
 #include "engine/FloatLanes.h"
 #include "engine/SilentSpan.h"
-#include "engine/WideLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -147,12 +147,6 @@ void LimiterCore::processSamples (float* left, float* right, int startSample, in
 }
 
 #if ORVANE_FLOAT_LANES && ORVANE_WIDE_LANES
-namespace
-{
-typedef float v8f __attribute__ ((vector_size (32)));
-typedef int v8i __attribute__ ((vector_size (32)));
-} // namespace
-
 ORVANE_WIDE_TARGET int LimiterCore::processRestingEight (float* left, float* right, int start, int endSample) noexcept
 {
     // The operations of the four-lane resting path, on eight lanes.
