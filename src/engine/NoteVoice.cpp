@@ -44,45 +44,69 @@ inline float advance (float phase) noexcept
     return phase >= 0.0f && phase < 1.0f ? phase : 0.0f;
 }
 
-// The sum and the sum of squares of a table, in four interleaved running sums so that the
-// additions do not wait on each other.
-void sumAndEnergy (const float* x, int length, double& sum, double& energy) noexcept
+// The sum and the sum of squares of a table's values in four interleaved running sums, so that
+// the additions do not wait on each other: index i in lane i % 4 while whole fours last, the
+// rest in lane 0. Every pass that measures a table takes them in this one order.
+struct TableSums
 {
-    int i = 0;
-
 #if ORVANE_FLOAT_LANES
-    v2d s0 {}, s1 {}, e0 {}, e1 {};
+    v2d s01 {}, s23 {}, e01 {}, e23 {};
 
-    for (; i + 4 <= length; i += 4)
+    void addFour (float y0, float y1, float y2, float y3) noexcept
     {
-        const v2d a { x[i], x[i + 1] }, b { x[i + 2], x[i + 3] };
-        s0 += a;
-        s1 += b;
-        e0 += a * a;
-        e1 += b * b;
+        const v2d a { y0, y1 }, b { y2, y3 };
+        s01 += a;
+        s23 += b;
+        e01 += a * a;
+        e23 += b * b;
     }
 
-    double s[4] { s0[0], s0[1], s1[0], s1[1] }, e[4] { e0[0], e0[1], e1[0], e1[1] };
+    void addOne (float y) noexcept
+    {
+        s01[0] += y;
+        e01[0] += (double) y * y;
+    }
+
+    double sum() const noexcept { return (s01[0] + s01[1]) + (s23[0] + s23[1]); }
+    double energy() const noexcept { return (e01[0] + e01[1]) + (e23[0] + e23[1]); }
 #else
     double s[4] {}, e[4] {};
 
-    for (; i + 4 <= length; i += 4)
+    void addFour (float y0, float y1, float y2, float y3) noexcept
+    {
+        const float y[4] { y0, y1, y2, y3 };
+
         for (int k = 0; k < 4; ++k)
         {
-            const double v = x[i + k];
-            s[k] += v;
-            e[k] += v * v;
+            s[k] += y[k];
+            e[k] += (double) y[k] * y[k];
         }
-#endif
-
-    for (; i < length; ++i)
-    {
-        s[0] += x[i];
-        e[0] += (double) x[i] * x[i];
     }
 
-    sum = (s[0] + s[1]) + (s[2] + s[3]);
-    energy = (e[0] + e[1]) + (e[2] + e[3]);
+    void addOne (float y) noexcept
+    {
+        s[0] += y;
+        e[0] += (double) y * y;
+    }
+
+    double sum() const noexcept { return (s[0] + s[1]) + (s[2] + s[3]); }
+    double energy() const noexcept { return (e[0] + e[1]) + (e[2] + e[3]); }
+#endif
+};
+
+void sumAndEnergy (const float* x, int length, double& sum, double& energy) noexcept
+{
+    TableSums sums;
+    int i = 0;
+
+    for (; i + 4 <= length; i += 4)
+        sums.addFour (x[i], x[i + 1], x[i + 2], x[i + 3]);
+
+    for (; i < length; ++i)
+        sums.addOne (x[i]);
+
+    sum = sums.sum();
+    energy = sums.energy();
 }
 
 // Writes value (i) to every index of a table and takes the sum and the sum of squares of what
@@ -91,10 +115,8 @@ void sumAndEnergy (const float* x, int length, double& sum, double& energy) noex
 template <typename Value>
 void writeWithSums (float* x, int length, Value&& value, double& sum, double& energy) noexcept
 {
+    TableSums sums;
     int i = 0;
-
-#if ORVANE_FLOAT_LANES
-    v2d s01 {}, s23 {}, e01 {}, e23 {};
 
     for (; i + 4 <= length; i += 4)
     {
@@ -103,37 +125,18 @@ void writeWithSums (float* x, int length, Value&& value, double& sum, double& en
         x[i + 1] = y1;
         x[i + 2] = y2;
         x[i + 3] = y3;
-        const v2d a { y0, y1 }, b { y2, y3 };
-        s01 += a;
-        s23 += b;
-        e01 += a * a;
-        e23 += b * b;
+        sums.addFour (y0, y1, y2, y3);
     }
-
-    double s[4] { s01[0], s01[1], s23[0], s23[1] }, e[4] { e01[0], e01[1], e23[0], e23[1] };
-#else
-    double s[4] {}, e[4] {};
-
-    for (; i + 4 <= length; i += 4)
-        for (int k = 0; k < 4; ++k)
-        {
-            const float y = value (i + k);
-            x[i + k] = y;
-            s[k] += y;
-            e[k] += (double) y * y;
-        }
-#endif
 
     for (; i < length; ++i)
     {
         const float y = value (i);
         x[i] = y;
-        s[0] += y;
-        e[0] += (double) y * y;
+        sums.addOne (y);
     }
 
-    sum = (s[0] + s[1]) + (s[2] + s[3]);
-    energy = (e[0] + e[1]) + (e[2] + e[3]);
+    sum = sums.sum();
+    energy = sums.energy();
 }
 
 #if ORVANE_FLOAT_LANES
@@ -736,9 +739,9 @@ void NoteVoice::foldGrain (float* table, int length, const CarrierSource::Grain&
     double before = 0.0; // the differences of the indices before i
     i = 0;
 
-#if ORVANE_FLOAT_LANES
-    v2d s01 {}, s23 {}, e01 {}, e23 {};
+    TableSums sums;
 
+#if ORVANE_FLOAT_LANES
     for (; i + 4 <= length; i += 4)
     {
         const double a = bins[2 * i], b = a + bins[2 * i + 2], c = b + bins[2 * i + 4];
@@ -749,18 +752,9 @@ void NoteVoice::foldGrain (float* table, int length, const CarrierSource::Grain&
         const v4f sum = load4 (table + i) + y;
         store4 (table + i, sum);
         before += c + bins[2 * i + 6];
-
-        const v2d w01 { sum[0], sum[1] }, w23 { sum[2], sum[3] };
-        s01 += w01;
-        s23 += w23;
-        e01 += w01 * w01;
-        e23 += w23 * w23;
+        sums.addFour (sum[0], sum[1], sum[2], sum[3]);
     }
-
-    double s[4] { s01[0], s01[1], s23[0], s23[1] }, e[4] { e01[0], e01[1], e23[0], e23[1] };
 #else
-    double s[4] {}, e[4] {};
-
     for (; i + 4 <= length; i += 4)
     {
         const double a = bins[2 * i], b = a + bins[2 * i + 2], c = b + bins[2 * i + 4];
@@ -770,13 +764,7 @@ void NoteVoice::foldGrain (float* table, int length, const CarrierSource::Grain&
         table[i + 2] += (float) (start + ((x + 2.0) * firstSlope + (before + b)) * slopeScale);
         table[i + 3] += (float) (start + ((x + 3.0) * firstSlope + (before + c)) * slopeScale);
         before += c + bins[2 * i + 6];
-
-        for (int k = 0; k < 4; ++k)
-        {
-            const double w = table[i + k];
-            s[k] += w;
-            e[k] += w * w;
-        }
+        sums.addFour (table[i], table[i + 1], table[i + 2], table[i + 3]);
     }
 #endif
 
@@ -784,12 +772,11 @@ void NoteVoice::foldGrain (float* table, int length, const CarrierSource::Grain&
     {
         table[i] += (float) (start + ((double) i * firstSlope + before) * slopeScale);
         before += bins[2 * i];
-        s[0] += table[i];
-        e[0] += (double) table[i] * table[i];
+        sums.addOne (table[i]);
     }
 
-    tableSum = (s[0] + s[1]) + (s[2] + s[3]);
-    tableEnergy = (e[0] + e[1]) + (e[2] + e[3]);
+    tableSum = sums.sum();
+    tableEnergy = sums.energy();
     tableSumsKnown = true;
 }
 
