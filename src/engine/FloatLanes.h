@@ -38,6 +38,17 @@ inline v4f catmullRom4 (v4f t, v4f y0, v4f y1, v4f y2, v4f y3) noexcept
                             + t * ((3.0f * (y1 - y2) - y0 + y3) * 0.5f)));
 }
 
+// Four vectors as the rows of a 4 x 4 matrix, transposed in place.
+inline void transpose4 (v4f& a, v4f& b, v4f& c, v4f& d) noexcept
+{
+    const v4f ab0 = __builtin_shufflevector (a, b, 0, 4, 1, 5), ab1 = __builtin_shufflevector (a, b, 2, 6, 3, 7);
+    const v4f cd0 = __builtin_shufflevector (c, d, 0, 4, 1, 5), cd1 = __builtin_shufflevector (c, d, 2, 6, 3, 7);
+    a = __builtin_shufflevector (ab0, cd0, 0, 1, 4, 5);
+    b = __builtin_shufflevector (ab0, cd0, 2, 3, 6, 7);
+    c = __builtin_shufflevector (ab1, cd1, 0, 1, 4, 5);
+    d = __builtin_shufflevector (ab1, cd1, 2, 3, 6, 7);
+}
+
 #else
  #define ORVANE_FLOAT_LANES 0
 #endif

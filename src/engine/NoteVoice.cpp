@@ -1067,16 +1067,6 @@ void NoteVoice::runPhases (int start, int end, const float* const* detune, float
         for (int k = 0; k < 4; ++k)
             lanePhase[g][k] = 4 * g + k < count ? phase[4 * g + k] : 0.0f;
 
-    auto transpose = [] (v4f& a, v4f& b, v4f& c, v4f& d) noexcept
-    {
-        const v4f ab0 = __builtin_shufflevector (a, b, 0, 4, 1, 5), ab1 = __builtin_shufflevector (a, b, 2, 6, 3, 7);
-        const v4f cd0 = __builtin_shufflevector (c, d, 0, 4, 1, 5), cd1 = __builtin_shufflevector (c, d, 2, 6, 3, 7);
-        a = __builtin_shufflevector (ab0, cd0, 0, 1, 4, 5);
-        b = __builtin_shufflevector (ab0, cd0, 2, 3, 6, 7);
-        c = __builtin_shufflevector (ab1, cd1, 0, 1, 4, 5);
-        d = __builtin_shufflevector (ab1, cd1, 2, 3, 6, 7);
-    };
-
     for (; count >= 3 && i + 4 <= end; i += 4)
     {
         for (int g = 0; g < groups; ++g)
@@ -1086,7 +1076,7 @@ void NoteVoice::runPhases (int start, int end, const float* const* detune, float
             for (int k = 0; k < 4; ++k)
                 rows[k] = 4 * g + k < count ? load4 (steps[4 * g + k] + i) : v4f {};
 
-            transpose (rows[0], rows[1], rows[2], rows[3]); // rows[s]: sample i + s of each oscillator
+            transpose4 (rows[0], rows[1], rows[2], rows[3]); // rows[s]: sample i + s of each oscillator
 
             for (int s = 0; s < 4; ++s)
             {
@@ -1100,7 +1090,7 @@ void NoteVoice::runPhases (int start, int end, const float* const* detune, float
                 lanePhase[g] = rows[s];
             }
 
-            transpose (rows[0], rows[1], rows[2], rows[3]); // back to one row per oscillator
+            transpose4 (rows[0], rows[1], rows[2], rows[3]); // back to one row per oscillator
 
             for (int k = 0; k < 4 && 4 * g + k < count; ++k)
                 store4 (phaseOut[4 * g + k] + i, rows[k]);

@@ -225,17 +225,6 @@ void RealFft::transformHalf (int firstSpan) noexcept
     int b = 0;
 
 #if ORVANE_FLOAT_LANES
-    // Four blocks at a time, transposed so that each lane holds one block.
-    auto transpose = [] (v4f& a, v4f& b2, v4f& c, v4f& d)
-    {
-        const v4f t0 = __builtin_shufflevector (a, b2, 0, 4, 1, 5), t1 = __builtin_shufflevector (a, b2, 2, 6, 3, 7);
-        const v4f t2 = __builtin_shufflevector (c, d, 0, 4, 1, 5), t3 = __builtin_shufflevector (c, d, 2, 6, 3, 7);
-        a = __builtin_shufflevector (t0, t2, 0, 1, 4, 5);
-        b2 = __builtin_shufflevector (t0, t2, 2, 3, 6, 7);
-        c = __builtin_shufflevector (t1, t3, 0, 1, 4, 5);
-        d = __builtin_shufflevector (t1, t3, 2, 3, 6, 7);
-    };
-
     // The stages of spans 8 and 4 still to run (h is the longest), on the four vectors of a block.
     auto butterfly = [] (v4f& ar, v4f& ai, v4f& cr, v4f& ci, const float* wr, const float* wi)
     {
@@ -267,16 +256,17 @@ void RealFft::transformHalf (int firstSpan) noexcept
             butterfly (x2r, x2i, x3r, x3i, w4r, w4i);
         }
 
-        transpose (x0r, x1r, x2r, x3r);
-        transpose (x0i, x1i, x2i, x3i);
+        // Transposed, so that each lane holds one block.
+        transpose4 (x0r, x1r, x2r, x3r);
+        transpose4 (x0i, x1i, x2i, x3i);
 
         const v4f y0r = x0r + x2r, y0i = x0i + x2i, y1r = x1r + x3r, y1i = x1i + x3i;
         const v4f y2r = x0r - x2r, y2i = x0i - x2i, y3r = x1i - x3i, y3i = x3r - x1r;
 
         v4f z0r = y0r + y1r, z0i = y0i + y1i, z1r = y0r - y1r, z1i = y0i - y1i;
         v4f z2r = y2r + y3r, z2i = y2i + y3i, z3r = y2r - y3r, z3i = y2i - y3i;
-        transpose (z0r, z1r, z2r, z3r);
-        transpose (z0i, z1i, z2i, z3i);
+        transpose4 (z0r, z1r, z2r, z3r);
+        transpose4 (z0i, z1i, z2i, z3i);
 
         store4 (r + b, z0r);
         store4 (r + b + 4, z1r);
