@@ -15,4 +15,8 @@ struct BankIdentity
 
     // Whether the store still holds this bank at that index.
     bool isAt (const SharedPresets& store, int bankIndex) const;
+
+    // Where the store holds this bank now: `hint` when it still stands there, else the index it
+    // moved to; -1 when it holds no bank of this name and file any more.
+    int indexIn (const SharedPresets& store, int hint) const;
 };

@@ -420,6 +420,36 @@ int PresetManagerComponent::firstWritableBankOrDefault()
     return made;
 }
 
+PresetManagerComponent::WriteTarget PresetManagerComponent::writeTargetForSelection (const juce::String& title)
+{
+    if (auto* item = getFirstSelectedItem())
+    {
+        // Another instance may have added or deleted banks since this tree was built: the
+        // row's index can name another bank now, so the bank is looked up by what it is.
+        auto& s = store();
+        int bankIndex = -1;
+        bool writable = false;
+        {
+            const juce::ScopedLock sl (s.getLock());
+            bankIndex = item->getBank().indexIn (s, item->getBankIndex());
+            writable = bankIndex >= 0 && s.isBankWritable (bankIndex);
+        }
+
+        if (bankIndex < 0)
+        {
+            rebuildTree();
+            orv::uiServices().showMessageBox (juce::MessageBoxIconType::WarningIcon, title,
+                                              "The selected bank no longer exists. Select a bank and try again.");
+            return {};
+        }
+
+        if (writable)
+            return { bankIndex, true };
+    }
+
+    return { firstWritableBankOrDefault(), false };
+}
+
 void PresetManagerComponent::savePreset (const juce::String& text)
 {
     const auto name = orv::normalisePresetPath (text);
@@ -431,16 +461,12 @@ void PresetManagerComponent::savePreset (const juce::String& text)
         return;
     }
 
-    auto& s = store();
-    int bankIndex = -1;
+    const int bankIndex = writeTargetForSelection ("Save Preset").bankIndex;
 
-    if (auto* item = getFirstSelectedItem())
-        if (item->getBank().isAt (s, item->getBankIndex()) && s.isBankWritable (item->getBankIndex()))
-            bankIndex = item->getBankIndex();
-
-    if (bankIndex < 0 && (bankIndex = firstWritableBankOrDefault()) < 0)
+    if (bankIndex < 0)
         return;
 
+    auto& s = store();
     const auto values = host.capturePresetValues();
     juce::String error;
     const int existing = s.indexOfPreset (bankIndex, name);

@@ -28,7 +28,8 @@ class SharedPresets;
 // Other plug-in instances change the same store, and this tree sees that only when it is
 // rebuilt, so every action first checks that the store still holds what its row showed
 // (the bank by name and file, the preset by name, the folder by path); when it does not, the
-// tree is rebuilt and nothing else happens.
+// tree is rebuilt and nothing else happens. Save and New Folder, which write under a name of
+// their own, follow the selected bank to wherever it now stands and stop only when it is gone.
 //
 // Dialogs, choosers, menus, the click clock and the modifier keys go through orv::uiServices().
 // Message thread only.
@@ -176,6 +177,18 @@ private:
     // The first writable bank, else a default user bank made for it; -1 after telling the user
     // why there is none.
     int firstWritableBankOrDefault();
+
+    // Where Save and New Folder write: the selected row's bank, found again by its name and
+    // file, when it is writable; the first writable bank (or a default one) when the row's bank
+    // is read-only or nothing is selected. When the row's bank is gone the tree is rebuilt,
+    // the user told under `title`, and the index is -1.
+    struct WriteTarget
+    {
+        int bankIndex = -1;
+        bool isSelectedBank = false;
+    };
+
+    WriteTarget writeTargetForSelection (const juce::String& title);
 
     void confirmDeletePresetResult (int bankIndex, int presetIndex, const juce::String& fullName,
                                     const BankIdentity& bank);

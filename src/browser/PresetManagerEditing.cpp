@@ -435,33 +435,23 @@ void PresetManagerComponent::duplicateOrCopy (const ItemMenuTarget& target, int 
 //==============================================================================
 void PresetManagerComponent::newFolderClicked()
 {
-    auto& s = store();
-    int bankIndex = -1;
+    // Taken first: a stale selection rebuilds the tree, which deletes the row.
     juce::String parent;
 
     if (auto* item = getFirstSelectedItem())
     {
-        // A row of a stale tree counts as no selection.
-        if (item->getBank().isAt (s, item->getBankIndex()) && s.isBankWritable (item->getBankIndex()))
-        {
-            bankIndex = item->getBankIndex();
-
-            if (item->getKind() == PmItem::folderKind)
-                parent = item->getName();
-            else if (item->getKind() == PmItem::presetKind)
-                parent = orv::parentPath (item->getName());
-        }
+        if (item->getKind() == PmItem::folderKind)
+            parent = item->getName();
+        else if (item->getKind() == PmItem::presetKind)
+            parent = orv::parentPath (item->getName());
     }
 
-    if (bankIndex < 0)
-    {
-        parent.clear();
+    const auto target = writeTargetForSelection ("Preset Manager");
 
-        if ((bankIndex = firstWritableBankOrDefault()) < 0)
-            return;
-    }
+    if (target.bankIndex < 0)
+        return;
 
-    createFolder (bankIndex, parent);
+    createFolder (target.bankIndex, target.isSelectedBank ? parent : juce::String());
 }
 
 void PresetManagerComponent::createFolder (int bankIndex, const juce::String& parentFolder)

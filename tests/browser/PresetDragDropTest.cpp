@@ -236,20 +236,86 @@ TEST_F (BrowserFixture, AStaleBrowserChangesNothing)
     }
 }
 
-// Save in a stale tree: the selected row's bank is checked, and the save falls back to the
-// first writable bank as it would with no selection.
-TEST_F (BrowserFixture, SaveInAStaleTreeFallsBackToTheFirstWritableBank)
+// Save and New Folder in a stale tree write into the selected row's bank, found again by its
+// name and file wherever it now stands; when that bank is gone they rebuild the tree, say so
+// and write nothing (never into whichever bank took its place).
+TEST_F (BrowserFixture, SaveAndNewFolderInAStaleTreeWriteOnlyIntoTheSelectedBank)
 {
-    writeBank ("A Bank", { "One" });
-    writeBank ("B Bank", { "Two" });
-    writeBank ("C Bank", { "Three" });
-    start();
-    click (*bankRow ("B Bank"));
+    // Every bank as a new instance would read it: its presets (a "*" marks one this browser
+    // saved, which carries a chain) and its folders.
+    const auto everything = [this]
+    {
+        const auto stored = reread();
+        Lines all;
 
-    juce::String error;
-    ASSERT_TRUE (store().deleteBank (0, error)) << error; // B Bank moves to index 0, C Bank to 1
+        for (int b = 0; b < stored->getNumBanks(); ++b)
+        {
+            Lines presets;
 
-    browser->savePreset ("Saved");
-    EXPECT_EQ (storedPresets ("B Bank"), (Lines { "Two", "Saved" }));
-    EXPECT_EQ (storedPresets ("C Bank"), (Lines { "Three" }));
+            for (int p = 0; p < stored->getPresetCount (b); ++p)
+                presets.add (stored->getPresetName (b, p)
+                             + (stored->getPresetParams (b, p).hasProperty ("__FX_CHAIN__") ? "*" : ""));
+
+            all.add (stored->getBankName (b) + ": " + presets.joinIntoString (",") + " / "
+                     + stored->getFolders (b).joinIntoString (","));
+        }
+
+        return all;
+    };
+
+    struct Case
+    {
+        const char* what;
+        const char* deletedMeanwhile;
+        bool newFolder;
+        Lines stored;
+        const char* message; // the box's title, or none
+    };
+
+    const Case cases[] = {
+        { "save, its bank moved", "A Bank", false, { "B Bank: Two / ", "C Bank: Three,Two* / Pads" }, nullptr },
+        { "save, its bank deleted", "C Bank", false, { "A Bank: One / ", "B Bank: Two / " }, "Save Preset" },
+        { "new folder, its bank moved", "A Bank", true, { "B Bank: Two / ", "C Bank: Three / Pads,Pads/New Folder" }, nullptr },
+        { "new folder, its bank deleted", "C Bank", true, { "A Bank: One / ", "B Bank: Two / " }, "Preset Manager" },
+    };
+
+    for (const auto& c : cases)
+    {
+        writeBank ("A Bank", { "One" });
+        writeBank ("B Bank", { "Two" });
+        writeBank ("C Bank", { "Three" }, { "Pads" });
+        start();
+
+        if (c.newFolder)
+            click (*folderRow ("C Bank", "Pads"));
+        else
+            click (*bankRow ("C Bank"));
+
+        OrvaneAudioProcessor second; // another instance in the same host: the same store
+        juce::String error;
+        ASSERT_TRUE (second.getPresetStore().deleteBank (bankNamed (c.deletedMeanwhile), error)) << error;
+
+        if (c.newFolder)
+            browser->newFolderClicked();
+        else
+            browser->savePreset ("Two");
+
+        pump();
+
+        EXPECT_EQ (everything(), c.stored) << c.what;
+
+        if (c.message != nullptr)
+        {
+            EXPECT_EQ (ui.messages.size(), 1u) << c.what;
+            EXPECT_EQ (ui.messages.empty() ? juce::String() : ui.messages.front().title, juce::String (c.message)) << c.what;
+            EXPECT_EQ (bankRow (c.deletedMeanwhile), nullptr) << c.what << ": the tree was rebuilt";
+            ui.messages.clear();
+        }
+        else
+        {
+            EXPECT_TRUE (ui.messages.empty()) << c.what;
+        }
+
+        TearDown();
+    }
 }
