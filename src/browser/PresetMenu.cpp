@@ -2,6 +2,7 @@
 
 #include "browser/PresetStoreSnapshot.h"
 #include "data/PresetHost.h"
+#include "data/SharedPresets.h"
 #include "editor/UiServices.h"
 
 #include <map>
@@ -51,6 +52,27 @@ void addNodeToMenu (juce::PopupMenu& menu, const Node& node, int currentId)
     for (const auto& preset : node.presets)
         menu.addItem (preset.second, preset.first, true, preset.second == currentId);
 }
+
+// Where the preset a menu showed stands now, or (-1, -1) when it is gone. Another instance may
+// have added, deleted or renamed banks and presets while the menu was open, so the indices
+// count only while they still hold that bank (name and file) and that preset name; otherwise
+// the preset of that name is looked up again in that bank, wherever the bank now stands.
+std::pair<int, int> locateShownPreset (const SharedPresets& store, const PresetMenuContents::Entry& shown)
+{
+    const juce::ScopedLock sl (store.getLock());
+
+    if (shown.bank.isAt (store, shown.bankIndex) && shown.presetIndex < store.getPresetCount (shown.bankIndex)
+        && store.getPresetName (shown.bankIndex, shown.presetIndex) == shown.presetName)
+        return { shown.bankIndex, shown.presetIndex };
+
+    const int bankIndex = shown.bank.indexIn (store, shown.bankIndex);
+    const int presetIndex = bankIndex < 0 ? -1 : store.indexOfPreset (bankIndex, shown.presetName);
+
+    if (presetIndex < 0)
+        return { -1, -1 };
+
+    return { bankIndex, presetIndex };
+}
 } // namespace
 
 PresetMenuContents buildPresetMenu (PresetHost& host)
@@ -70,8 +92,8 @@ PresetMenuContents buildPresetMenu (PresetHost& host)
 
         for (int p = 0; p < bank.presets.size(); ++p)
         {
-            contents.ids.add ({ b, p });
-            const int id = contents.ids.size();
+            contents.entries.push_back ({ b, p, bank.identity, bank.presets[p] });
+            const int id = (int) contents.entries.size();
 
             if (b == currentBank && p == currentPreset)
                 currentId = id;
@@ -107,8 +129,8 @@ PresetMenuContents buildPresetMenu (PresetHost& host)
 }
 
 void presetMenuResult (PresetHost& host, const juce::Component::SafePointer<juce::Component>& target,
-                       const juce::Array<std::pair<int, int>>& ids, const std::function<void()>& onOpenBrowser,
-                       const std::function<void()>& onChosen, int id)
+                       const std::vector<PresetMenuContents::Entry>& entries,
+                       const std::function<void()>& onOpenBrowser, const std::function<void()>& onChosen, int id)
 {
     if (target == nullptr || id <= 0)
         return;
@@ -118,10 +140,14 @@ void presetMenuResult (PresetHost& host, const juce::Component::SafePointer<juce
         if (onOpenBrowser)
             onOpenBrowser();
     }
-    else if (id <= ids.size())
+    else if (id <= (int) entries.size())
     {
-        // Indices from when the menu opened; the host refuses any the store no longer has.
-        host.loadPreset (ids[id - 1].first, ids[id - 1].second);
+        // Located under the store's lock, loaded after it is released: the processor takes its
+        // own locks before the store's.
+        const auto at = locateShownPreset (host.getPresetStore(), entries[(size_t) id - 1]);
+
+        if (at.first >= 0)
+            host.loadPreset (at.first, at.second);
     }
     else
     {
@@ -139,13 +165,14 @@ void showPresetMenu (PresetHost& host, juce::Component& target, std::function<vo
     juce::Component::SafePointer<juce::Component> safeTarget (&target);
 
     uiServices().showMenu (contents.menu, juce::PopupMenu::Options().withTargetComponent (&target),
-                           [&host, safeTarget, ids = contents.ids, onOpenBrowser = std::move (onOpenBrowser),
-                            onChosen = std::move (onChosen), onClosed = std::move (onClosed)] (int id)
+                           [&host, safeTarget, entries = std::move (contents.entries),
+                            onOpenBrowser = std::move (onOpenBrowser), onChosen = std::move (onChosen),
+                            onClosed = std::move (onClosed)] (int id)
                            {
                                if (safeTarget != nullptr && onClosed)
                                    onClosed();
 
-                               presetMenuResult (host, safeTarget, ids, onOpenBrowser, onChosen, id);
+                               presetMenuResult (host, safeTarget, entries, onOpenBrowser, onChosen, id);
                            });
 }
 } // namespace orv

@@ -112,17 +112,85 @@ TEST_F (PresetMenuFixture, ResultsLoadOrOpenTheBrowserThenReportTheChoice)
     }
 }
 
-// The ids are a snapshot taken when the menu opened; the host refuses a pair the store no
-// longer holds, and a moved preset loads whatever now sits at the snapshot's indices.
-TEST_F (PresetMenuFixture, AnswersUseTheSnapshotOfWhenTheMenuOpened)
+// The store can change while the menu is open (another instance's browser). A pick loads the
+// preset the menu showed, found again by its bank's name and file and its own name, or nothing
+// when that preset is gone; never whatever now stands at the numbers the menu was built with.
+TEST_F (PresetMenuFixture, APickAfterTheStoreChangedLoadsThePresetShownOrNothing)
 {
-    writeBank ("First", { "x", "y" });
-    start();
+    struct Case
+    {
+        const char* what;
+        std::function<void (SharedPresets&)> meanwhile; // through another instance's handle
+        int id;
+        const char* bank;
+        const char* preset;
+    };
 
-    open();
-    juce::String error;
-    store().deletePreset (0, 1, error);
-    ui.answerMenu (2); // (0, 1): gone
-    EXPECT_EQ (processor->getCurrentPresetName(), "");
-    EXPECT_EQ (calls, (Lines { "chosen" }));
+    const auto deletePreset = [] (const char* bank, const char* name)
+    {
+        return [bank, name] (SharedPresets& s)
+        {
+            juce::String error;
+            const auto at = s.locatePreset (bank, name);
+            ASSERT_TRUE (s.deletePreset (at.first, at.second, error)) << error;
+        };
+    };
+
+    const auto deleteBank = [] (const char* bank)
+    {
+        return [bank] (SharedPresets& s)
+        {
+            juce::String error;
+
+            for (int b = 0; b < s.getNumBanks(); ++b)
+            {
+                if (s.getBankName (b) == bank)
+                {
+                    ASSERT_TRUE (s.deleteBank (b, error)) << error;
+                    return;
+                }
+            }
+
+            FAIL() << "no bank " << bank;
+        };
+    };
+
+    // Menu ids, banks in file order: Alpha/a 1, Bravo/x 2, Bravo/y 3, Bravo/z 4, Charlie/p 5,
+    // Charlie/q 6.
+    const Case cases[] = {
+        { "nothing changed", [] (SharedPresets&) {}, 3, "Bravo", "y" },
+        { "a preset before it deleted", deletePreset ("Bravo", "x"), 3, "Bravo", "y" },
+        { "its bank moved", deleteBank ("Alpha"), 3, "Bravo", "y" },
+        { "it was deleted", deletePreset ("Bravo", "y"), 3, "", "" },
+        { "it was renamed",
+          [] (SharedPresets& s)
+          {
+              juce::String error;
+              const auto at = s.locatePreset ("Bravo", "y");
+              ASSERT_TRUE (s.renamePreset (at.first, at.second, "w", error)) << error;
+          },
+          3, "", "" },
+        { "its bank deleted, another in its place", deleteBank ("Bravo"), 3, "", "" },
+        { "the last preset, its bank deleted", deleteBank ("Charlie"), 6, "", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        writeBank ("Alpha", { "a" });
+        writeBank ("Bravo", { "x", "y", "z" });
+        writeBank ("Charlie", { "p", "q" });
+        start();
+
+        open();
+        OrvaneAudioProcessor second; // another instance in the same host: the same store
+        c.meanwhile (second.getPresetStore());
+        ui.answerMenu (c.id);
+
+        EXPECT_EQ (processor->getCurrentBankName(), juce::String (c.bank)) << c.what;
+        EXPECT_EQ (processor->getCurrentPresetName(), juce::String (c.preset)) << c.what;
+        EXPECT_EQ (calls, (Lines { "chosen" })) << c.what;
+
+        calls.clear();
+        TearDown();
+    }
 }
