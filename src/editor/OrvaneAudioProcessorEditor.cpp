@@ -39,7 +39,6 @@ OrvaneAudioProcessorEditor::OrvaneAudioProcessorEditor (OrvaneAudioProcessor& p)
     rackStrip->toFront (false);
 
     syncRackStrip();
-    cachedRackOrder = currentRackOrder();
     refreshHeader();
     startTimer (timerIntervalMs);
 }
@@ -180,17 +179,17 @@ void OrvaneAudioProcessorEditor::timerCallback()
     }
 
     // Also catches the strip's own adds, removes and moves, which it does not report.
-    if (const auto order = currentRackOrder(); order != cachedRackOrder)
-    {
-        cachedRackOrder = order;
+    if (currentRackOrder() != cachedRackOrder)
         syncRackStrip();
-    }
 }
 
 void OrvaneAudioProcessorEditor::syncRackStrip()
 {
+    // The strip's own reading, not a second one: a host thread's program change or restore
+    // landing between two readings would leave the strip on the old chain with nothing left
+    // to tell the timer so.
     if (rackStrip != nullptr)
-        rackStrip->syncWithRack();
+        cachedRackOrder = rackStrip->syncWithRack().joinIntoString (",");
 }
 
 //==============================================================================

@@ -102,6 +102,9 @@ private:
 
     juce::String currentPresetText() const;
     juce::String currentRackOrder() const;
+
+    // Rebuilds the strip and remembers the order it was built from as the one the timer
+    // compares against.
     void syncRackStrip();
 
     OrvaneAudioProcessor& orvaneProcessor;

@@ -155,7 +155,7 @@ void RackBayComponent::settleShownPositions() noexcept
 }
 
 //==============================================================================
-void RackBayComponent::syncWithRack()
+juce::StringArray RackBayComponent::syncWithRack()
 {
     dragIndex = -1;
     sliding = panning = backgroundDrag = false;
@@ -164,8 +164,9 @@ void RackBayComponent::syncWithRack()
     stopTimer();
 
     std::vector<RackSlot> fresh;
+    const auto chain = host.getFxChainNames();
 
-    for (const auto& name : host.getFxChainNames())
+    for (const auto& name : chain)
     {
         const auto* layout = layoutByName (name);
 
@@ -199,6 +200,7 @@ void RackBayComponent::syncWithRack()
 
     repaint();
     editor.repaint();
+    return chain;
 }
 
 void RackBayComponent::relayout()

@@ -45,8 +45,9 @@ public:
 
     // Rebuilds the panels from the host's chain, ending any slide, drag or pan, with the
     // scroll back at 0. The editor calls it whenever the chain's order differs from the one
-    // it saw last (which includes the strip's own changes).
-    void syncWithRack();
+    // it saw last (which includes the strip's own changes). Returns the chain's names as it
+    // read them, which is what the panels now show.
+    juce::StringArray syncWithRack();
 
     // Pans by a wheel event; false (doing nothing) during a header drag or when nothing can
     // pan. The editor forwards wheels over the strip here.

@@ -9,6 +9,8 @@
 #include "engine/ParamIndex.h"
 #include "support/ProcessorHarness.h"
 
+#include <utility>
+
 namespace
 {
 juce::String slotNames (const RackBayComponent& rack)
@@ -69,6 +71,43 @@ TEST (MainEditorRack, TheEditorMakesTheStripAndDisplaysAndItsTimerResyncsTheStri
 
     EXPECT_TRUE (rack->isIdle());
     EXPECT_EQ (rack->getSlots()[0].x, 40 - 90);
+}
+
+// A host restores a state or changes the program on its own thread while the editor opens.
+// When that lands just after the strip has read the chain, the strip must still catch up at
+// the editor's next tick.
+TEST (MainEditorRack, AChainChangedJustAfterTheStripReadItWhileTheEditorOpensReachesTheStrip)
+{
+    // Changes its chain right after the next reading of it, as another thread's restore can.
+    struct ChainChangingProcessor : OrvaneAudioProcessor
+    {
+        juce::StringArray getFxChainNames() const override
+        {
+            auto names = OrvaneAudioProcessor::getFxChainNames();
+
+            if (std::exchange (changeAfterNextRead, false))
+                restoreFxChain (const_cast<ChainChangingProcessor&> (*this), "Chorus,Bass");
+
+            return names;
+        }
+
+        mutable bool changeAfterNextRead = false;
+    };
+
+    MainEditorRig rig;
+    auto processor = std::make_unique<ChainChangingProcessor>();
+    auto& p = *processor;
+    rig.processor = std::move (processor);
+    ASSERT_EQ (p.getFxChainNames().joinIntoString (","), "Chorus,Echo,Reverb,Compressor,Limiter");
+
+    p.changeAfterNextRead = true;
+    auto& editor = rig.open();
+    ASSERT_FALSE (p.changeAfterNextRead);
+    ASSERT_EQ (p.getFxChainNames().joinIntoString (","), "Chorus,Bass");
+
+    editor.timerCallback();
+    EXPECT_EQ (slotNames (*editor.getRackStrip()), "Chorus,Bass");
+    EXPECT_EQ (editor.getCachedRackOrder(), "Chorus,Bass");
 }
 
 TEST (MainEditorRack, ClosingTheEditorMidSlideMidDragOrWithTheMenuOpenLeavesNothingBehind)
