@@ -510,6 +510,11 @@ void RackBayComponent::addModuleFromMenu (const juce::String& name)
     if (sliding)
         finishAnimation();
 
+    // The menu was built from these panels; a chain changed elsewhere since (a preset, a
+    // restored state) may already hold the module, which must not arrive twice.
+    if (! chainMatchesSlots())
+        syncWithRack();
+
     const auto* layout = layoutByName (name);
 
     if (layout == nullptr || std::any_of (slots.begin(), slots.end(), [&] (const RackSlot& s) { return s.name == name; }))

@@ -496,6 +496,53 @@ TEST (RackBay, AResyncEndsASlideAtOnceAndAStaleChainIsResyncedNotActedOn)
     expectControlsFollowPanels (f);
 }
 
+// The chain changed elsewhere (a preset, a restored state) while the add menu was open and the
+// strip has not heard yet: a pick resynchronises first, so it never adds a module the chain
+// already holds, and the panels it slides in beside are the chain's.
+TEST (RackBay, AnAddPickedAfterTheChainChangedElsewhereResyncsFirst)
+{
+    struct Case
+    {
+        const char* what;
+        const char* chainMeanwhile;
+        const char* picked;
+        juce::StringArray calls;
+        const char* chainAfter;
+    };
+
+    const Case cases[] = {
+        { "the picked module arrived meanwhile", "Chorus,Waveshaper", "Waveshaper", juce::StringArray(), "Chorus,Waveshaper" },
+        { "another module arrived meanwhile", "Chorus,Bass", "Waveshaper", juce::StringArray ("add Waveshaper"), "Chorus,Bass,Waveshaper" },
+    };
+
+    for (const auto& c : cases)
+    {
+        FakeUiServices ui;
+        RackFixture f (defaultChain);
+        f.press (f.rack().getAddButtonBounds().getCentre());
+        ASSERT_EQ (ui.menus.size(), (size_t) 1);
+
+        f.host.chain = FxRack::splitChainString (c.chainMeanwhile);
+
+        for (const auto& e : entriesOf (ui.menus[0].menu))
+            if (e.text == c.picked)
+                e.action();
+
+        f.tickUntilStopped();
+        EXPECT_EQ (f.host.calls, c.calls) << c.what;
+        EXPECT_EQ (f.host.chain.joinIntoString (","), juce::String (c.chainAfter)) << c.what;
+
+        juce::StringArray shown;
+
+        for (const auto& s : f.rack().getSlots())
+            shown.add (s.name);
+
+        EXPECT_EQ (shown.joinIntoString (","), juce::String (c.chainAfter)) << c.what;
+        EXPECT_TRUE (f.rack().isIdle()) << c.what;
+        expectControlsFollowPanels (f);
+    }
+}
+
 TEST (RackBay, ClosingTheEditorMidSlideMidDragOrWithTheMenuOpenLeavesNothingBehind)
 {
     FakeUiServices ui;
