@@ -1,5 +1,6 @@
 #include "CompressorCurveWidget.h"
 
+#include "OverhangRepaint.h"
 #include "fx/CompressorGain.h"
 
 #include <cmath>
@@ -13,6 +14,7 @@ const juce::Colour curveColour (0xffe03820);
 CompressorCurveWidget::CompressorCurveWidget()
 {
     setInterceptsMouseClicks (false, false);
+    setPaintingIsUnclipped (true); // the newest point's halo reaches past the plot's edges
     startTimer (33);
 }
 
@@ -24,19 +26,19 @@ CompressorCurveWidget::~CompressorCurveWidget()
 void CompressorCurveWidget::setThresholdDb (float db)
 {
     thresholdDb = db;
-    repaint();
+    repaintWithOverhang (*this, paintOverhang);
 }
 
 void CompressorCurveWidget::setRatio (float newRatio)
 {
     ratio = newRatio;
-    repaint();
+    repaintWithOverhang (*this, paintOverhang);
 }
 
 void CompressorCurveWidget::setCompressorEnabled (bool on)
 {
     enabled = on;
-    repaint();
+    repaintWithOverhang (*this, paintOverhang);
 }
 
 float CompressorCurveWidget::staticOutputDb (float inputDb) const noexcept
@@ -80,12 +82,12 @@ void CompressorCurveWidget::timerCallback()
         trail[(size_t) trailWrite] = { juce::jlimit (inputLowDb, inputHighDb, level), juce::jlimit (outputLowDb, outputHighDb, level + gain) };
         trailWrite = (trailWrite + 1) % trailLength;
         trailCount = juce::jmin (trailCount + 1, trailLength);
-        repaint();
+        repaintWithOverhang (*this, paintOverhang);
     }
     else if (trailCount > 0)
     {
         trailWrite = trailCount = 0;
-        repaint();
+        repaintWithOverhang (*this, paintOverhang);
     }
 }
 
@@ -148,7 +150,7 @@ void CompressorCurveWidget::paint (juce::Graphics& g)
         g.fillEllipse (juce::Rectangle<float> (4.0f, 4.0f).withCentre ({ xForInput (entry.inputDb), yForOutput (entry.outputDb) }));
     }
 
-    // The newest point, haloed; the halo stays inside the display's bounds.
+    // The newest point, haloed; at an edge of the plot the halo reaches past the display's.
     const auto& newest = trail[(size_t) ((trailWrite + trailLength - 1) % trailLength)];
     const juce::Point<float> centre (xForInput (newest.inputDb), yForOutput (newest.outputDb));
     g.setColour (curveColour.withAlpha ((juce::uint8) 26));

@@ -53,6 +53,10 @@ public:
 
     static constexpr float kneeDb = 6.0f;
 
+    // How far past its edges it paints: the halo (radius 9) of a point on the plot's edge,
+    // which lies 3 px inside, and a pixel of smoothing.
+    static constexpr int paintOverhang = 7;
+
 private:
     float thresholdDb = -20.0f, ratio = 4.0f;
     bool enabled = false;

@@ -1,5 +1,7 @@
 #include "EchoBodeWidget.h"
 
+#include "OverhangRepaint.h"
+
 #include "RealParameterValue.h"
 
 #include <cmath>
@@ -17,6 +19,7 @@ EchoBodeWidget::EchoBodeWidget (juce::RangedAudioParameter* lowPass, juce::Range
     : lowPassParam (lowPass), highPassParam (highPass), filterOnParam (on)
 {
     setMouseCursor (juce::MouseCursor::CrosshairCursor);
+    setPaintingIsUnclipped (true); // the response line's stroke reaches past the top edge
 }
 
 EchoBodeWidget::~EchoBodeWidget()
@@ -35,19 +38,19 @@ EchoBodeWidget::~EchoBodeWidget()
 void EchoBodeWidget::setLowPassHz (float hz)
 {
     lowPassHz = hz;
-    repaint();
+    repaintWithOverhang (*this, paintOverhang);
 }
 
 void EchoBodeWidget::setHighPassHz (float hz)
 {
     highPassHz = hz;
-    repaint();
+    repaintWithOverhang (*this, paintOverhang);
 }
 
 void EchoBodeWidget::setFilterOn (bool on)
 {
     filterOn = on;
-    repaint();
+    repaintWithOverhang (*this, paintOverhang);
 }
 
 float EchoBodeWidget::magnitudeAt (float hz) const noexcept

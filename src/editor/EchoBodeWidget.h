@@ -36,6 +36,9 @@ public:
 
     static constexpr float maxHalfOctaves = 6.5f;
 
+    // How far past its edges it paints: the response line's stroke and its mitred corners.
+    static constexpr int paintOverhang = 3;
+
 private:
     bool isInEnableBox (juce::Point<float> p) const noexcept;
 

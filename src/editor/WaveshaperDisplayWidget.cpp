@@ -1,10 +1,13 @@
 #include "WaveshaperDisplayWidget.h"
 
+#include "OverhangRepaint.h"
+
 #include <cmath>
 
 WaveshaperDisplayWidget::WaveshaperDisplayWidget()
 {
     setInterceptsMouseClicks (false, false);
+    setPaintingIsUnclipped (true); // the curve's stroke reaches past the edges where it is held
 }
 
 WaveshaperDisplayWidget::~WaveshaperDisplayWidget() = default;
@@ -12,37 +15,37 @@ WaveshaperDisplayWidget::~WaveshaperDisplayWidget() = default;
 void WaveshaperDisplayWidget::setCurve (int curveIndex)
 {
     core.setCurve (curveIndex);
-    repaint();
+    repaintWithOverhang (*this, paintOverhang);
 }
 
 void WaveshaperDisplayWidget::setDrive (float drive)
 {
     core.setDrive (juce::jlimit (0.0f, 1.0f, drive));
-    repaint();
+    repaintWithOverhang (*this, paintOverhang);
 }
 
 void WaveshaperDisplayWidget::setBias (float bias)
 {
     core.setBias (juce::jlimit (-1.0f, 1.0f, bias));
-    repaint();
+    repaintWithOverhang (*this, paintOverhang);
 }
 
 void WaveshaperDisplayWidget::setLevelDb (float levelDb)
 {
     core.setLevelDb (levelDb);
-    repaint();
+    repaintWithOverhang (*this, paintOverhang);
 }
 
 void WaveshaperDisplayWidget::setMix (float mix)
 {
     core.setMix (juce::jlimit (0.0f, 1.0f, mix));
-    repaint();
+    repaintWithOverhang (*this, paintOverhang);
 }
 
 void WaveshaperDisplayWidget::setShaperEnabled (bool on)
 {
     enabled = on;
-    repaint();
+    repaintWithOverhang (*this, paintOverhang);
 }
 
 std::array<juce::Point<float>, WaveshaperCore::transferPoints> WaveshaperDisplayWidget::curvePoints (int w, int h) const noexcept

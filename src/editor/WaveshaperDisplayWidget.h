@@ -30,6 +30,9 @@ public:
 
     static constexpr float inputSpan = 1.5f;
 
+    // How far past its edges it paints: the curve's stroke and its mitred corners.
+    static constexpr int paintOverhang = 3;
+
 private:
     WaveshaperCore core;
     bool enabled = false;

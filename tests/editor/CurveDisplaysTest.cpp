@@ -37,7 +37,6 @@ TEST (CompressorCurve, TheStaticCurveIsTheModulesGainComputerAndTheUnityLineAtRa
     EXPECT_FLOAT_EQ (display.getThresholdDb(), -20.0f);
     EXPECT_FLOAT_EQ (display.getRatio(), 4.0f);
     EXPECT_TRUE (display.isCompressorEnabled());
-    EXPECT_FALSE (display.isPaintingUnclipped()); // the trail's halo stays inside the display
 
     for (float v = -60.0f; v <= 6.0f; v += 6.0f)
     {

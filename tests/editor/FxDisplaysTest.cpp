@@ -258,6 +258,83 @@ TEST (FxDisplays, TheLimiterMeterLightsFourDecibelSegmentsFallsAndGoesDarkWithou
     EXPECT_EQ (display.getOverLight(), 0.0f);
 }
 
+// Where the echo's response line, the waveshaper's held curve or the compressor's newest point
+// meets a display's edge, the stroke or the halo goes on past it, over the panel around the
+// display; and a repaint covers what it reaches there, so nothing drawn outside stays behind
+// when the drawing moves.
+TEST (FxDisplays, TheEchoWaveshaperAndCompressorPaintPastTheirEdgesAndRepaintWhatTheyReach)
+{
+    // The panel a display sits on, in one flat colour; it keeps the areas its children ask to
+    // have repainted.
+    struct Panel : juce::Component
+    {
+        struct Areas : juce::CachedComponentImage
+        {
+            juce::RectangleList<int> asked;
+            void paint (juce::Graphics&) override {}
+            bool invalidateAll() override { return false; }
+            bool invalidate (const juce::Rectangle<int>& area) override { asked.add (area); return false; }
+            void releaseResources() override {}
+        };
+
+        void paint (juce::Graphics& g) override { g.fillAll (fill); }
+        const juce::Colour fill { 0xff404040 };
+    };
+
+    struct Case
+    {
+        const char* name;
+        int width, height;
+        juce::Point<int> outside;      // a point past an edge, in the display's coordinates
+        std::function<void()> change;  // something that makes it repaint
+    };
+
+    FakeRackHost host ("Compressor");
+    setReal (host.parameter (ParamIndex::echoFilterEnable), 1.0f);
+    setReal (host.parameter (ParamIndex::echoFeedbackLP), 20000.0f); // an open band: the line runs along the top
+    setReal (host.parameter (ParamIndex::echoFeedbackHP), 20.0f);
+    setReal (host.parameter (ParamIndex::waveshaperEnable), 1.0f);
+    setReal (host.parameter (ParamIndex::waveshaperDrive), 1.0f);
+    setReal (host.parameter (ParamIndex::waveshaperLevel), 12.0f); // held at +1.5 at the right end
+    FxDisplayBinder binder (host);
+
+    const Case cases[] = {
+        { "echo_bode", 200, 28, { 100, -1 }, [&] { setReal (host.parameter (ParamIndex::echoFeedbackLP), 19000.0f); } },
+        { "waveshaper_curve", 220, 68, { 210, -1 }, [&] { setReal (host.parameter (ParamIndex::waveshaperDrive), 0.9f); } },
+        { "compressor_curve", 220, 68, { 221, -1 }, [&] { setReal (host.parameter (ParamIndex::compressorRatio), 2.0f); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        Panel panel;
+        panel.setBounds (0, 0, c.width + 40, c.height + 40);
+        panel.setVisible (true); // repaints go up only through visible components
+        auto display = createFxDisplay (binder, c.name);
+        ASSERT_NE (display, nullptr) << c.name;
+        display->setBounds (20, 20, c.width, c.height);
+        panel.addAndMakeVisible (*display);
+
+        if (auto* compressor = dynamic_cast<CompressorCurveWidget*> (display.get()))
+        {
+            host.compressorLevelDb = 10.0f; // the newest point in the top right corner
+            host.compressorGainDb = 0.0f;
+            compressor->timerCallback();
+        }
+
+        const auto outside = c.outside + display->getPosition();
+        ASSERT_FALSE (display->getBounds().contains (outside)) << c.name;
+        const auto image = panel.createComponentSnapshot (panel.getLocalBounds());
+        EXPECT_NE (image.getPixelAt (outside.x, outside.y), panel.fill) << c.name << ": painted past its edge";
+
+        auto* areas = new Panel::Areas();
+        panel.setCachedComponentImage (areas);
+        areas->asked.clear();
+        c.change();
+        EXPECT_TRUE (areas->asked.containsPoint (outside)) << c.name << ": repainted past its edge";
+        panel.setCachedComponentImage (nullptr);
+    }
+}
+
 TEST (FxDisplays, DisplaysSmallerThanTheirMarginsDrawAndDragWithoutNaN)
 {
     FakeRackHost host ("Compressor,Limiter");

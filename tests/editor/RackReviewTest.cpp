@@ -197,3 +197,46 @@ TEST (RackReview, EachEffectDisplayAtThreeTimesItsSize)
         EXPECT_GE (coloursAlong (image, image.getHeight() / 2, 0, image.getWidth()), 4) << c.name;
     }
 }
+
+// The echo, waveshaper and compressor displays in their panels with what they draw pushed to
+// their edges: the echo's open response along its top, the waveshaper's curve held at both
+// limits, the compressor's newest point in its top right corner with its halo. Three times the
+// size, with a margin round each panel, to see what reaches past a display's edges and what
+// it meets there.
+TEST (RackReview, TheEchoWaveshaperAndCompressorDisplaysInTheirPanelsDrawnToTheirEdges)
+{
+    ShippedSkin skin;
+    FakeUiServices ui;
+    FakeRackHost host ("Echo,Waveshaper,Compressor");
+    setReal (host.parameter (ParamIndex::echoFilterEnable), 1.0f);
+    setReal (host.parameter (ParamIndex::echoFeedbackLP), 20000.0f);
+    setReal (host.parameter (ParamIndex::echoFeedbackHP), 20.0f);
+    setReal (host.parameter (ParamIndex::waveshaperEnable), 1.0f);
+    setReal (host.parameter (ParamIndex::waveshaperDrive), 1.0f);
+    setReal (host.parameter (ParamIndex::waveshaperLevel), 12.0f);
+    setReal (host.parameter (ParamIndex::compressorEnable), 1.0f);
+    setReal (host.parameter (ParamIndex::compressorRatio), 1.0f);
+    RackTestEditor editor (host);
+    ASSERT_TRUE (editor.resourcesLoaded()) << editor.getErrorText();
+
+    for (auto* child : editor.getChildren())
+    {
+        if (auto* c = dynamic_cast<CompressorCurveWidget*> (child))
+        {
+            for (int i = 0; i < CompressorCurveWidget::trailLength; ++i)
+            {
+                host.compressorLevelDb = -70.0f + (float) i * 3.5f; // from below the plot to above it
+                host.compressorGainDb = 0.0f;
+                c->timerCallback();
+            }
+        }
+    }
+
+    const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 3.0f);
+
+    for (const auto& s : editor.rack().getSlots())
+    {
+        const auto panel = juce::Rectangle<int> (s.x, s.y, s.width, s.height).expanded (6);
+        savePng (image.getClippedImage (panel * 3), "panel-" + s.name.toLowerCase() + ".png");
+    }
+}
