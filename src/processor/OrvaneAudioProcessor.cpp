@@ -67,7 +67,7 @@ void OrvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
 {
     // The analyser's prepare and its analyzer load must not meet a load on the message thread.
     const juce::ScopedLock loads (loadLock);
-    currentSampleRate = sampleRate;
+    currentSampleRate.store (sampleRate, std::memory_order_relaxed);
     preparedBlockSize = juce::jmax (1, samplesPerBlock);
 
     analyzer->prepare (sampleRate, preparedBlockSize);
@@ -223,7 +223,7 @@ void OrvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     silenceCounter = allZero ? silenceCounter + n : 0;
     silenceCounter = juce::jmin (silenceCounter, (juce::int64 (1) << 62) - 1);
-    noInput.store (silenceCounter >= (juce::int64) (2.0 * currentSampleRate), std::memory_order_relaxed);
+    noInput.store (silenceCounter >= (juce::int64) (2.0 * currentSampleRate.load (std::memory_order_relaxed)), std::memory_order_relaxed);
 
     if (inputChannels > 0)
         analyzer->processBlock (scratch.getReadPointer (0), scratch.getReadPointer (1), n);
@@ -507,7 +507,8 @@ void OrvaneAudioProcessor::rebuildChain (const juce::StringArray& names)
     const int chainBlock = chainBlockSize();
 
     // New modules are made and prepared first; only the swap happens under the lock.
-    auto spares = rack.makeModulesFor (names, currentSampleRate, chainBlock);
+    const double sampleRate = currentSampleRate.load (std::memory_order_relaxed);
+    auto spares = rack.makeModulesFor (names, sampleRate, chainBlock);
     auto room = rack.makeRoomFor ((size_t) rack.size() + spares.size());
     FxRack::ModuleList removed;
     removed.reserve ((size_t) rack.size());
@@ -517,7 +518,7 @@ void OrvaneAudioProcessor::rebuildChain (const juce::StringArray& names)
         rack.setChainFromNames (names, spares, removed);
 
         // Modules that stay keep running (and their tails) unless the rate or size changed.
-        rack.prepareIfChanged (currentSampleRate, chainBlock);
+        rack.prepareIfChanged (sampleRate, chainBlock);
 
         // New modules start from the values loaded, not from their creation state.
         parameterCache.pushAllParameters (engine.get());
@@ -565,14 +566,15 @@ void OrvaneAudioProcessor::addModule (const juce::String& name)
         const std::lock_guard<std::mutex> edit (chainEditLock);
         auto& rack = engine->getRack();
         const int chainBlock = chainBlockSize();
-        module->prepare (currentSampleRate, chainBlock);
+        const double sampleRate = currentSampleRate.load (std::memory_order_relaxed);
+        module->prepare (sampleRate, chainBlock);
         auto room = rack.makeRoomFor ((size_t) rack.size() + 1);
 
         const juce::ScopedLock lock (getCallbackLock());
         rack.useRoom (room);
         rack.appendPrepared (std::move (module));
 
-        rack.prepareIfChanged (currentSampleRate, chainBlock);
+        rack.prepareIfChanged (sampleRate, chainBlock);
     }
 
     if (auto* enable = parameterCache.getParameter (fxModuleEnableParameterIndex (name)))

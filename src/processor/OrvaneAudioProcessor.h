@@ -76,7 +76,7 @@ public:
     void removeModule (int index) override;
     void moveModule (int from, int to) override;
     juce::RangedAudioParameter* getRackParameter (int index) override { return parameterCache.getParameter (index); }
-    double getRackSampleRate() override { return currentSampleRate; }
+    double getRackSampleRate() override { return currentSampleRate.load (std::memory_order_relaxed); }
     bool getCompressorMeter (float& levelDb, float& gainDb) override;
     bool getLimiterMeter (float& peakLeft, float& peakRight, float& overshoot, float& reductionDb) override;
     juce::StringArray getFxChainNames() const override;
@@ -308,7 +308,10 @@ private:
 
     juce::AudioBuffer<float> scratch;       // this block's modulator input
     juce::AudioBuffer<float> discardOutput; // rendered into when the host gives no output channel
-    double currentSampleRate = 44100.0;
+    // Set by prepareToPlay on the host's thread, read by the editor's displays on the message
+    // thread (and by the audio thread, which runs only after a prepare).
+    std::atomic<double> currentSampleRate { 44100.0 };
+    static_assert (std::atomic<double>::is_always_lock_free);
     int preparedBlockSize = 512;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvaneAudioProcessor)

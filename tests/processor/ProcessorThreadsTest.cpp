@@ -1,5 +1,7 @@
 #include "data/DataTestHelpers.h"
 #include "data/ResourceRoots.h"
+#include "editor/EqCurveWidget.h"
+#include "editor/FxDisplayBinder.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -128,4 +130,44 @@ TEST (ProcessorThreads, ConcurrentRestoresProgramChangesLoadsAndRescans)
     const auto voice = p.getVoiceLibrary().findVoice (p.getCurrentVoiceName());
     ASSERT_GE (voice, 0);
     EXPECT_EQ (p.getVoiceLibrary().getVoices()[(size_t) voice].analyzer, p.getCurrentAnalyzerName());
+}
+
+// The equaliser display asks for the sample rate on the message thread, 30 times a second,
+// while the host prepares the processor again on a thread of its own (a new rate). The display
+// sees one of the rates the host gave, and the two threads never race over it (the
+// ThreadSanitizer build runs this).
+TEST (ProcessorThreads, ConcurrentPreparesWhileTheEqDisplayReadsTheSampleRate)
+{
+    TempFolder temp;
+    const ScopedResourceRoots roots { bundleResources(), temp / "user" };
+    OrvaneAudioProcessor p;
+    p.prepareToPlay (48000.0, 128);
+
+    FxDisplayBinder binder (p);
+    const auto display = createFxDisplay (binder, "eq_curve");
+    auto* eq = dynamic_cast<EqCurveWidget*> (display.get());
+    ASSERT_NE (eq, nullptr);
+
+    std::atomic<bool> done { false };
+
+    std::thread host ([&]
+    {
+        for (int round = 0; round < 20; ++round)
+            p.prepareToPlay (round % 2 == 0 ? 96000.0 : 48000.0, 128);
+
+        done = true;
+    });
+
+    int reads = 0, strange = 0;
+
+    while (! done.load() || reads < 20)
+    {
+        const auto rate = eq->responseSampleRate();
+        strange += rate == 48000.0 || rate == 96000.0 ? 0 : 1;
+        ++reads;
+    }
+
+    host.join();
+    EXPECT_EQ (strange, 0);
+    EXPECT_EQ (eq->responseSampleRate(), 48000.0);
 }
