@@ -16,11 +16,48 @@ juce::StringArray& heldByThisThread()
     thread_local juce::StringArray held;
     return held;
 }
+
+#if ! JUCE_WINDOWS
+enum class Take
+{
+    taken,
+    timedOut,
+    unsupported // no locking on this file system
+};
+
+int openLockFile (const juce::File& file)
+{
+    return ::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+}
+
+// Polled, because a blocking flock cannot be given a deadline.
+Take takeBefore (int fd, double deadlineMs)
+{
+    for (;;)
+    {
+        if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
+            return Take::taken;
+
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return Take::unsupported;
+
+        if (juce::Time::getMillisecondCounterHiRes() >= deadlineMs)
+            return Take::timedOut;
+
+        juce::Thread::sleep (1);
+    }
+}
+#endif
 } // namespace
 
 juce::File BankFileLock::lockFileFor (const juce::File& bankFile)
 {
     return bankFile.getSiblingFile (bankFile.getFileName() + ".lock");
+}
+
+juce::File BankFileLock::turnFileFor (const juce::File& bankFile)
+{
+    return bankFile.getSiblingFile (bankFile.getFileName() + ".turn");
 }
 
 #if ! JUCE_WINDOWS
@@ -37,33 +74,33 @@ BankFileLock::BankFileLock (const juce::File& bankFile, int timeoutMs)
         return;
     }
 
-    fd = ::open (key.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    fd = openLockFile (juce::File (key));
 
     if (fd < 0)
         return;
 
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + juce::jmax (0, timeoutMs);
 
-    for (;;)
+    // flock wakes a waiter when the lock is let go but hands it to nobody, so a process that
+    // takes it back at once wins every time. Waiting for it while holding the turn file stops
+    // that: the one that let go must take the turn file before the lock, so it waits until
+    // the waiter has the lock.
+    const int turn = openLockFile (turnFileFor (bankFile));
+    auto got = turn >= 0 ? takeBefore (turn, deadline) : Take::unsupported;
+
+    if (got != Take::timedOut)
+        got = takeBefore (fd, deadline);
+
+    if (turn >= 0)
+        ::close (turn); // next in turn: whoever waits now
+
+    if (got == Take::taken)
     {
-        if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
-        {
-            heldByThisThread().add (key);
-            return;
-        }
-
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            break; // no locking on this file system: go ahead as before
-
-        if (juce::Time::getMillisecondCounter() >= deadline)
-        {
-            waitedOut = true;
-            break;
-        }
-
-        juce::Thread::sleep (2);
+        heldByThisThread().add (key);
+        return;
     }
 
+    waitedOut = got == Take::timedOut; // else a file system without locking: go ahead unlocked
     ::close (fd);
     fd = -1;
 }

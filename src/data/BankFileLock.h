@@ -9,6 +9,11 @@
 // juce::InterProcessLock) drop when any descriptor of the file closes. Taken inside the
 // process's own lock of the bank. A thread that already holds the lock of that file takes it
 // again at no cost (a change that writes through another change).
+//
+// Where flock is used, turns are fair: a waiter holds a second file, "<bank file name>.turn",
+// until it has the lock, and every taker takes that file first, so a process that rewrites the
+// bank many times in a row lets a waiting one in after its current rewrite instead of taking
+// the lock back at once. Never on the audio thread: it waits.
 class BankFileLock
 {
 public:
@@ -24,6 +29,7 @@ public:
     bool isHeld() const noexcept;
 
     static juce::File lockFileFor (const juce::File& bankFile);
+    static juce::File turnFileFor (const juce::File& bankFile); // held by whoever waits; never deleted either
 
 private:
    #if ! JUCE_WINDOWS

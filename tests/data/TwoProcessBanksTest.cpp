@@ -22,11 +22,21 @@ struct PeerRun
     juce::String output;
 };
 
-// Waits (up to ten seconds) until the file differs from `before`: the other process has begun.
-void waitForChange (const juce::File& file, const juce::MemoryBlock& before)
+// Waits until the file differs from `before` (the other process has begun), for as long as a
+// slow machine may take to start it; false when it never did.
+bool waitForChange (const juce::File& file, const juce::MemoryBlock& before)
 {
-    for (int i = 0; i < 5000 && fileBytes (file) == before; ++i)
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 60000.0;
+
+    while (fileBytes (file) == before)
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > deadline)
+            return false;
+
         juce::Thread::sleep (2);
+    }
+
+    return true;
 }
 
 // What `expected` holds that `actual` does not, and what `actual` holds besides.
@@ -239,7 +249,7 @@ TEST (TwoProcessBanks, TwoProcessesChangingOneBankAtOnceLoseNothing)
         const auto before = fileBytes (user / "Shared.orv");
         ASSERT_TRUE (other.start (peerCommand ({ "presets", "add-many", user.getFullPathName(), "Shared", "Theirs",
                                                  juce::String (each) })));
-        waitForChange (user / "Shared.orv", before);
+        ASSERT_TRUE (waitForChange (user / "Shared.orv", before));
         juce::String error;
 
         for (int i = 0; i < each; ++i)
@@ -267,7 +277,7 @@ TEST (TwoProcessBanks, TwoProcessesChangingOneBankAtOnceLoseNothing)
                                                  juce::String (each) })));
         SequenceLibrary library;
         library.rescan ({}, userRoot);
-        waitForChange (userRoot / "Sequences" / "My Sequences.orv", {});
+        ASSERT_TRUE (waitForChange (userRoot / "Sequences" / "My Sequences.orv", {}));
         juce::String error;
 
         for (int i = 0; i < each; ++i)
@@ -285,5 +295,105 @@ TEST (TwoProcessBanks, TwoProcessesChangingOneBankAtOnceLoseNothing)
             expected.addArray ({ "Ours " + juce::String (i), "Theirs " + juce::String (i) });
 
         EXPECT_EQ (differences (sequencesReadBack (userRoot), expected), "");
+    }
+}
+
+TEST (TwoProcessBanks, EachProcessGetsItsTurnWhileTheOtherChangesTheBankWithoutPause)
+{
+    // The peer starts its next change of the bank the moment the last one ends, until this
+    // process has made all of its own: each of ours must still get its turn within the wait
+    // for the bank, and every change of both sides reads back.
+    struct Case
+    {
+        const char* what;
+        std::function<juce::StringArray (const juce::File& folder, const juce::File& stopFile)> peerArgs;
+        juce::String bankPath; // under the folder
+        // A long-lived instance of this process on the folder: makes one change under a name.
+        std::function<std::function<bool (const juce::String&, juce::String&)> (const juce::File& folder)> open;
+        std::function<juce::StringArray (const juce::File& folder)> readBack;
+        std::function<juce::String (const juce::String& name)> readsBackAs;
+    };
+
+    const Case cases[] = {
+        { "presets",
+          [] (const juce::File& f, const juce::File& stop)
+          { return juce::StringArray { "presets", "add-until", f.getFullPathName(), "Shared", "Theirs", stop.getFullPathName() }; },
+          "Shared.orv",
+          [] (const juce::File& f)
+          {
+              std::shared_ptr<SharedPresets> store = freshStore ({}, f);
+              juce::String error;
+              const int bank = store->ensureBank ("Shared", f, error);
+              return [store, bank] (const juce::String& name, juce::String& e)
+              { return bank >= 0 && store->addPreset (bank, name, peer::presetParams (name), e); };
+          },
+          [] (const juce::File& f) { return presetsReadBack (f, "Shared"); },
+          [] (const juce::String& name) { return name + "=" + name; } },
+        { "sequences",
+          [] (const juce::File& f, const juce::File& stop)
+          { return juce::StringArray { "sequences", "save-until", f.getFullPathName(), "Theirs", stop.getFullPathName() }; },
+          "Sequences/My Sequences.orv",
+          [] (const juce::File& f)
+          {
+              auto library = std::make_shared<SequenceLibrary>();
+              library->rescan ({}, f);
+              return [library] (const juce::String& name, juce::String& e)
+              {
+                  auto used = name;
+                  return library->saveUserSequence (used, "", peer::sequenceFor (name), e) && used == name;
+              };
+          },
+          [] (const juce::File& f) { return sequencesReadBack (f); },
+          [] (const juce::String& name) { return name; } },
+    };
+
+    constexpr int ours = 60;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TempFolder temp;
+        const auto folder = temp / "user";
+        const auto stopFile = temp / "stop";
+        const auto bankFile = folder.getChildFile (c.bankPath);
+        const auto change = c.open (folder);
+        const auto before = fileBytes (bankFile);
+
+        juce::ChildProcess other;
+        ASSERT_TRUE (other.start (peerCommand (c.peerArgs (folder, stopFile))));
+        const bool peerBegan = waitForChange (bankFile, before);
+
+        juce::StringArray expected;
+        juce::String error;
+        int made = 0;
+
+        while (peerBegan && made < ours)
+        {
+            const auto name = "Ours " + juce::String (made);
+
+            if (! change (name, error))
+                break;
+
+            expected.add (c.readsBackAs (name));
+            ++made;
+        }
+
+        // The peer stops whatever happened here, so it never outlives the folder.
+        ASSERT_TRUE (stopFile.create());
+        const auto output = other.readAllProcessOutput();
+        ASSERT_TRUE (peerBegan);
+        EXPECT_EQ (made, ours) << "change " << made << " of this process: " << error;
+        EXPECT_EQ (other.getExitCode(), 0u) << "the peer: " << output;
+
+        if (other.getExitCode() != 0)
+            continue;
+
+        const int theirs = output.getIntValue();
+        EXPECT_GT (theirs, 0);
+
+        for (int i = 0; i < theirs; ++i)
+            expected.add (c.readsBackAs ("Theirs " + juce::String (i)));
+
+        EXPECT_EQ (differences (c.readBack (folder), expected), "");
     }
 }

@@ -5,9 +5,14 @@
 //   orvane_bank_peer presets add <user folder> <bank> <name>...
 //   orvane_bank_peer presets rename <user folder> <bank> <old name> <new name>
 //   orvane_bank_peer presets add-many <user folder> <bank> <prefix> <count>
+//   orvane_bank_peer presets add-until <user folder> <bank> <prefix> <stop file>
 //   orvane_bank_peer sequences save <user root> <name>...
 //   orvane_bank_peer sequences rename <user root> <old name> <new name>
 //   orvane_bank_peer sequences save-many <user root> <prefix> <count>
+//   orvane_bank_peer sequences save-until <user root> <prefix> <stop file>
+//
+// The "-until" commands change the bank again as soon as each change ends, with no pause, until
+// the stop file exists, and then print how many changes they made.
 //
 // Exits with 0 when every change succeeded; otherwise prints the message and exits with 1.
 #include "PeerContent.h"
@@ -21,6 +26,19 @@ int failed (const juce::String& message)
 {
     std::fprintf (stderr, "%s\n", message.toRawUTF8());
     return 1;
+}
+
+// Makes change 0, 1, ... until the stop file exists. `error` is where a change leaves its message.
+int changeUntil (const juce::File& stopFile, const std::function<bool (int)>& change, const juce::String& error)
+{
+    int made = 0;
+
+    for (; ! stopFile.exists(); ++made)
+        if (! change (made))
+            return failed ("change " + juce::String (made) + ": " + error);
+
+    std::printf ("%d\n", made);
+    return 0;
 }
 
 int presets (const juce::StringArray& args)
@@ -62,6 +80,9 @@ int presets (const juce::StringArray& args)
         return 0;
     }
 
+    if (args[1] == "add-until")
+        return changeUntil (juce::File (args[5]), [&] (int i) { return add (args[4] + " " + juce::String (i)); }, error);
+
     return failed ("unknown command " + args[1]);
 }
 
@@ -100,6 +121,9 @@ int sequences (const juce::StringArray& args)
 
         return 0;
     }
+
+    if (args[1] == "save-until")
+        return changeUntil (juce::File (args[4]), [&] (int i) { return save (args[3] + " " + juce::String (i)); }, error);
 
     return failed ("unknown command " + args[1]);
 }
