@@ -414,16 +414,18 @@ void SequenceEditorComponent::timerCallback()
 
     if (analyzer.isRecording())
     {
+        recordingShown = true;
         const double seconds = (double) analyzer.getFramesRecorded() * analyzer.getHopLength() / analyzer.getSampleRate();
         setStatus ("recording from the live input... " + juce::String (seconds, 1) + " s");
 
         if (seconds >= recordingLimitSeconds)
             stopRecording();
     }
-    else if (analyzer.getFramesRecorded() > 0)
+    else if (analyzer.getFramesRecorded() > 0 || recordingShown)
     {
-        // A full recorder stops itself, keeping its frames, possibly between two ticks (or
-        // while no editor was open): save them as Stop would.
+        // A full recorder stops itself, and so does one the host prepares at a rate of another
+        // row width, keeping their frames, possibly between two ticks (or while no editor was
+        // open): save them as Stop would. One that ended before its first hop says so.
         stopRecording();
     }
 
@@ -526,6 +528,7 @@ void SequenceEditorComponent::toggleRecording()
     else
     {
         processor.startRecording();
+        recordingShown = analyzer.isRecording();
         setStatus ("recording from the live input...");
     }
 
@@ -534,6 +537,7 @@ void SequenceEditorComponent::toggleRecording()
 
 void SequenceEditorComponent::stopRecording()
 {
+    recordingShown = false;
     juce::String error;
     const auto name = processor.saveRecording (error);
 

@@ -141,6 +141,7 @@ private:
     Sequence editedSequence;
     bool isDirty = false;
     bool enginePlaysEdit = false;
+    bool recordingShown = false;        // the editor last saw the analyser recording
     std::shared_ptr<ImportJob> importJob;
     bool changingListSelection = false; // the list's selection is being set from code
 

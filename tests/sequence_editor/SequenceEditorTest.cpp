@@ -550,6 +550,54 @@ TEST (SequenceEditor, ARecorderThatFilledItselfIsSavedByTheNextTick)
     EXPECT_TRUE (editor.getStatusText().startsWith ("saved Recorded/")) << editor.getStatusText();
 }
 
+TEST (SequenceEditor, ARecordingEndedByANewRateIsSavedOrSaidToHaveEnded)
+{
+    // The host prepares again at 96 kHz while the editor records at 48 kHz (a device change,
+    // an offline bounce): the recording ends, and the next tick tells what became of it.
+    const struct
+    {
+        const char* what;
+        double secondsBefore; // recorded before the new rate
+        const char* status;
+    } cases[] = {
+        { "the hops recorded so far are saved as Stop saves them", 0.3, "saved Recorded/" },
+        { "ended before its first hop: the status says so", 0.0, "not saved: nothing was recorded" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EditorRig rig (true);
+        auto& p = *rig.processor;
+        ASSERT_GT (p.getAnalyzer().getNumBands(), 0) << "the recorder needs an analyzer";
+        auto& editor = rig.openEditor();
+
+        ASSERT_TRUE (click (rig.button ("Record")));
+        ASSERT_EQ (rig.button ("Record").getButtonText(), "Stop");
+        rig.run (c.secondsBefore);
+        rig.prepare (96000.0);
+        rig.run (0.2);
+        editor.timerCallback();
+
+        EXPECT_TRUE (editor.getStatusText().startsWith (c.status)) << editor.getStatusText();
+        EXPECT_EQ (rig.button ("Record").getButtonText(), "Record");
+        EXPECT_FALSE (p.getAnalyzer().isRecording());
+        EXPECT_EQ (p.getAnalyzer().getFramesRecorded(), 0);
+
+        if (editor.getStatusText().startsWith ("saved "))
+        {
+            const auto name = editor.getStatusText().fromFirstOccurrenceOf ("saved ", false, false);
+            EXPECT_EQ (editor.getSelectedName(), name);
+            EXPECT_EQ (rig.stored (name).bins, 257); // the rows as recorded at 48 kHz
+        }
+
+        // Once: the next tick leaves the message be.
+        const auto status = editor.getStatusText();
+        editor.timerCallback();
+        EXPECT_EQ (editor.getStatusText(), status);
+    }
+}
+
 TEST (SequenceEditor, SnapshotsAreSavedWithoutChangingTheEdit)
 {
     EditorRig rig (true);
