@@ -9,6 +9,7 @@
 #include "processor/OrvaneAudioProcessor.h"
 
 #include <cmath>
+#include <utility>
 
 namespace colours = SequenceEditorColours;
 using SequenceEdits::formatSeconds;
@@ -107,7 +108,9 @@ SequenceEditorComponent::SequenceEditorComponent (OrvaneAudioProcessor& p) : pro
         isDirty = true;
         updateButtons();
 
-        if (enginePlaysEdit)
+        // Painted levels reach the processor only while it plays this copy, never in place of
+        // a library sequence it plays.
+        if (processorPlaysEdit() && enginePlaysEdit)
             processor.setSequence (editedSequence);
     };
     view.onMarkersChanged = [this] { applySequenceToEngine (false); };
@@ -371,9 +374,16 @@ void SequenceEditorComponent::setStatus (const juce::String& text)
 }
 
 //==============================================================================
-bool SequenceEditorComponent::processorPlaysEdit() const
+bool SequenceEditorComponent::processorPlaysEdit()
 {
-    return enginePlaysEdit || (! isImported && selectedName == processor.getCurrentSequenceName());
+    // A copy handed over plays until the processor loads a library sequence: here, from the
+    // main editor's selector, by a preset, a program change or a state restore. From then on
+    // the copy is no longer played, and only the same library sequence by name is.
+    if (processor.isSequenceEdited())
+        return enginePlaysEdit;
+
+    enginePlaysEdit = false;
+    return ! isImported && selectedName == processor.getCurrentSequenceName();
 }
 
 void SequenceEditorComponent::applySequenceToEngine (bool force)
@@ -397,10 +407,8 @@ void SequenceEditorComponent::timerCallback()
 {
     auto& analyzer = processor.getAnalyzer();
 
-    // A stale enginePlaysEdit shows no playhead once the processor plays a library sequence.
-    const bool edited = processor.isSequenceEdited();
-    const bool played = edited ? enginePlaysEdit
-                               : (! isImported && selectedName == processor.getCurrentSequenceName());
+    // The playhead shows where edits would go: none once the processor plays another sequence.
+    const bool played = processorPlaysEdit();
     const float position = played && analyzer.isSequenceSourceActive() ? analyzer.getPlayFraction() : -1.0f;
 
     if (position != view.playhead)
@@ -562,7 +570,9 @@ void SequenceEditorComponent::showUnsavedTake()
 {
     // The processor plays a take it could not save; show it as an unsaved copy, so that it can
     // still be saved as a clip.
-    if (! processor.isSequenceEdited() || ! processor.getCurrentSequence().isValid())
+    auto take = processor.copyEditedSequence();
+
+    if (! take.isValid())
         return;
 
     const juce::ScopedValueSetter<bool> quiet (changingListSelection, true);
@@ -571,7 +581,7 @@ void SequenceEditorComponent::showUnsavedTake()
     isImported = true;
     importedName = "Recorded/Take";
     unsavedSuffix = "  (recorded, unsaved)";
-    editedSequence = processor.getCurrentSequence();
+    editedSequence = std::move (take);
     enginePlaysEdit = true;
     showEditedSequence();
     isDirty = true;
