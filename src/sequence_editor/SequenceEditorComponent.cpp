@@ -2,12 +2,14 @@
 
 #include "SequenceEdits.h"
 #include "SequenceEditorColours.h"
+#include "SequenceEditorLayout.h"
 #include "SequenceImportJob.h"
 #include "editor/UiServices.h"
 #include "engine/ModulatorAnalyzer.h"
 #include "processor/BackgroundWorkers.h"
 #include "processor/OrvaneAudioProcessor.h"
 
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -1012,9 +1014,10 @@ void SequenceEditorComponent::paint (juce::Graphics& g)
 
 void SequenceEditorComponent::resized()
 {
-    auto area = getLocalBounds().reduced (8);
-    listBox.setBounds (area.removeFromLeft (240));
-    area.removeFromLeft (8);
+    namespace layout = SequenceEditorLayout;
+    auto area = getLocalBounds().reduced (layout::margin);
+    listBox.setBounds (area.removeFromLeft (layout::listWidth));
+    area.removeFromLeft (layout::margin);
 
     auto bottomRow = area.removeFromBottom (26);
     area.removeFromBottom (4);
@@ -1034,22 +1037,23 @@ void SequenceEditorComponent::resized()
     auto toolRow = area.removeFromTop (26);
     view.setBounds (area.withTrimmedTop (4).withTrimmedBottom (4));
 
-    waterfallButton.setBounds (toolRow.removeFromLeft (92).reduced (2, 1));
-    brushButton.setBounds (toolRow.removeFromLeft (60).reduced (2, 1));
-    zoomOutButton.setBounds (toolRow.removeFromLeft (26).reduced (2, 1));
-    zoomInButton.setBounds (toolRow.removeFromLeft (26).reduced (2, 1));
-    fitButton.setBounds (toolRow.removeFromLeft (44).reduced (2, 1));
-    zoomTrimButton.setBounds (toolRow.removeFromLeft (80).reduced (2, 1));
+    // The tool row: its buttons and combo boxes inset (2, 1) in their slices, its labels not.
+    const std::array<juce::Component*, layout::toolRowLeft.size()> fromLeft {
+        &waterfallButton, &brushButton, &zoomOutButton, &zoomInButton, &fitButton, &zoomTrimButton
+    };
+    const std::array<juce::Component*, layout::toolRowRight.size()> fromRight {
+        &measureBox, &lengthBox, &lengthLabel, &pingPongButton, &loopOnButton, &loopOffButton, &loopLabel, &triggerBox,
+        &triggerLabel
+    };
 
-    measureBox.setBounds (toolRow.removeFromRight (66).reduced (2, 1));
-    lengthBox.setBounds (toolRow.removeFromRight (86).reduced (2, 1));
-    lengthLabel.setBounds (toolRow.removeFromRight (50));
-    pingPongButton.setBounds (toolRow.removeFromRight (76).reduced (2, 1));
-    loopOnButton.setBounds (toolRow.removeFromRight (52).reduced (2, 1));
-    loopOffButton.setBounds (toolRow.removeFromRight (44).reduced (2, 1));
-    loopLabel.setBounds (toolRow.removeFromRight (40));
-    triggerBox.setBounds (toolRow.removeFromRight (96).reduced (2, 1));
-    triggerLabel.setBounds (toolRow.removeFromRight (52));
+    for (size_t i = 0; i < fromLeft.size(); ++i)
+        fromLeft[i]->setBounds (toolRow.removeFromLeft (layout::toolRowLeft[i]).reduced (2, 1));
+
+    for (size_t i = 0; i < fromRight.size(); ++i)
+    {
+        const auto slice = toolRow.removeFromRight (layout::toolRowRight[i]);
+        fromRight[i]->setBounds (dynamic_cast<juce::Label*> (fromRight[i]) != nullptr ? slice : slice.reduced (2, 1));
+    }
 
     saveClipButton.setBounds (bottomRow.removeFromRight (110).reduced (2, 0));
     saveButton.setBounds (bottomRow.removeFromRight (56).reduced (2, 0));
