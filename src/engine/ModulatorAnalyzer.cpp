@@ -70,9 +70,22 @@ void ModulatorAnalyzer::allocateForGeometry()
 
 void ModulatorAnalyzer::prepare (double newSampleRate, int)
 {
-    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    const double rate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    const auto geometry = AnalysisGeometry::forSampleRate (rate);
 
-    const auto geometry = AnalysisGeometry::forSampleRate (sampleRate);
+    // The recorder's buffer was sized for rows of the current width: rows of another would run
+    // past its end. The recording ends here, as a full one does, and what it holds keeps the
+    // geometry it was recorded at.
+    if (geometry.storedBins() != getRecordedFrameBins() && heldRowBytes == 0
+        && (recording.load (std::memory_order_relaxed) || framesRecorded.load (std::memory_order_relaxed) > 0))
+    {
+        recording.store (false, std::memory_order_relaxed);
+        heldRowBytes = getRecordedFrameBins();
+        heldHopPeriodMs = hopLength * 1000.0 / sampleRate;
+        heldBinSpacingHz = sampleRate / windowLength;
+    }
+
+    sampleRate = rate;
     fftOrder = geometry.fftOrder;
     fftSize = geometry.fftSize;
     windowLength = geometry.windowLength;
@@ -222,6 +235,7 @@ bool ModulatorAnalyzer::startRecording (std::vector<uint8_t>& buffer, int frameL
     const int rowBytes = getRecordedFrameBins();
 
     recordBuffer.swap (buffer); // the caller frees the previous storage outside the lock
+    heldRowBytes = 0;
     framesRecorded.store (0, std::memory_order_relaxed);
     recordCapacity = std::max (0, std::min ((int) std::min (recordBuffer.size() / (size_t) rowBytes, (size_t) INT32_MAX), frameLimit));
     recording.store (recordCapacity > 0, std::memory_order_relaxed);
@@ -235,11 +249,12 @@ RecordingTake ModulatorAnalyzer::takeRecording()
     RecordingTake take;
     take.bytes = std::move (recordBuffer);
     take.framesRecorded = framesRecorded.load (std::memory_order_relaxed);
-    take.binsPerFrame = getRecordedFrameBins();
-    take.hopPeriodMs = hopLength * 1000.0 / sampleRate;
-    take.binSpacingHz = sampleRate / windowLength;
+    take.binsPerFrame = heldRowBytes > 0 ? heldRowBytes : getRecordedFrameBins();
+    take.hopPeriodMs = heldRowBytes > 0 ? heldHopPeriodMs : hopLength * 1000.0 / sampleRate;
+    take.binSpacingHz = heldRowBytes > 0 ? heldBinSpacingHz : sampleRate / windowLength;
 
     recordBuffer = {};
+    heldRowBytes = 0;
     framesRecorded.store (0, std::memory_order_relaxed);
     recordCapacity = 0;
     return take;

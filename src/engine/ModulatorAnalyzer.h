@@ -37,7 +37,10 @@ public:
     // Message thread.
 
     // Geometry, window, buffers and coefficients for a sample rate. A band matrix built for
-    // another bin count is emptied: the owner builds it again right after.
+    // another bin count is emptied: the owner builds it again right after. A rate that changes
+    // the width of a recorded row ends a running recording first (the recorder's buffer holds
+    // rows of the old width); the rows recorded so far stay for takeRecording, described by
+    // the rate they were recorded at.
     void prepare (double sampleRate, int blockSize);
 
     // Locked. Builds the band matrix of an analyzer from its responses (bands x 1024
@@ -61,7 +64,8 @@ public:
     // be freed outside the lock. False (and no recording) when no whole row fits.
     bool startRecording (std::vector<uint8_t>& buffer, int frameLimit);
 
-    // Locked. Stops recording and hands over what was recorded.
+    // Locked. Stops recording and hands over what was recorded: rows of the current geometry,
+    // or of the one they were recorded at when a prepare ended the recording.
     RecordingTake takeRecording();
 
     // The number of hops in `seconds` at the current rate (at least 1).
@@ -249,6 +253,11 @@ private:
     std::atomic<bool> recording { false };
     std::atomic<int> framesRecorded { 0 };
     int recordCapacity = 0;
+    // When a prepare changed the row width under the rows held, the geometry they were
+    // recorded at, for the take: row width, hop period and bin spacing. A width of 0 while the
+    // rows follow the current geometry.
+    int heldRowBytes = 0;
+    double heldHopPeriodMs = 0.0, heldBinSpacingHz = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE (ModulatorAnalyzer)
 };

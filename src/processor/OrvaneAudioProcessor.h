@@ -180,6 +180,10 @@ public:
     const Sequence& getCurrentSequence() const noexcept { return currentSequence; }
     bool isSequenceEdited() const;
 
+    // The edited copy the processor plays (a hand-over, or a recording it could not save),
+    // copied under the load lock; an empty sequence while it plays a library sequence or none.
+    Sequence copyEditedSequence() const;
+
     //==============================================================================
     bool isPresetModified() const noexcept { return modified.load(); }
     void setPresetModified (bool isModified) noexcept { modified.exchange (isModified); }

@@ -107,6 +107,13 @@ void OrvaneAudioProcessor::refreshSequencePlayback()
     analyzer->setSequence (currentSequence.isValid() ? &currentSequence : nullptr);
 }
 
+Sequence OrvaneAudioProcessor::copyEditedSequence() const
+{
+    // A load on the host's thread (a restore, a program change) replaces it under this lock.
+    const juce::ScopedLock loads (loadLock);
+    return isSequenceEdited() ? currentSequence : Sequence();
+}
+
 void OrvaneAudioProcessor::startRecording()
 {
     const juce::ScopedLock loads (loadLock); // the recording's size follows the prepared rate

@@ -2,13 +2,16 @@
 
 #include "SequenceEdits.h"
 #include "SequenceEditorColours.h"
+#include "SequenceEditorLayout.h"
 #include "SequenceImportJob.h"
 #include "editor/UiServices.h"
 #include "engine/ModulatorAnalyzer.h"
 #include "processor/BackgroundWorkers.h"
 #include "processor/OrvaneAudioProcessor.h"
 
+#include <array>
 #include <cmath>
+#include <utility>
 
 namespace colours = SequenceEditorColours;
 using SequenceEdits::formatSeconds;
@@ -107,7 +110,9 @@ SequenceEditorComponent::SequenceEditorComponent (OrvaneAudioProcessor& p) : pro
         isDirty = true;
         updateButtons();
 
-        if (enginePlaysEdit)
+        // Painted levels reach the processor only while it plays this copy, never in place of
+        // a library sequence it plays.
+        if (processorPlaysEdit() && enginePlaysEdit)
             processor.setSequence (editedSequence);
     };
     view.onMarkersChanged = [this] { applySequenceToEngine (false); };
@@ -371,9 +376,16 @@ void SequenceEditorComponent::setStatus (const juce::String& text)
 }
 
 //==============================================================================
-bool SequenceEditorComponent::processorPlaysEdit() const
+bool SequenceEditorComponent::processorPlaysEdit()
 {
-    return enginePlaysEdit || (! isImported && selectedName == processor.getCurrentSequenceName());
+    // A copy handed over plays until the processor loads a library sequence: here, from the
+    // main editor's selector, by a preset, a program change or a state restore. From then on
+    // the copy is no longer played, and only the same library sequence by name is.
+    if (processor.isSequenceEdited())
+        return enginePlaysEdit;
+
+    enginePlaysEdit = false;
+    return ! isImported && selectedName == processor.getCurrentSequenceName();
 }
 
 void SequenceEditorComponent::applySequenceToEngine (bool force)
@@ -397,10 +409,8 @@ void SequenceEditorComponent::timerCallback()
 {
     auto& analyzer = processor.getAnalyzer();
 
-    // A stale enginePlaysEdit shows no playhead once the processor plays a library sequence.
-    const bool edited = processor.isSequenceEdited();
-    const bool played = edited ? enginePlaysEdit
-                               : (! isImported && selectedName == processor.getCurrentSequenceName());
+    // The playhead shows where edits would go: none once the processor plays another sequence.
+    const bool played = processorPlaysEdit();
     const float position = played && analyzer.isSequenceSourceActive() ? analyzer.getPlayFraction() : -1.0f;
 
     if (position != view.playhead)
@@ -414,16 +424,18 @@ void SequenceEditorComponent::timerCallback()
 
     if (analyzer.isRecording())
     {
+        recordingShown = true;
         const double seconds = (double) analyzer.getFramesRecorded() * analyzer.getHopLength() / analyzer.getSampleRate();
         setStatus ("recording from the live input... " + juce::String (seconds, 1) + " s");
 
         if (seconds >= recordingLimitSeconds)
             stopRecording();
     }
-    else if (analyzer.getFramesRecorded() > 0)
+    else if (analyzer.getFramesRecorded() > 0 || recordingShown)
     {
-        // A full recorder stops itself, keeping its frames, possibly between two ticks (or
-        // while no editor was open): save them as Stop would.
+        // A full recorder stops itself, and so does one the host prepares at a rate of another
+        // row width, keeping their frames, possibly between two ticks (or while no editor was
+        // open): save them as Stop would. One that ended before its first hop says so.
         stopRecording();
     }
 
@@ -526,6 +538,7 @@ void SequenceEditorComponent::toggleRecording()
     else
     {
         processor.startRecording();
+        recordingShown = analyzer.isRecording();
         setStatus ("recording from the live input...");
     }
 
@@ -534,6 +547,7 @@ void SequenceEditorComponent::toggleRecording()
 
 void SequenceEditorComponent::stopRecording()
 {
+    recordingShown = false;
     juce::String error;
     const auto name = processor.saveRecording (error);
 
@@ -558,7 +572,9 @@ void SequenceEditorComponent::showUnsavedTake()
 {
     // The processor plays a take it could not save; show it as an unsaved copy, so that it can
     // still be saved as a clip.
-    if (! processor.isSequenceEdited() || ! processor.getCurrentSequence().isValid())
+    auto take = processor.copyEditedSequence();
+
+    if (! take.isValid())
         return;
 
     const juce::ScopedValueSetter<bool> quiet (changingListSelection, true);
@@ -567,7 +583,7 @@ void SequenceEditorComponent::showUnsavedTake()
     isImported = true;
     importedName = "Recorded/Take";
     unsavedSuffix = "  (recorded, unsaved)";
-    editedSequence = processor.getCurrentSequence();
+    editedSequence = std::move (take);
     enginePlaysEdit = true;
     showEditedSequence();
     isDirty = true;
@@ -998,9 +1014,10 @@ void SequenceEditorComponent::paint (juce::Graphics& g)
 
 void SequenceEditorComponent::resized()
 {
-    auto area = getLocalBounds().reduced (8);
-    listBox.setBounds (area.removeFromLeft (240));
-    area.removeFromLeft (8);
+    namespace layout = SequenceEditorLayout;
+    auto area = getLocalBounds().reduced (layout::margin);
+    listBox.setBounds (area.removeFromLeft (layout::listWidth));
+    area.removeFromLeft (layout::margin);
 
     auto bottomRow = area.removeFromBottom (26);
     area.removeFromBottom (4);
@@ -1020,22 +1037,23 @@ void SequenceEditorComponent::resized()
     auto toolRow = area.removeFromTop (26);
     view.setBounds (area.withTrimmedTop (4).withTrimmedBottom (4));
 
-    waterfallButton.setBounds (toolRow.removeFromLeft (92).reduced (2, 1));
-    brushButton.setBounds (toolRow.removeFromLeft (60).reduced (2, 1));
-    zoomOutButton.setBounds (toolRow.removeFromLeft (26).reduced (2, 1));
-    zoomInButton.setBounds (toolRow.removeFromLeft (26).reduced (2, 1));
-    fitButton.setBounds (toolRow.removeFromLeft (44).reduced (2, 1));
-    zoomTrimButton.setBounds (toolRow.removeFromLeft (80).reduced (2, 1));
+    // The tool row: its buttons and combo boxes inset (2, 1) in their slices, its labels not.
+    const std::array<juce::Component*, layout::toolRowLeft.size()> fromLeft {
+        &waterfallButton, &brushButton, &zoomOutButton, &zoomInButton, &fitButton, &zoomTrimButton
+    };
+    const std::array<juce::Component*, layout::toolRowRight.size()> fromRight {
+        &measureBox, &lengthBox, &lengthLabel, &pingPongButton, &loopOnButton, &loopOffButton, &loopLabel, &triggerBox,
+        &triggerLabel
+    };
 
-    measureBox.setBounds (toolRow.removeFromRight (66).reduced (2, 1));
-    lengthBox.setBounds (toolRow.removeFromRight (86).reduced (2, 1));
-    lengthLabel.setBounds (toolRow.removeFromRight (50));
-    pingPongButton.setBounds (toolRow.removeFromRight (76).reduced (2, 1));
-    loopOnButton.setBounds (toolRow.removeFromRight (52).reduced (2, 1));
-    loopOffButton.setBounds (toolRow.removeFromRight (44).reduced (2, 1));
-    loopLabel.setBounds (toolRow.removeFromRight (40));
-    triggerBox.setBounds (toolRow.removeFromRight (96).reduced (2, 1));
-    triggerLabel.setBounds (toolRow.removeFromRight (52));
+    for (size_t i = 0; i < fromLeft.size(); ++i)
+        fromLeft[i]->setBounds (toolRow.removeFromLeft (layout::toolRowLeft[i]).reduced (2, 1));
+
+    for (size_t i = 0; i < fromRight.size(); ++i)
+    {
+        const auto slice = toolRow.removeFromRight (layout::toolRowRight[i]);
+        fromRight[i]->setBounds (dynamic_cast<juce::Label*> (fromRight[i]) != nullptr ? slice : slice.reduced (2, 1));
+    }
 
     saveClipButton.setBounds (bottomRow.removeFromRight (110).reduced (2, 0));
     saveButton.setBounds (bottomRow.removeFromRight (56).reduced (2, 0));

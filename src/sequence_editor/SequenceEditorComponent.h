@@ -120,7 +120,9 @@ protected:
 
 private:
     bool isEditValid() const noexcept { return editedSequence.isValid(); }
-    bool processorPlaysEdit() const;
+    // Whether the processor plays this editor's sequence: the copy it was handed last, or,
+    // while it plays a library sequence, the edited one by name. Drops a stale enginePlaysEdit.
+    bool processorPlaysEdit();
     bool isUserSequence (const juce::String& name) const;
     juce::String sourceName() const { return isImported ? importedName : selectedName; }
     void stopRecording();
@@ -141,6 +143,7 @@ private:
     Sequence editedSequence;
     bool isDirty = false;
     bool enginePlaysEdit = false;
+    bool recordingShown = false;        // the editor last saw the analyser recording
     std::shared_ptr<ImportJob> importJob;
     bool changingListSelection = false; // the list's selection is being set from code
 

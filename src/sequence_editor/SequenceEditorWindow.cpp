@@ -1,6 +1,7 @@
 #include "SequenceEditorWindow.h"
 
 #include "SequenceEditorColours.h"
+#include "SequenceEditorLayout.h"
 
 SequenceEditorWindow::SequenceEditorWindow (OrvaneAudioProcessor& processor)
     : juce::DocumentWindow ("Orvane Sequences", SequenceEditorColours::background, juce::DocumentWindow::closeButton)
@@ -10,7 +11,7 @@ SequenceEditorWindow::SequenceEditorWindow (OrvaneAudioProcessor& processor)
     editor = new SequenceEditorComponent (processor);
     setContentOwned (editor, false);
     setResizable (true, true);
-    setResizeLimits (900, 460, 2400, 1600);
+    fitLimitsToFrame();
     centreWithSize (defaultWidth, defaultHeight);
 }
 
@@ -19,4 +20,39 @@ SequenceEditorWindow::~SequenceEditorWindow() = default;
 void SequenceEditorWindow::closeButtonPressed()
 {
     setVisible (false);
+}
+
+void SequenceEditorWindow::resized()
+{
+    juce::DocumentWindow::resized();
+    fitLimitsToFrame();
+}
+
+void SequenceEditorWindow::moved()
+{
+    juce::DocumentWindow::moved();
+    fitLimitsToFrame();
+}
+
+void SequenceEditorWindow::visibilityChanged()
+{
+    juce::DocumentWindow::visibilityChanged();
+    fitLimitsToFrame();
+}
+
+void SequenceEditorWindow::fitLimitsToFrame()
+{
+    juce::BorderSize<int> frame;
+
+    if (auto* peer = getPeer())
+        if (const auto size = peer->getFrameSizeIfPresent())
+            frame = *size;
+
+    if (frame == limitsFrame)
+        return;
+
+    limitsFrame = frame;
+    const int across = frame.getLeftAndRight(), down = frame.getTopAndBottom();
+    setResizeLimits (SequenceEditorLayout::minimumWidth + across, SequenceEditorLayout::minimumHeight + down,
+                     maximumWidth + across, maximumHeight + down);
 }

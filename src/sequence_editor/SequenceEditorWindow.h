@@ -16,9 +16,20 @@ public:
     void closeButtonPressed() override;
 
     static constexpr int defaultWidth = 1180, defaultHeight = 600;
+    static constexpr int maximumWidth = 2400, maximumHeight = 1600;
 
 private:
+    void resized() override;
+    void moved() override;
+    void visibilityChanged() override;
+
+    // The size limits hold for the content. JUCE counts a native window's limits with the frame
+    // the window manager puts around it (title bar and borders), which is known only once the
+    // window is on screen, so they are set again, frame added, whenever it changes.
+    void fitLimitsToFrame();
+
     SequenceEditorComponent* editor = nullptr; // owned as the content
+    juce::BorderSize<int> limitsFrame { -1 };  // the frame the limits allow for; none yet
 
     // Shows the controls' tooltips over this window; the editor itself makes none.
     juce::TooltipWindow tooltips { this, 600 };

@@ -99,7 +99,9 @@ std::vector<SequenceRuler::Mark> SequenceRuler::secondMarks (const Sequence& s, 
     if (step <= 0.0)
         return result;
 
-    const int decimals = step < 0.1 ? 2 : (step < 1.0 ? 1 : 0);
+    // As many decimals as the step needs: 0.25 s steps read 0.25s and 0.75s, not 0.2s and 0.8s.
+    const bool wholeTenths = std::abs (step * 10.0 - std::round (step * 10.0)) < 1.0e-9;
+    const int decimals = step >= 1.0 ? 0 : (wholeTenths ? 1 : 2);
     const double firstIndex = std::ceil (period * visibleStart / step);
 
     if (! std::isfinite (firstIndex))

@@ -423,6 +423,79 @@ TEST (ModulatorAnalyzer, RecordingKeepsEverySecondBinUntilFull)
     EXPECT_NEAR ((int) sequence.levelAt (sequence.frames - 1, 32), (int) levelToByte (0.25f), 1);
 }
 
+TEST (ModulatorAnalyzer, APrepareThatChangesTheRowWidthEndsTheRecording)
+{
+    // The recorder's buffer holds rows of the width it was started with; a new rate that keeps
+    // that width records on, one that changes it ends the recording, and the rows so far keep
+    // the geometry they were recorded at.
+    const struct { double from, to; bool ends; } cases[] = {
+        { 48000.0, 96000.0, true },   { 96000.0, 48000.0, true },   { 48000.0, 192000.0, true },
+        { 48000.0, 44100.0, false },  { 48000.0, 48000.0, false },  { 96000.0, 88200.0, false },
+    };
+
+    const BarkAnalyzer bark;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.from) + " Hz to " + juce::String (c.to) + " Hz");
+        ModulatorAnalyzer a;
+        a.prepare (c.from, 512);
+        a.setAnalyzer (bark.entry, bark.responses);
+
+        const int rowBytes = a.getRecordedFrameBins();
+        const double hopPeriodMs = a.getHopLength() * 1000.0 / c.from;
+        const double binSpacing = c.from / a.getWindowLength();
+        constexpr int capacity = 40;
+        std::vector<uint8_t> buffer ((size_t) rowBytes * capacity, 0);
+        ASSERT_TRUE (a.startRecording (buffer, capacity));
+
+        // A tone at recorded bin 32.
+        ToneFeeder before { c.from, { { 32 * binSpacing, 0.5f } } };
+        before.run (a, 10 * a.getHopLength() / c.from, a.getHopLength());
+        ASSERT_EQ (a.getFramesRecorded(), 10);
+
+        // The host prepares again (as the processor does, with the analyzer built anew), then
+        // plays on for more hops than the buffer has room for.
+        a.prepare (c.to, 512);
+        a.setAnalyzer (bark.entry, bark.responses);
+        EXPECT_EQ (a.isRecording(), ! c.ends);
+        ToneFeeder after { c.to, { { 32 * binSpacing, 0.5f } } };
+        after.run (a, 2 * capacity * a.getHopLength() / c.to, a.getHopLength());
+        EXPECT_FALSE (a.isRecording());
+
+        const auto take = a.takeRecording();
+        ASSERT_EQ (take.bytes.size(), (size_t) rowBytes * capacity); // the buffer it was given
+
+        if (c.ends)
+        {
+            EXPECT_EQ (take.framesRecorded, 10);
+            EXPECT_EQ (take.binsPerFrame, rowBytes);
+            EXPECT_DOUBLE_EQ (take.hopPeriodMs, hopPeriodMs);
+            EXPECT_DOUBLE_EQ (take.binSpacingHz, binSpacing);
+        }
+        else
+        {
+            // Full, and described by the rate it ended at.
+            EXPECT_EQ (take.framesRecorded, capacity);
+            EXPECT_EQ (take.binsPerFrame, rowBytes);
+            EXPECT_DOUBLE_EQ (take.hopPeriodMs, a.getHopLength() * 1000.0 / c.to);
+            EXPECT_DOUBLE_EQ (take.binSpacingHz, c.to / a.getWindowLength());
+        }
+
+        // The last row before the change holds the tone where it was recorded (-6 dB).
+        EXPECT_NEAR ((int) take.bytes[(size_t) 9 * (size_t) rowBytes + 32], (int) levelToByte (0.25f), 2);
+
+        // A new recording at the new rate has the new width again.
+        std::vector<uint8_t> next ((size_t) a.getRecordedFrameBins() * 4, 0);
+        ASSERT_TRUE (a.startRecording (next, 4));
+        after.run (a, 4 * a.getHopLength() / c.to, a.getHopLength());
+        const auto second = a.takeRecording();
+        EXPECT_EQ (second.framesRecorded, 4);
+        EXPECT_EQ (second.binsPerFrame, a.getRecordedFrameBins());
+        EXPECT_DOUBLE_EQ (second.binSpacingHz, c.to / a.getWindowLength());
+    }
+}
+
 TEST (RecordingTake, FramesAverageTheirHopsOnTheGrid)
 {
     RecordingTake take;

@@ -83,17 +83,24 @@ struct SequenceRig
     OrvaneAudioProcessor& operator*() { return *processor; }
     OrvaneAudioProcessor* operator->() { return processor.get(); }
 
+    // The host prepares the processor again, at another rate.
+    void prepare (double newRate)
+    {
+        rate = newRate;
+        processor->prepareToPlay (rate, 512);
+    }
+
     // Runs `seconds` of blocks with a sine on the modulator input.
     void run (double seconds, float amplitude = 0.0f, double hz = 1000.0)
     {
         juce::AudioBuffer<float> buffer (2, 512);
         juce::MidiBuffer midi;
 
-        for (int done = 0; done < (int) (seconds * 48000.0); done += 512)
+        for (int done = 0; done < (int) (seconds * rate); done += 512)
         {
             for (int i = 0; i < 512; ++i)
             {
-                const auto x = (float) (amplitude * std::sin (2.0 * juce::MathConstants<double>::pi * hz * (phase + i) / 48000.0));
+                const auto x = (float) (amplitude * std::sin (2.0 * juce::MathConstants<double>::pi * hz * (phase + i) / rate));
                 buffer.setSample (0, i, x);
                 buffer.setSample (1, i, x);
             }
@@ -109,7 +116,7 @@ struct SequenceRig
     ScopedResourceRoots roots;
     std::unique_ptr<OrvaneAudioProcessor> processor;
     std::unique_ptr<ScopedFileSizeLimit> fullDisk;
-    double phase = 0.0;
+    double rate = 48000.0, phase = 0.0;
 };
 
 // A valid sequence with a recognisable level pattern.
@@ -774,4 +781,48 @@ TEST (SequenceOperations, ARecordingIsSavedAndPlayed)
     juce::String again = "Recorded/Again";
     ASSERT_TRUE (p.saveUserSequence (again, "Recorded from the live input.", take, error)) << error;
     EXPECT_EQ (rig.stored ("Recorded/Again"), take);
+}
+
+TEST (SequenceOperations, ARecordingEndedByANewRateIsSavedAsRecorded)
+{
+    // A device change or an offline bounce prepares the processor again mid-recording; at
+    // 96 kHz every hop has twice the bins of the rows the recorder was given at 48 kHz.
+    SequenceRig rig (true);
+    auto& p = *rig;
+    setRealValue (p, "VocSource", 0.0f);
+    juce::String error;
+
+    p.startRecording();
+    rig.run (0.5, 0.25f, 93.75 * 20);
+    const int recorded = p.getAnalyzer().getFramesRecorded();
+    ASSERT_GT (recorded, 150);
+
+    rig.prepare (96000.0);
+    EXPECT_FALSE (p.getAnalyzer().isRecording());
+    rig.run (0.5, 0.25f, 93.75 * 20);
+    EXPECT_FALSE (p.getAnalyzer().isRecording());
+    EXPECT_EQ (p.getAnalyzer().getFramesRecorded(), recorded);
+
+    // Saved as Stop saves it: the half second recorded at 48 kHz, with its bins.
+    const auto name = p.saveRecording (error);
+    ASSERT_TRUE (name.startsWith ("Recorded/")) << error;
+    const auto s = rig.stored (name);
+    ASSERT_TRUE (s.isValid());
+    EXPECT_EQ (s.frames, (int) std::floor (recorded * (128.0 * 1000.0 / 48000.0) / 12.5));
+    EXPECT_EQ (s.bins, 257);
+    EXPECT_FLOAT_EQ (s.binSpacing, 93.75f);
+    EXPECT_GT (s.levelAt (s.frames - 1, 20), 200);
+    EXPECT_EQ (p.getCurrentSequenceName(), name);
+
+    // Recording at the new rate records the new rate's rows.
+    p.startRecording();
+    rig.run (0.5, 0.25f, 93.75 * 20);
+    EXPECT_TRUE (p.getAnalyzer().isRecording());
+    const auto again = p.saveRecording (error);
+    ASSERT_TRUE (again.isNotEmpty()) << error;
+    const auto t = rig.stored (again);
+    EXPECT_EQ (t.bins, 513);
+    EXPECT_FLOAT_EQ (t.binSpacing, 93.75f);
+    EXPECT_EQ (t.frames, 40);
+    EXPECT_GT (t.levelAt (t.frames - 1, 20), 200);
 }

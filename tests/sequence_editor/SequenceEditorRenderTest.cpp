@@ -1,4 +1,5 @@
 #include "SequenceEditorTestSupport.h"
+#include "sequence_editor/SequenceEditorLayout.h"
 #include "support/ReviewRenders.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -87,7 +88,7 @@ TEST (SequenceEditorRender, TheWindowWithAFactorySequenceAndWithAnImport)
         savePng (editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f), "sequence-editor-import.png");
 
         // At the smallest size the window allows.
-        editor.setSize (900, 460);
+        editor.setSize (SequenceEditorLayout::minimumWidth, SequenceEditorLayout::minimumHeight);
         savePng (editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f), "sequence-editor-small.png");
 
         // The renders are painted: the plot holds more than one colour.

@@ -3,6 +3,9 @@
 #include "data/ContainerWriter.h"
 #include "sequence_editor/SequenceEditorColours.h"
 
+#include <atomic>
+#include <thread>
+
 using namespace seqtest;
 
 namespace
@@ -232,21 +235,26 @@ TEST (SequenceEditor, EditsReachTheProcessorOnlyWhileItPlaysThem)
     struct Case
     {
         const char* what;
-        bool playedByName;   // the processor plays the edited sequence from the library
-        bool editorsCopy;    // the processor already plays this editor's copy
+        bool playedByName;          // the processor plays the edited sequence from the library
+        bool editorsCopy;           // the processor already plays this editor's copy
+        const char* loadedElsewhere; // then loaded by name outside the editor (selector, preset, restore)
         const char* action;
-        bool handedOver;     // the processor plays exactly the edited copy afterwards
-        bool restarted;      // its play position went back to the start
+        bool handedOver;            // the processor plays exactly the edited copy afterwards
+        bool restarted;             // its play position went back to the start
     };
 
     const Case cases[] = {
-        { "not played: nothing is handed over", false, false, "trim", false, false },
-        { "played by name: the first marker change hands over the copy", true, false, "trim", true, true },
-        { "the copy played: a marker change sends only play settings", true, true, "trim", true, false },
-        { "the copy played: a loop mode too", true, true, "Loop", true, false },
-        { "reverse hands over the whole sequence", true, true, "Reverse", true, false },
-        { "normalise hands over the whole sequence", true, false, "Normalise", true, true },
-        { "crop hands over the whole (shorter) sequence", true, true, "Crop", true, true },
+        { "not played: nothing is handed over", false, false, nullptr, "trim", false, false },
+        { "played by name: the first marker change hands over the copy", true, false, nullptr, "trim", true, true },
+        { "the copy played: a marker change sends only play settings", true, true, nullptr, "trim", true, false },
+        { "the copy played: a loop mode too", true, true, nullptr, "Loop", true, false },
+        { "the copy played: a brush dab hands over the levels", true, true, nullptr, "brush", true, false },
+        { "reverse hands over the whole sequence", true, true, nullptr, "Reverse", true, false },
+        { "normalise hands over the whole sequence", true, false, nullptr, "Normalise", true, true },
+        { "crop hands over the whole (shorter) sequence", true, true, nullptr, "Crop", true, true },
+        { "the copy played, then B loaded by name: a loop click stays in the copy", true, true, "B", "Loop", false, false },
+        { "the copy played, then B loaded by name: a handle drag stays in the copy", true, true, "B", "trim", false, false },
+        { "the copy played, then B loaded by name: a brush dab stays in the copy", true, true, "B", "brush", false, false },
     };
 
     for (const auto& c : cases)
@@ -256,8 +264,9 @@ TEST (SequenceEditor, EditsReachTheProcessorOnlyWhileItPlaysThem)
         playSequencesFreely (*rig.processor);
         auto a = makeSequence (200, 65, 93.75f, 12.5f, 3);
         a.loopMode = 2;
+        const auto b = makeSequence (200, 65, 93.75f, 12.5f, 5);
         rig.addUserSequence ("A", a);
-        rig.addUserSequence ("B", makeSequence (200, 65, 93.75f, 12.5f, 5));
+        rig.addUserSequence ("B", b);
         rig.processor->loadSequence (c.playedByName ? "A" : "B");
         auto& editor = rig.openEditor();
         editor.selectSequenceByName ("A");
@@ -268,22 +277,45 @@ TEST (SequenceEditor, EditsReachTheProcessorOnlyWhileItPlaysThem)
             ASSERT_TRUE (editor.doesEnginePlayEdit());
         }
 
+        if (c.loadedElsewhere != nullptr)
+        {
+            ASSERT_TRUE (rig.processor->loadSequence (c.loadedElsewhere));
+        }
+
         rig.run (0.5);
         const double before = rig.processor->getAnalyzer().getSequencePosition();
         ASSERT_GT (before, 10.0);
 
         if (juce::String (c.action) == "trim")
+        {
             dragTrimStart (editor.getView(), 8);
+        }
+        else if (juce::String (c.action) == "brush")
+        {
+            ASSERT_TRUE (click (rig.button ("Brush")));
+            auto& view = editor.getView();
+            const auto centre = view.geometry().plotBounds().getCentre().toFloat();
+            view.mouseDown (mouseAt (view, centre, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), centre));
+            view.mouseUp (mouseAt (view, centre, {}, centre));
+        }
         else
+        {
             ASSERT_TRUE (click (rig.button (c.action)));
+        }
 
         const auto& played = rig.processor->getCurrentSequence();
+        const juce::String playedName (c.loadedElsewhere != nullptr ? c.loadedElsewhere : (c.playedByName ? "A" : "B"));
         EXPECT_EQ (played == editor.getEditedSequence(), c.handedOver);
         EXPECT_EQ (rig.processor->isSequenceEdited(), c.handedOver);
         EXPECT_EQ (editor.doesEnginePlayEdit(), c.handedOver);
-        EXPECT_EQ (rig.processor->getCurrentSequenceName(), c.playedByName ? "A" : "B"); // an edit keeps the name
+        EXPECT_EQ (rig.processor->getCurrentSequenceName(), playedName); // an edit keeps the name
         EXPECT_EQ (rig.processor->getAnalyzer().getSequencePosition() == 0.0, c.restarted);
         EXPECT_TRUE (editor.isEditDirty());
+
+        if (! c.handedOver)
+        {
+            EXPECT_EQ (played, playedName == "A" ? a : b); // the library's sequence, unchanged
+        }
     }
 }
 
@@ -506,6 +538,8 @@ void fillShortRecorder (OrvaneAudioProcessor& p, std::vector<uint8_t>& buffer)
             audio.setSample (1, i, x);
         }
 
+        // As the plug-in's wrapper calls it: inside the callback lock.
+        const juce::ScopedLock lock (p.getCallbackLock());
         p.processBlock (audio, midi);
     }
 }
@@ -548,6 +582,54 @@ TEST (SequenceEditor, ARecorderThatFilledItselfIsSavedByTheNextTick)
     ASSERT_TRUE (click (rig.button ("Record")));
     EXPECT_EQ (rig.button ("Record").getButtonText(), "Record");
     EXPECT_TRUE (editor.getStatusText().startsWith ("saved Recorded/")) << editor.getStatusText();
+}
+
+TEST (SequenceEditor, ARecordingEndedByANewRateIsSavedOrSaidToHaveEnded)
+{
+    // The host prepares again at 96 kHz while the editor records at 48 kHz (a device change,
+    // an offline bounce): the recording ends, and the next tick tells what became of it.
+    const struct
+    {
+        const char* what;
+        double secondsBefore; // recorded before the new rate
+        const char* status;
+    } cases[] = {
+        { "the hops recorded so far are saved as Stop saves them", 0.3, "saved Recorded/" },
+        { "ended before its first hop: the status says so", 0.0, "not saved: nothing was recorded" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EditorRig rig (true);
+        auto& p = *rig.processor;
+        ASSERT_GT (p.getAnalyzer().getNumBands(), 0) << "the recorder needs an analyzer";
+        auto& editor = rig.openEditor();
+
+        ASSERT_TRUE (click (rig.button ("Record")));
+        ASSERT_EQ (rig.button ("Record").getButtonText(), "Stop");
+        rig.run (c.secondsBefore);
+        rig.prepare (96000.0);
+        rig.run (0.2);
+        editor.timerCallback();
+
+        EXPECT_TRUE (editor.getStatusText().startsWith (c.status)) << editor.getStatusText();
+        EXPECT_EQ (rig.button ("Record").getButtonText(), "Record");
+        EXPECT_FALSE (p.getAnalyzer().isRecording());
+        EXPECT_EQ (p.getAnalyzer().getFramesRecorded(), 0);
+
+        if (editor.getStatusText().startsWith ("saved "))
+        {
+            const auto name = editor.getStatusText().fromFirstOccurrenceOf ("saved ", false, false);
+            EXPECT_EQ (editor.getSelectedName(), name);
+            EXPECT_EQ (rig.stored (name).bins, 257); // the rows as recorded at 48 kHz
+        }
+
+        // Once: the next tick leaves the message be.
+        const auto status = editor.getStatusText();
+        editor.timerCallback();
+        EXPECT_EQ (editor.getStatusText(), status);
+    }
 }
 
 TEST (SequenceEditor, SnapshotsAreSavedWithoutChangingTheEdit)
@@ -603,4 +685,50 @@ TEST (SequenceEditor, ATakeThatCouldNotBeSavedStaysEditableAsAnUnsavedCopy)
     rig.ui.answerPrompt (true, "Clips/Take");
     EXPECT_TRUE (editor.getStatusText().startsWith ("saved Clips/Take (")) << editor.getStatusText();
     EXPECT_TRUE (rig.stored ("Clips/Take").isValid());
+}
+
+// A take the processor could not save, shown in the editor while the host loads sequences by
+// name on a thread of its own (state restores, program changes). Run under ThreadSanitizer too
+// (the name holds "Concurrent"), so it needs no display.
+TEST (SequenceEditorConcurrent, AnUnsavedTakeIsCopiedWholeWhileTheHostLoadsSequences)
+{
+    EditorRig rig (true);
+    auto& p = *rig.processor;
+    ASSERT_GT (p.getAnalyzer().getNumBands(), 0) << "the recorder needs an analyzer";
+    rig.addUserSequence ("A", makeSequence (50, 65));
+    rig.addUserSequence ("B", makeSequence (100, 129));
+    auto& editor = rig.openEditor();
+    rig.blockUserBankWrites();
+
+    std::atomic<bool> done { false };
+    std::atomic<int> loads { 0 };
+    std::thread host ([&]
+    {
+        for (int i = 0; ! done.load() || loads.load() < 20; ++i)
+        {
+            p.loadSequence (i % 2 == 0 ? "A" : "B");
+            ++loads;
+        }
+    });
+
+    for (int round = 0; round < 6; ++round)
+    {
+        std::vector<uint8_t> buffer;
+        ASSERT_NO_FATAL_FAILURE (fillShortRecorder (p, buffer));
+        editor.timerCallback(); // saving fails: the processor plays the take, the editor shows it
+
+        // Shown, it is the take (rows of 257 bins, 400 hops on the 12.5 ms grid), whole; the
+        // host may have loaded a sequence over it first, and then there is nothing to show.
+        if (editor.isEditImported())
+        {
+            const auto& shown = editor.getEditedSequence();
+            EXPECT_TRUE (shown.isValid()) << round;
+            EXPECT_EQ (shown.bins, 257) << round;
+            EXPECT_EQ (shown.frames, 85) << round;
+        }
+    }
+
+    done = true;
+    host.join();
+    EXPECT_GE (loads.load(), 20);
 }

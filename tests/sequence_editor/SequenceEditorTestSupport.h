@@ -166,13 +166,20 @@ struct EditorRig
         return *c;
     }
 
+    // The host prepares the processor again, at another rate.
+    void prepare (double newRate)
+    {
+        rate = newRate;
+        processor->prepareToPlay (rate, 512);
+    }
+
     // Runs blocks of silence (the sequence player moves on).
     void run (double seconds)
     {
         juce::AudioBuffer<float> buffer (2, 512);
         juce::MidiBuffer midi;
 
-        for (int done = 0; done < (int) (seconds * 48000.0); done += 512)
+        for (int done = 0; done < (int) (seconds * rate); done += 512)
         {
             buffer.clear();
             processor->processBlock (buffer, midi);
@@ -185,5 +192,6 @@ struct EditorRig
     std::unique_ptr<OrvaneAudioProcessor> processor;
     std::unique_ptr<SequenceEditorComponent> editor;
     std::unique_ptr<ScopedFileSizeLimit> fullDisk;
+    double rate = 48000.0;
 };
 } // namespace seqtest

@@ -1,8 +1,46 @@
 #include "SequenceEditorTestSupport.h"
 
+#include "sequence_editor/SequenceEditorLayout.h"
 #include "sequence_editor/SequenceEditorWindow.h"
+#include "support/DesktopInput.h"
 
 using namespace seqtest;
+
+namespace
+{
+// The size limits are the content's; the frame the window manager puts around a native window
+// comes on top of them (JUCE counts it in) once it is known.
+void expectContentLimits (SequenceEditorWindow& window)
+{
+    auto* constrainer = window.getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+    ASSERT_NE (window.getPeer(), nullptr);
+    const auto known = window.getPeer()->getFrameSizeIfPresent();
+    const auto frame = known ? *known : juce::BorderSize<int>();
+    EXPECT_EQ (constrainer->getMinimumWidth() - frame.getLeftAndRight(), SequenceEditorLayout::minimumWidth);
+    EXPECT_EQ (constrainer->getMinimumHeight() - frame.getTopAndBottom(), SequenceEditorLayout::minimumHeight);
+    EXPECT_EQ (constrainer->getMaximumWidth() - frame.getLeftAndRight(), 2400);
+    EXPECT_EQ (constrainer->getMaximumHeight() - frame.getTopAndBottom(), 1600);
+}
+
+// Asks for something until it holds, as a person dragging a window's corner keeps asking: the
+// window manager may still be answering an earlier request (the window's first showing) with
+// the size it had then.
+template <typename Condition, typename Request>
+bool askUntil (Condition condition, Request request)
+{
+    for (int waited = 0; waited < 60000; waited += 100)
+    {
+        if (condition())
+            return true;
+
+        request();
+        pump (100);
+    }
+
+    return condition();
+}
+} // namespace
 
 // The window on the test display. Suites ending in "Desktop" run one at a time.
 TEST (SequenceEditorWindowDesktop, OpensCentredAndItsCloseButtonOnlyHides)
@@ -27,12 +65,7 @@ TEST (SequenceEditorWindowDesktop, OpensCentredAndItsCloseButtonOnlyHides)
     EXPECT_EQ (window.getHeight(), 600);
     EXPECT_NEAR (window.getBounds().getCentreX(), display->userArea.getCentreX(), 1);
 
-    auto* constrainer = window.getConstrainer();
-    ASSERT_NE (constrainer, nullptr);
-    EXPECT_EQ (constrainer->getMinimumWidth(), 900);
-    EXPECT_EQ (constrainer->getMinimumHeight(), 460);
-    EXPECT_EQ (constrainer->getMaximumWidth(), 2400);
-    EXPECT_EQ (constrainer->getMaximumHeight(), 1600);
+    expectContentLimits (window);
     EXPECT_TRUE (window.isResizable());
 
     window.setVisible (true);
@@ -43,4 +76,36 @@ TEST (SequenceEditorWindowDesktop, OpensCentredAndItsCloseButtonOnlyHides)
     EXPECT_FALSE (window.isVisible());
     EXPECT_TRUE (window.isOnDesktop());
     EXPECT_EQ (window.getEditor().getSelectedName(), "A");
+}
+
+TEST (SequenceEditorWindowDesktop, AtItsSmallestTheContentHasTheLayoutsMinimum)
+{
+    EditorRig rig;
+    SequenceEditorWindow window (*rig.processor);
+    window.setVisible (true);
+    window.toFront (true);
+    ASSERT_TRUE (pumpUntil ([&window] { return window.isShowing(); }, 60000));
+
+    const auto contentIs = [&window] (int w, int h)
+    {
+        return window.getEditor().getWidth() == w && window.getEditor().getHeight() == h;
+    };
+    const auto smallest = [&contentIs]
+    {
+        return contentIs (SequenceEditorLayout::minimumWidth, SequenceEditorLayout::minimumHeight);
+    };
+
+    // Made as small as it goes, the window leaves its content the layout's minimum, where every
+    // control has room.
+    EXPECT_TRUE (askUntil (smallest, [&window] { window.setBoundsConstrained (window.getBounds().withSize (400, 300)); }))
+        << window.getEditor().getBounds().toString();
+    expectContentLimits (window);
+
+    // So does the window manager, which sizes the window by the size hints it was given, as
+    // when a person drags its corner.
+    const auto opened = [&contentIs] { return contentIs (SequenceEditorWindow::defaultWidth, SequenceEditorWindow::defaultHeight); };
+    ASSERT_TRUE (askUntil (opened, [&window] { window.setBoundsConstrained (window.getBounds().withSize (1180, 600)); }));
+    const auto id = juce::String ((juce::pointer_sized_int) window.getPeer()->getNativeHandle());
+    EXPECT_TRUE (askUntil (smallest, [&id] { desktop::runTool ({ "xdotool", "windowsize", id, "400", "300" }); }))
+        << window.getEditor().getBounds().toString();
 }

@@ -275,6 +275,31 @@ TEST (SequenceEdits, RulerLabelsSecondsAndBarsAndBeats)
     EXPECT_EQ (labelsOf (SequenceRuler::marks (s, 0, 100)), (std::vector<juce::String> { "1.1", "2.1" }));
 }
 
+TEST (SequenceEdits, SecondsRulerLabelsShowEveryStepExactly)
+{
+    // 80 frames a second. Each step's labels carry as many decimals as the step needs, and
+    // no more: a quarter second is 0.25s, not 0.2s.
+    const struct
+    {
+        double visibleFrames;
+        std::vector<juce::String> labels;
+    } cases[] = {
+        { 8, { "0.00s", "0.01s", "0.02s", "0.03s", "0.04s", "0.05s", "0.06s", "0.07s", "0.08s", "0.09s", "0.10s" } },
+        { 40, { "0.00s", "0.05s", "0.10s", "0.15s", "0.20s", "0.25s", "0.30s", "0.35s", "0.40s", "0.45s", "0.50s" } },
+        { 80, { "0.0s", "0.1s", "0.2s", "0.3s", "0.4s", "0.5s", "0.6s", "0.7s", "0.8s", "0.9s", "1.0s" } },
+        { 160, { "0.00s", "0.25s", "0.50s", "0.75s", "1.00s", "1.25s", "1.50s", "1.75s", "2.00s" } },
+        { 240, { "0.00s", "0.25s", "0.50s", "0.75s", "1.00s", "1.25s", "1.50s", "1.75s", "2.00s", "2.25s", "2.50s",
+                 "2.75s", "3.00s" } },
+        { 320, { "0.0s", "0.5s", "1.0s", "1.5s", "2.0s", "2.5s", "3.0s", "3.5s", "4.0s" } },
+        { 800, { "0s", "1s", "2s", "3s", "4s", "5s", "6s", "7s", "8s", "9s", "10s" } },
+    };
+
+    const auto s = makeSequence (800, 2);
+
+    for (const auto& c : cases)
+        EXPECT_EQ (labelsOf (SequenceRuler::marks (s, 0, c.visibleFrames)), c.labels) << c.visibleFrames << " frames";
+}
+
 TEST (SequenceEdits, RulerStaysBoundedForTwentyMinutesAndEndlessBeats)
 {
     // A 20-minute import seen whole (built in memory: two bins a frame).
