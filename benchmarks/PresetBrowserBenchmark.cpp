@@ -80,7 +80,7 @@ void buildPresetMenu (benchmark::State& state)
     BrowserBench bench ((int) state.range (0));
 
     for (auto _ : state)
-        benchmark::DoNotOptimize (orv::buildPresetMenu (*bench.processor).ids.size());
+        benchmark::DoNotOptimize (orv::buildPresetMenu (*bench.processor).entries.size());
 
     state.SetItemsProcessed (state.iterations() * 10 * state.range (0));
 }
