@@ -4,9 +4,9 @@
 
 // A program change made on the host's thread with no editor open, through the built bundle.
 // With no editor the plug-in's copy of JUCE runs a message thread of its own, so the host's
-// thread is not the plug-in's message thread. Once the host's message loop has run, the host
-// must still show the loaded preset's values, and the plug-in's edit controller must hold them
-// (or a host that sets a parameter back to its earlier value would be ignored).
+// thread is not the plug-in's message thread. With the host's message loop run until its view
+// settles, the host must show the loaded preset's values, and the plug-in's edit controller must
+// hold them (or a host that sets a parameter back to its earlier value would be ignored).
 
 namespace
 {

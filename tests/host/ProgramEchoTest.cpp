@@ -43,12 +43,11 @@ TEST (HostLevel, EveryProgramStaysUnmodifiedAfterTheHostsEcho)
     plugin.releaseResources();
 }
 
-// With no editor open the plug-in's copy of JUCE runs its own message thread, so the load's
-// reports wait for the next process call; JUCE's host then applies them to the plug-in's
-// controller, which passes them on to the processor. A host that sets values right after a
-// program change therefore hands the load's values over first, with a process call without
-// samples (as tools/orvane_host does); with the editor open the reports go out at once (see
-// the click-through test).
+// With no editor open the plug-in's copy of JUCE runs its own message thread, so JUCE's client
+// also keeps the load's values for the next process call, which hands them to the plug-in's
+// controller through the host. A host may hand them over first with a process call without
+// samples, as tools/orvane_host does, before it sets values of its own (ValueSetBeforeTheNextBlock
+// below sets them without).
 TEST (HostLevel, AValueSetAfterAProgramChangeAndAFlushStays)
 {
     HostedPlugin hosted (48000.0, 256);
