@@ -27,9 +27,9 @@ class IComponentHandler;
 //   changes on its message thread; JUCE's host passes each value on to the controller as well;
 // - the notice is then left out: the host asked for the program, and the client would keep it
 //   back for the next block too, where it would load the preset again over a restored state;
-// - a value set after such a load by any other way than it (the host, a restore, a load on the
-//   message thread) before the next block is reported again at the end of that block, on the
-//   audio thread, so that what the block hands over is the value now set.
+// - a value set after such a load by any other way than it (the host, a state restore) before
+//   the next block is reported again at the end of that block, on the audio thread, so that what
+//   the block hands over is the value now set.
 // A report through the handler rather than from the message thread keeps the host's thread from
 // waiting for the plug-in's, and reaches JUCE's host before its next step: its parameter
 // dispatcher replays values reported from other threads later, over what it has set since.
@@ -47,8 +47,8 @@ public:
     // caller then tells of the program change as before).
     bool presetLoaded (const juce::Array<juce::AudioProcessorParameter*>& parameters);
 
-    // Every value was replaced without being kept for the next block (a state restore, a load on
-    // the message thread): after a load off the message thread, all are reported again then.
+    // Every value was replaced without being kept for the next block (a state restore): after a
+    // load off the message thread, all are reported again then.
     void valuesReplaced() noexcept;
 
     // A parameter change that is not a load's or a restore's own, on any thread.

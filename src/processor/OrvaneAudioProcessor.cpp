@@ -739,15 +739,9 @@ bool OrvaneAudioProcessor::loadPresetAt (int bankIndex, int presetIndex, const P
     // Told after the flag and the lock are released: the host may ask back at once. Away from the
     // message thread JUCE's client would keep the values back; the host is told them directly,
     // and then needs no notice of the program it asked for (see HostValueReports).
-    if (auto* messages = juce::MessageManager::getInstanceWithoutCreating(); messages != nullptr && ! messages->isThisTheMessageThread())
-    {
-        if (hostReports.presetLoaded (getParameters()))
-            return true;
-    }
-    else
-    {
-        hostReports.valuesReplaced();
-    }
+    if (auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+        messages != nullptr && ! messages->isThisTheMessageThread() && hostReports.presetLoaded (getParameters()))
+        return true;
 
     updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
     return true;
