@@ -41,14 +41,22 @@ void HostValueReports::setComponentHandler (Steinberg::FUnknown* newHandler)
 bool HostValueReports::presetLoaded (const juce::Array<juce::AudioProcessorParameter*>& parameters)
 {
     watching.store (true);
-    const std::lock_guard<std::mutex> hold (handlerLock);
+    Steinberg::Vst::IComponentHandler* host = nullptr;
+    {
+        // A reference of our own, so that the host is not called with the lock held.
+        const std::lock_guard<std::mutex> hold (handlerLock);
 
-    if (handler == nullptr)
-        return false;
+        if (handler == nullptr)
+            return false;
+
+        host = handler;
+        host->addRef();
+    }
 
     for (auto* parameter : parameters)
-        handler->performEdit (clientParameterId (*parameter), (Steinberg::Vst::ParamValue) parameter->getValue());
+        host->performEdit (clientParameterId (*parameter), (Steinberg::Vst::ParamValue) parameter->getValue());
 
+    host->release();
     return true;
 }
 

@@ -30,9 +30,10 @@ class IComponentHandler;
 // - a value set after such a load by any other way than it (the host, a state restore) before
 //   the next block is reported again at the end of that block, on the audio thread, so that what
 //   the block hands over is the value now set.
-// A report through the handler rather than from the message thread keeps the host's thread from
-// waiting for the plug-in's, and reaches JUCE's host before its next step: its parameter
-// dispatcher replays values reported from other threads later, over what it has set since.
+// Reporting through the handler on the host's own thread needs no wait for the plug-in's message
+// thread and is over before the host's next step. Reports made from the plug-in's message thread
+// instead would reach the host on a thread not its own, and JUCE's host replays those later,
+// from its parameter dispatcher, over whatever it has set in between.
 class HostValueReports
 {
 public:
@@ -42,9 +43,9 @@ public:
     // The handler JUCE's client gives the processor (VST3ClientExtensions); none outside a host.
     void setComponentHandler (Steinberg::FUnknown* handler);
 
-    // A preset load has set its values on a thread other than the message thread (never the
-    // audio thread). Reports them to the host through its handler; false when there is none (the
-    // caller then tells of the program change as before).
+    // A preset load has set its values on a thread other than the message thread: the one the
+    // host asked for it on (never the audio thread). Reports them to the host through its
+    // handler; false when there is none (the caller then tells of the program change as before).
     bool presetLoaded (const juce::Array<juce::AudioProcessorParameter*>& parameters);
 
     // Every value was replaced without being kept for the next block (a state restore): after a
