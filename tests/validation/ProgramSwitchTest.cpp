@@ -32,9 +32,6 @@ TEST (ProgramSwitch, EveryProgramWhileProcessingConcurrently)
 // neither allocates nor waits for a lock doing so.
 TEST (ProgramSwitch, TheBlockAfterAProgramChangeOnAnotherThreadReportsWithoutAllocatingOrWaiting)
 {
-    if (! AudioThreadWatch::isActive())
-        GTEST_SKIP() << "no interposers in this build";
-
     ValidationFolders folders;
     OrvaneAudioProcessor p;
     p.prepareToPlay (48000.0, 256);
@@ -76,6 +73,9 @@ TEST (ProgramSwitch, TheBlockAfterAProgramChangeOnAnotherThreadReportsWithoutAll
         if (AudioThreadWatch::counts().allocations + AudioThreadWatch::counts().contendedLocks > 0)
             AudioThreadWatch::printRecorded ("block after a program change");
     }
+
+    if (! AudioThreadWatch::isActive())
+        return; // a sanitizer build: no watch, so no allocation or lock figures to check
 
     EXPECT_EQ (measured.allocations, 0u);
     EXPECT_EQ (measured.contendedLocks, 0u);
