@@ -1,4 +1,5 @@
 #include "EchoLink.h"
+#include "engine/ParameterRepeat.h"
 
 #include <thread>
 
@@ -32,7 +33,7 @@ EchoLink::~EchoLink()
 
 void EchoLink::parameterValueChanged (int parameterIndex, float)
 {
-    if (applyingOnThisThread || suspended.load())
+    if (applyingOnThisThread || suspended.load() || ParameterRepeat::isActiveOnThisThread())
         return;
 
     for (int slot = 0; slot < numSlots; ++slot)

@@ -12,7 +12,8 @@
 // applyPending(), at the start of every block and on a message-thread timer. Setting the
 // partner from inside the listener would take the partner's listener lock while JUCE holds
 // the changed parameter's, and two threads changing the two sides at once would deadlock.
-// The latest change of a pair wins, so the sides never drift apart.
+// The latest change of a pair wins, so the sides never drift apart. A value reported again
+// (ParameterRepeat) is no change and is not copied.
 class EchoLink : private juce::AudioProcessorParameter::Listener,
                  private juce::Timer
 {

@@ -6,6 +6,7 @@
 #include "engine/BlockPieces.h"
 #include "engine/DspMath.h"
 #include "engine/ModulatorAnalyzer.h"
+#include "engine/ParameterRepeat.h"
 #include "engine/StaticDspTables.h"
 #include "engine/SynthEngine.h"
 #include "engine/VoiceKernels.h"
@@ -159,6 +160,15 @@ void OrvaneAudioProcessor::renderSpan (int first, int end, float* left, float* r
 }
 
 void OrvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    renderBlock (buffer, midi);
+
+    // Last, also for a call without samples: what the host is handed after this block must be
+    // the values set now, not those a load on another thread left to report.
+    hostReports.blockDone (getParameters());
+}
+
+void OrvaneAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
     const int n = buffer.getNumSamples();
@@ -498,6 +508,9 @@ void OrvaneAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
     rememberLoadedValues();
     modified.exchange (stateFlag (tree, "presetDirty"));
+
+    // JUCE's client reports nothing of a restore; what an earlier load left to report is stale.
+    hostReports.valuesReplaced();
 }
 
 void OrvaneAudioProcessor::rebuildChain (const juce::StringArray& names)
@@ -531,13 +544,15 @@ void OrvaneAudioProcessor::rebuildChain (const juce::StringArray& names)
 //==============================================================================
 void OrvaneAudioProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float newValue)
 {
-    if (loading.load())
+    // A load's or restore's own change, or a value told the host again, is no edit.
+    if (loading.load() || ParameterRepeat::isActiveOnThisThread())
         return;
 
     // A value within float rounding of the loaded one is the load's own, echoed back.
     if (index >= 0 && index < kNumParameters && std::abs (newValue - loadedValues[(size_t) index].load()) <= 1.0e-6f)
         return;
 
+    hostReports.parameterChanged (index);
     modified.exchange (true);
 }
 
@@ -723,7 +738,13 @@ bool OrvaneAudioProcessor::loadPresetAt (int bankIndex, int presetIndex, const P
         modified.exchange (false);
     }
 
-    // Told after the flag and the lock are released: the host may ask back at once.
+    // Told after the flag and the lock are released: the host may ask back at once. Away from the
+    // message thread JUCE's client would keep the values back; the host is told them directly,
+    // and then needs no notice of the program it asked for (see HostValueReports).
+    if (auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+        messages != nullptr && ! messages->isThisTheMessageThread() && hostReports.presetLoaded (getParameters()))
+        return true;
+
     updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
     return true;
 }

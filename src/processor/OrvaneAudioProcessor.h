@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BackgroundWorkers.h"
+#include "HostValueReports.h"
 #include "MpeInput.h"
 #include "ParameterCache.h"
 #include "data/PresetHost.h"
@@ -28,7 +29,8 @@ class OrvaneAudioProcessor : public juce::AudioProcessor,
                              public FxRackHost,
                              public orv::PresetHost,
                              private juce::AudioProcessorListener,
-                             public orv::MpeTarget
+                             public orv::MpeTarget,
+                             public juce::VST3ClientExtensions
 {
 public:
     using SharedPresets = ::SharedPresets;
@@ -59,6 +61,10 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+
+    // The host's component handler, from JUCE's VST3 client: a load on the host's thread tells
+    // the host its values through it (see HostValueReports).
+    void setIComponentHandler (Steinberg::FUnknown* handler) override { hostReports.setComponentHandler (handler); }
 
     //==============================================================================
     // MIDI, on the audio thread.
@@ -217,6 +223,7 @@ private:
     void rememberLoadedValues() noexcept;
     void audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) override {}
 
+    void renderBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&);
     void readHostPosition (int numSamples);
     void applyModulatorSettings();
     float realValue (int index) const;
@@ -250,6 +257,7 @@ private:
     ProgramList programs;
     std::atomic<bool> modified { false }, loading { false };
     std::array<std::atomic<float>, kNumParameters> loadedValues {};
+    HostValueReports hostReports;
 
     // Held for a whole preset load or state restore, so that neither runs into another: a load
     // that finds it taken is refused, a restore waits for it.

@@ -1,5 +1,4 @@
-#include "support/HostedPlugin.h"
-#include "support/ProcessorHarness.h"
+#include "support/HostView.h"
 
 #include <gtest/gtest.h>
 
@@ -14,19 +13,6 @@ namespace
 float storedValue (const juce::ValueTree& state, const juce::String& id)
 {
     return (float) state.getChildWithProperty ("id", id)["value"];
-}
-
-// Blocks of 256 samples; none means one call without samples.
-void processBlocks (juce::AudioPluginInstance& plugin, int blocks)
-{
-    juce::AudioBuffer<float> buffer (2, blocks > 0 ? 256 : 0);
-    juce::MidiBuffer midi;
-
-    for (int b = 0; b < juce::jmax (1, blocks); ++b)
-    {
-        buffer.clear();
-        plugin.processBlock (buffer, midi);
-    }
 }
 } // namespace
 
@@ -57,12 +43,11 @@ TEST (HostLevel, EveryProgramStaysUnmodifiedAfterTheHostsEcho)
     plugin.releaseResources();
 }
 
-// With no editor open the plug-in's copy of JUCE runs its own message thread, so the load's
-// reports wait for the next process call; JUCE's host then applies them to the plug-in's
-// controller, which passes them on to the processor. A host that sets values right after a
-// program change therefore hands the load's values over first, with a process call without
-// samples (as tools/orvane_host does); with the editor open the reports go out at once (see
-// the click-through test).
+// With no editor open the plug-in's copy of JUCE runs its own message thread, so JUCE's client
+// also keeps the load's values for the next process call, which hands them to the plug-in's
+// controller through the host. A host may hand them over first with a process call without
+// samples, as tools/orvane_host does, before it sets values of its own (ValueSetBeforeTheNextBlock
+// below sets them without).
 TEST (HostLevel, AValueSetAfterAProgramChangeAndAFlushStays)
 {
     HostedPlugin hosted (48000.0, 256);
@@ -91,5 +76,113 @@ TEST (HostLevel, AValueSetAfterAProgramChangeAndAFlushStays)
     EXPECT_NEAR (storedValue (state, "VocRel"), 80.0f, 0.5f);
     EXPECT_NEAR (storedValue (state, "OutputGain"), 0.7f, 1e-3f);
     EXPECT_TRUE ((bool) state["presetDirty"]);
+    plugin.releaseResources();
+}
+
+namespace
+{
+// What the host does just before it sets values of its own.
+enum class HostStep { programChange, stateRestore };
+
+class ValueSetBeforeTheNextBlock : public testing::TestWithParam<HostStep> {};
+
+std::string hostStepName (const testing::TestParamInfo<HostStep>& step)
+{
+    return step.param == HostStep::programChange ? "AfterAProgramChange" : "AfterAStateRestore";
+}
+} // namespace
+
+// Values the host sets after a program change or a state restore made on its thread (no editor
+// open), before the next block: that block hands the host the plug-in's pending reports, and
+// they must carry the values now set, not those of the load or the restore.
+TEST_P (ValueSetBeforeTheNextBlock, StaysThroughTheBlock)
+{
+    HostedPlugin hosted (48000.0, 256);
+    ASSERT_NE (hosted.instance, nullptr) << hosted.error;
+    auto& plugin = *hosted.instance;
+    plugin.prepareToPlay (48000.0, 256);
+    OrvaneAudioProcessor reference;
+    const int choir = programNamed (plugin, "Factory / Pads/Choir");
+    ASSERT_GT (choir, 0);
+    plugin.setCurrentProgram (choir);
+
+    if (GetParam() == HostStep::stateRestore)
+    {
+        juce::MemoryBlock saved;
+        plugin.getStateInformation (saved);
+        plugin.setCurrentProgram (0);
+        waitForHostView (plugin, reference);
+        processBlocks (plugin, 1);
+        plugin.setStateInformation (saved.getData(), (int) saved.getSize());
+    }
+    else
+    {
+        // Whether the host shows the loaded values is the program change test's business; this
+        // only lets the plug-in's reports of the load reach the host before the values below.
+        waitForHostView (plugin, reference);
+    }
+
+    // A float, a gain, a switch and a choice, each far from its value now.
+    const auto before = pluginValues (plugin, reference);
+    std::vector<std::pair<int, float>> wanted;
+
+    for (auto* name : { "Vocoder Release", "Output Gain", "Vocoder Freeze", "Filter Pass" })
+    {
+        const int index = parameterIndexNamed (plugin, name);
+        ASSERT_GE (index, 0) << name;
+        ASSERT_LT (index, kNumParameters) << name;
+        const float value = before[(size_t) index] < 0.5f ? 0.9f : 0.1f;
+        plugin.getParameters()[index]->setValueNotifyingHost (value);
+
+        auto* own = reference.getParameterCache().getParameter (index);
+        wanted.push_back ({ index, own->convertTo0to1 (own->convertFrom0to1 (value)) }); // as the plug-in snaps it
+    }
+
+    processBlocks (plugin, 3);
+    const auto after = pluginValues (plugin, reference);
+
+    for (const auto& [index, value] : wanted)
+        EXPECT_NEAR (after[(size_t) index], value, 1.0e-4f) << plugin.getParameters()[index]->getName (64);
+
+    EXPECT_TRUE ((bool) hostedPluginState (plugin)["presetDirty"]);
+    plugin.releaseResources();
+}
+
+INSTANTIATE_TEST_SUITE_P (HostLevel, ValueSetBeforeTheNextBlock,
+                          testing::Values (HostStep::programChange, HostStep::stateRestore), hostStepName);
+
+// A state restored right after a program change, with no block between them: the next block
+// must not bring the program back.
+TEST (HostLevel, AStateRestoredRightAfterAProgramChangeStaysThroughTheNextBlock)
+{
+    HostedPlugin hosted (48000.0, 256);
+    ASSERT_NE (hosted.instance, nullptr) << hosted.error;
+    auto& plugin = *hosted.instance;
+    plugin.prepareToPlay (48000.0, 256);
+    OrvaneAudioProcessor reference;
+    const int choir = programNamed (plugin, "Factory / Pads/Choir");
+    const int talkbox = programNamed (plugin, "Factory / Leads/Talkbox");
+    ASSERT_GT (choir, 0);
+    ASSERT_GT (talkbox, 0);
+
+    plugin.setCurrentProgram (choir);
+    juce::MemoryBlock saved;
+    plugin.getStateInformation (saved);
+    const auto choirValues = pluginValues (plugin, reference);
+
+    plugin.setCurrentProgram (talkbox);
+    plugin.setStateInformation (saved.getData(), (int) saved.getSize());
+    processBlocks (plugin, 2);
+    EXPECT_EQ (waitForHostView (plugin, reference), "");
+
+    const auto state = hostedPluginState (plugin);
+    EXPECT_EQ (state["presetName"].toString(), "Pads/Choir");
+    EXPECT_FALSE ((bool) state["presetDirty"]);
+    EXPECT_EQ (plugin.getCurrentProgram(), choir);
+    const auto now = pluginValues (plugin, reference);
+
+    for (int i = 0; i < kNumParameters; ++i)
+        EXPECT_NEAR (now[(size_t) i], choirValues[(size_t) i], 1.0e-4f) << plugin.getParameters()[i]->getName (64);
+
     plugin.releaseResources();
 }

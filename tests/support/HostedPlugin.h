@@ -50,6 +50,20 @@ inline juce::ValueTree hostedPluginState (juce::AudioPluginInstance& instance)
     return stateInsideHostBlob (block);
 }
 
+// Blocks of 256 silent samples through the instance; none means one call without samples (as a
+// host makes to hand parameter changes over).
+inline void processBlocks (juce::AudioPluginInstance& plugin, int blocks)
+{
+    juce::AudioBuffer<float> buffer (2, blocks > 0 ? 256 : 0);
+    juce::MidiBuffer midi;
+
+    for (int b = 0; b < juce::jmax (1, blocks); ++b)
+    {
+        buffer.clear();
+        plugin.processBlock (buffer, midi);
+    }
+}
+
 // The instance's parameter with that name, or none.
 inline juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& instance, const juce::String& name)
 {

@@ -128,10 +128,10 @@ juce::String HostSession::applySetting (const ParameterSetting& setting)
 
 void HostSession::flushParameters()
 {
-    // The plug-in reports the values a load changed as output parameter changes of its next
-    // process call, and the host hands them back to the plug-in's controller. Left for the
-    // first audio block, they would overwrite values the host sets in the meantime; a call
-    // without samples (as VST3 hosts make to flush parameters) settles them now.
+    // The plug-in also reports the values a load changed as output parameter changes of its
+    // next process call, and the host hands them back to the plug-in's controller; a call
+    // without samples (as VST3 hosts make to flush parameters) settles them before the host
+    // sets values of its own.
     juce::AudioBuffer<float> none (juce::jmax (2, instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels()), 0);
     juce::MidiBuffer noMidi;
     instance->processBlock (none, noMidi);

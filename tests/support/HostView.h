@@ -1,0 +1,68 @@
+#pragma once
+
+#include "support/DesktopInput.h"
+#include "support/HostedPlugin.h"
+#include "support/ProcessorHarness.h"
+
+#include <vector>
+
+// What a host shows of the hosted plug-in's parameters against what the plug-in really holds.
+// `reference` is a processor of our own, for its parameters' ranges.
+
+// Every parameter's normalised value as the plug-in's state holds it (NaN when missing).
+inline std::vector<float> pluginValues (juce::AudioPluginInstance& plugin, OrvaneAudioProcessor& reference)
+{
+    const auto state = hostedPluginState (plugin);
+    std::vector<float> values;
+
+    for (int i = 0; i < kNumParameters; ++i)
+    {
+        const auto stored = state.getChildWithProperty ("id", juce::String (parameterTable()[(size_t) i].id));
+        values.push_back (stored.isValid() ? reference.getParameterCache().getParameter (i)->convertTo0to1 ((float) stored["value"])
+                                           : std::numeric_limits<float>::quiet_NaN());
+    }
+
+    return values;
+}
+
+// The parameters whose value the host shows differs from the plug-in's, as "name: host / plug-in";
+// empty when the host's view is right. The host's values are read first, as reading the
+// plug-in's state through the host hands the host's pending values over.
+inline juce::String hostViewMismatches (juce::AudioPluginInstance& plugin, OrvaneAudioProcessor& reference)
+{
+    std::vector<float> shown;
+
+    for (int i = 0; i < kNumParameters; ++i)
+        shown.push_back (plugin.getParameters()[i]->getValue());
+
+    const auto held = pluginValues (plugin, reference);
+    juce::StringArray wrong;
+
+    for (int i = 0; i < kNumParameters; ++i)
+        if (! (std::abs (shown[(size_t) i] - held[(size_t) i]) <= 1.0e-4f))
+            wrong.add (plugin.getParameters()[i]->getName (64) + ": " + juce::String (shown[(size_t) i]) + " / "
+                       + juce::String (held[(size_t) i]));
+
+    return wrong.joinIntoString (", ");
+}
+
+// Runs the message loop, as a host's message thread does, until the host shows every value the
+// plug-in holds; the mismatches left when the time is up (a minute), else empty.
+inline juce::String waitForHostView (juce::AudioPluginInstance& plugin, OrvaneAudioProcessor& reference)
+{
+    juce::String wrong;
+    desktop::dispatchUntil ([&] { return (wrong = hostViewMismatches (plugin, reference)).isEmpty(); }, 60000);
+    return wrong;
+}
+
+// The index in the host's list of the parameter with that name, or -1.
+inline int parameterIndexNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    const auto& all = plugin.getParameters();
+
+    for (int i = 0; i < all.size(); ++i)
+        if (all[i]->getName (100) == name)
+            return i;
+
+    return -1;
+}
