@@ -50,7 +50,7 @@ TEST (MainEditorDesktop, RunsOnItsOwnTimersOpensEachWindowOnceAndClosesWithMenuA
         host.setUsingNativeTitleBar (true);
         host.setContentNonOwned (editor.get(), true);
         host.setTopLeftPosition (40, 40);
-        host.setVisible (true);
+        ASSERT_TRUE (desktop::showAtItsSize (host)) << "the window manager did not show the host at its size";
         ASSERT_TRUE (dispatchUntil ([&] { return editor->isShowing() && editor->getPeer() != nullptr; }));
 
         // The editor's timer ticks by itself.

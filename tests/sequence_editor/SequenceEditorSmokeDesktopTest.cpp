@@ -45,9 +45,8 @@ TEST (SequenceEditorSmokeDesktop, EditOpensTheWindowAndTheDraggedTrimIsWhatPlays
         host.setUsingNativeTitleBar (true);
         host.setContentNonOwned (editor.get(), true);
         host.setTopLeftPosition (20, 20);
-        host.setVisible (true);
+        ASSERT_TRUE (desktop::showAtItsSize (host)) << "the window manager did not show the host at its size";
         ASSERT_TRUE (pumpUntil ([&] { return editor->isShowing() && editor->getPeer() != nullptr; }));
-        ASSERT_FALSE (desktop::waitForWindow ("Orvane host").isEmpty()) << "the window manager did not show the host";
 
         // "Edit" opens the sequence window, in front.
         juce::Component* edit = nullptr;

@@ -193,6 +193,26 @@ bool clickUntil (juce::Component& window, Target&& target, Condition&& condition
     }, condition, limitMs);
 }
 
+// Shows a window of this process at the size it has been given, and waits until the window
+// manager shows it so, the same twice in a row a moment apart. On a loaded machine the manager
+// can take a new window in before it has read that size and give it the smallest it allows
+// (128 x 128 for a JUCE document window): the size is then asked for again.
+inline bool showAtItsSize (juce::Component& window, int limitMs = waiting::patientMs)
+{
+    const int width = window.getWidth(), height = window.getHeight();
+    juce::Rectangle<int> shown, previous;
+    window.setVisible (true);
+
+    return retryUntil ([&] { window.setSize (width, height); }, [&]
+    {
+        previous = shown;
+        settle (150);
+        shown = findWindow (window.getName());
+        return ! shown.isEmpty() && shown == previous && shown.getWidth() == width && shown.getHeight() == height
+            && window.getWidth() == width && window.getHeight() == height;
+    }, limitMs);
+}
+
 // Waits for a window with this title to be mapped, placed and sized: the same area twice in
 // a row, a moment apart.
 inline juce::Rectangle<int> waitForWindow (const juce::String& title, int limitMs = waiting::patientMs)
