@@ -8,6 +8,7 @@
 #include "data/ResourceRoots.h"
 #include "processor/OrvaneAudioProcessor.h"
 #include "support/FakeUiServices.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -174,12 +175,9 @@ struct BrowserFixture : ::testing::Test
     static void pump (int ms = 20) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
     template <typename Condition>
-    static bool pumpUntil (Condition condition, int limitMs = 3000)
+    static bool pumpUntil (Condition&& condition, int limitMs = waiting::patientMs)
     {
-        for (int waited = 0; ! condition() && waited < limitMs; waited += 10)
-            pump (10);
-
-        return condition();
+        return waiting::pumpUntil (condition, limitMs);
     }
 
     TempFolder temp;

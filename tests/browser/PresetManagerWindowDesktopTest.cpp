@@ -17,13 +17,15 @@ struct PresetManagerWindowDesktop : BrowserFixture
         window.setVisible (true);
         window.toFront (true);
         ASSERT_TRUE (pumpUntil ([&] { return window.isShowing() && window.getPeer() != nullptr; }));
-        pump (200); // let the window manager map it
+
+        // The window manager has taken the window in: it has told the frame it puts around it.
+        ASSERT_TRUE (pumpUntil ([&] { return window.getPeer() != nullptr && window.getPeer()->getFrameSizeIfPresent(); }));
     }
 };
 
 juce::Component* modalComponent()
 {
-    BrowserFixture::pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }, 1000);
+    BrowserFixture::pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; });
     return juce::Component::getCurrentlyModalComponent();
 }
 } // namespace

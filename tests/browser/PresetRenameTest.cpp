@@ -52,12 +52,18 @@ TEST_F (BrowserFixture, SlowSecondClickRenamesOnlyInsideItsWindow)
 
         EXPECT_EQ (browser->getPendingRenameItem() != nullptr, c.renames) << c.what;
         EXPECT_EQ (browser->getRenameEditor(), nullptr) << c.what; // not before the delay
-        pump (PresetManagerComponent::renameDelayMs + 100);
-        EXPECT_EQ (browser->getRenameEditor() != nullptr, c.renames) << c.what;
 
+        // The delay's timer opens the field by itself; unarmed, the same time passes with
+        // nothing opening.
         if (c.renames)
         {
+            EXPECT_TRUE (pumpUntil ([&] { return browser->getRenameEditor() != nullptr; })) << c.what;
             EXPECT_EQ (browser->getRenameTarget(), row) << c.what;
+        }
+        else
+        {
+            pump (PresetManagerComponent::renameDelayMs + 100);
+            EXPECT_EQ (browser->getRenameEditor(), nullptr) << c.what;
         }
     }
 }

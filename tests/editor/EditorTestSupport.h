@@ -7,6 +7,7 @@
 #include "editor/SkinImages.h"
 #include "support/StubAudioProcessor.h"
 #include "support/UniqueTempFolder.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -267,10 +268,7 @@ inline RepaintCounter& countRepaints (juce::Component& component)
 
 // Runs the message loop until the condition holds (or a generous limit passes).
 template <typename Condition>
-bool dispatchUntil (Condition condition, int limitMs = 5000)
+bool dispatchUntil (Condition&& condition, int limitMs = waiting::patientMs)
 {
-    for (int waited = 0; ! condition() && waited < limitMs; waited += 10)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-
-    return condition();
+    return waiting::pumpUntil (condition, limitMs);
 }

@@ -11,28 +11,15 @@
 
 namespace
 {
-using desktop::clickAt;
-using desktop::runTool;
-
-// A click can be lost while the window manager is still busy with a window (on a loaded
-// machine): brings the host to the front and clicks again, up to three times, until the
-// condition holds.
+// A click on a point of the editor, tried again while the window manager is still busy with a
+// window (on a loaded machine) until the condition holds.
 template <typename Condition>
-bool clickUntil (juce::DocumentWindow& host, juce::Point<int> screen, Condition condition)
+bool clickUntil (juce::DocumentWindow& host, juce::Component& target, juce::Point<int> offset, Condition condition)
 {
-    for (int attempt = 0; attempt < 3 && ! condition(); ++attempt)
-    {
-        host.toFront (true);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
-
-        if (! clickAt (screen))
-            return false;
-
-        dispatchUntil (condition, 3000);
-    }
-
-    return condition();
+    return desktop::clickUntil (host, [&] { return target.getScreenPosition() + offset; }, condition);
 }
+
+juce::Point<int> centreOf (juce::Component& c) { return c.getLocalBounds().getCentre(); }
 
 int windowsTitled (const juce::String& title)
 {
@@ -48,7 +35,7 @@ int windowsTitled (const juce::String& title)
 
 TEST (MainEditorDesktop, RunsOnItsOwnTimersOpensEachWindowOnceAndClosesWithMenuAndWindowsOpen)
 {
-    ASSERT_TRUE (runTool ({ "xdotool", "get_desktop" }))
+    ASSERT_TRUE (desktop::windowManagerReady())
         << "no window manager on the display: run the tests through scripts/with-display.sh";
 
     desktop::keepXlibMapped();
@@ -63,12 +50,11 @@ TEST (MainEditorDesktop, RunsOnItsOwnTimersOpensEachWindowOnceAndClosesWithMenuA
         host.setUsingNativeTitleBar (true);
         host.setContentNonOwned (editor.get(), true);
         host.setTopLeftPosition (40, 40);
-        host.setVisible (true);
+        ASSERT_TRUE (desktop::showAtItsSize (host)) << "the window manager did not show the host at its size";
         ASSERT_TRUE (dispatchUntil ([&] { return editor->isShowing() && editor->getPeer() != nullptr; }));
 
-        // A few hundred milliseconds of the message loop: the editor's timer has ticked.
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
-        EXPECT_NE (editor->getDimState(), -1);
+        // The editor's timer ticks by itself.
+        EXPECT_TRUE (dispatchUntil ([&] { return editor->getDimState() != -1; }));
         EXPECT_EQ (editor->getAnalyzerSelect()->getText(), "Modern/Bark 24");
         const auto desktopBefore = juce::Desktop::getInstance().getNumComponents();
 
@@ -79,7 +65,7 @@ TEST (MainEditorDesktop, RunsOnItsOwnTimersOpensEachWindowOnceAndClosesWithMenuA
             if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == "Edit")
                 edit = button;
 
-        ASSERT_TRUE (clickUntil (host, edit->getScreenBounds().getCentre(),
+        ASSERT_TRUE (clickUntil (host, *edit, centreOf (*edit),
                                  [&] { return editor->getSequenceWindow() != nullptr && editor->getSequenceWindow()->isShowing(); }));
         auto* sequenceWindow = editor->getSequenceWindow();
         EXPECT_EQ (sequenceWindow->getName(), "Orvane Sequences");
@@ -90,21 +76,21 @@ TEST (MainEditorDesktop, RunsOnItsOwnTimersOpensEachWindowOnceAndClosesWithMenuA
 
         // The window manager moves the focus away from the hidden window first: JUCE asks X
         // which window has the focus, and X errors are fatal outside a standalone app.
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
-        ASSERT_TRUE (clickUntil (host, edit->getScreenBounds().getCentre(), [&] { return sequenceWindow->isShowing(); }));
+        EXPECT_TRUE (dispatchUntil ([&] { return ! desktop::hasFocus (*sequenceWindow); }));
+        ASSERT_TRUE (clickUntil (host, *edit, centreOf (*edit), [&] { return sequenceWindow->isShowing(); }));
         EXPECT_EQ (editor->getSequenceWindow(), sequenceWindow);
         EXPECT_EQ (windowsTitled ("Orvane Sequences"), 1);
 
         // The preset browser from the "P" button (the last 24 pixels of its selector).
         auto* presetSelect = editor->getPresetSelect();
-        ASSERT_TRUE (clickUntil (host, presetSelect->getScreenBounds().getTopRight() + juce::Point<int> (-12, 12),
+        ASSERT_TRUE (clickUntil (host, *presetSelect, { presetSelect->getWidth() - 12, 12 },
                                  [&] { return editor->getPresetWindow() != nullptr && editor->getPresetWindow()->isShowing(); }));
         EXPECT_EQ (windowsTitled ("Preset Manager"), 1);
         EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), desktopBefore + 2);
 
         // The analyzer menu, shown by JUCE at its selector.
         auto* analyzerSelect = editor->getAnalyzerSelect();
-        ASSERT_TRUE (clickUntil (host, analyzerSelect->getScreenPosition() + juce::Point<int> (40, 12),
+        ASSERT_TRUE (clickUntil (host, *analyzerSelect, { 40, 12 },
                                  [&] { return juce::Desktop::getInstance().getNumComponents() == desktopBefore + 3; }))
             << "no menu appeared";
 

@@ -1,5 +1,6 @@
 #include "RackTestSupport.h"
 
+#include "support/DesktopInput.h"
 #include "support/FakeUiServices.h"
 
 namespace
@@ -619,19 +620,18 @@ TEST (RackBayDesktop, TheRealAddMenuGoesWithTheStripThatOpenedIt)
         f.editor.setVisible (true);
         f.editor.toFront (true);
         ASSERT_TRUE (dispatchUntil ([&] { return f.editor.isShowing() && f.editor.getPeer() != nullptr; }));
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
 
         // On a loaded machine the window manager can hand the focus over late, and the menu
-        // then closes by itself at once: wait for the focus, and press again if that happened.
+        // then closes by itself at once: wait for the focus, and press again if that happened
+        // (the moment after the menu shows is only a chance for it to close).
         auto menuShown = [&] { return juce::Desktop::getInstance().getNumComponents() > windowsBefore + 1; };
 
-        for (int attempt = 0; attempt < 3 && ! menuShown(); ++attempt)
+        for (waiting::Deadline deadline; ! menuShown() && ! deadline.passed();)
         {
-            f.editor.toFront (true);
-            dispatchUntil ([&] { return f.editor.getPeer() != nullptr && f.editor.getPeer()->isFocused(); });
+            desktop::bringToFront (f.editor, deadline.remainingMs());
             f.press (f.rack().getAddButtonBounds().getCentre());
             EXPECT_TRUE (f.rack().isMenuOpen());
-            dispatchUntil (menuShown);
+            dispatchUntil (menuShown, deadline.remainingMs());
             juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
         }
 

@@ -1,4 +1,5 @@
 #include "support/FakeUiServices.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +7,7 @@ namespace
 {
 juce::AlertWindow* openAlertWindow()
 {
-    for (int i = 0; i < 50 && juce::Component::getCurrentlyModalComponent() == nullptr; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-
+    waiting::pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; });
     return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
 }
 

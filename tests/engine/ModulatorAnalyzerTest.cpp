@@ -2,6 +2,7 @@
 #include "engine/ModulatorAnalyzer.h"
 #include "support/BarkAnalyzer.h"
 #include "support/SignalMeasure.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -644,6 +645,8 @@ TEST (ModulatorAnalyzer, SequenceSourceIsReadConcurrentlyWithTheAudioThread)
 {
     // The editor's timer asks whether the sequence is the source while the audio thread sets
     // the source every block and the message thread binds sequences under the callback lock.
+    // However the two threads are scheduled, both keep going until each has done its share
+    // and the reader has seen the sequence both as the source and not.
     ModulatorAnalyzer a;
     a.prepare (48000.0, 256);
     Sequence s;
@@ -655,24 +658,25 @@ TEST (ModulatorAnalyzer, SequenceSourceIsReadConcurrentlyWithTheAudioThread)
     s.trimEnd = s.loopEnd = 4;
 
     std::mutex callbackLock;
-    std::atomic<bool> done { false };
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
     std::vector<float> block (256, 0.0f);
 
     std::thread audio ([&]
                        {
-                           for (int i = 0; i < 2000; ++i)
+                           for (int i = 0; ! stop.load(); ++i)
                            {
                                const std::lock_guard<std::mutex> lock (callbackLock);
                                a.setSource (i % 3 == 0 ? 0 : 1);
                                a.processBlock (block.data(), nullptr, 256);
+                               ++blocks;
                            }
-
-                           done = true;
                        });
 
     bool seenActive = false, seenInactive = false;
+    const waiting::Deadline deadline;
 
-    for (int i = 0; ! done.load(); ++i)
+    for (int i = 0; ! (i >= 2000 && blocks.load() >= 2000 && seenActive && seenInactive) && ! deadline.passed(); ++i)
     {
         if (i % 50 == 0)
         {
@@ -683,6 +687,7 @@ TEST (ModulatorAnalyzer, SequenceSourceIsReadConcurrentlyWithTheAudioThread)
         (a.isSequenceSourceActive() ? seenActive : seenInactive) = true;
     }
 
+    stop = true;
     audio.join();
 
     {
@@ -694,8 +699,8 @@ TEST (ModulatorAnalyzer, SequenceSourceIsReadConcurrentlyWithTheAudioThread)
     EXPECT_TRUE (a.isSequenceSourceActive());
     a.setSource (0);
     EXPECT_FALSE (a.isSequenceSourceActive());
+    EXPECT_TRUE (seenActive);
     EXPECT_TRUE (seenInactive);
-    juce::ignoreUnused (seenActive); // either may be missed on a busy machine; the point is the race check
 }
 
 // A window of zeros needs no transform. Fed the same sound with its pauses either exact

@@ -123,10 +123,13 @@ struct HostedWindow : HostedEditorWindow
     juce::AudioPluginInstance& instance() const { return *plugin.instance; }
 
     // Brings the editor's window to the front after another window took it.
-    void raise()
+    void raise() { bringToFront (window); }
+
+    // Clicks a point of the editor until the condition holds (see clickUntil).
+    template <typename Condition>
+    bool clickUntil (juce::Point<int> p, Condition&& condition)
     {
-        window.toFront (true);
-        settle (200);
+        return desktop::clickUntil (window, [this, p] { return screen (p); }, condition);
     }
 
     juce::String savedChain() const { return hostedPluginState (instance())["fxChain"].toString(); }
@@ -234,8 +237,8 @@ TEST (ClickThroughDesktop, ADraggedKnobReachesTheHostAsOneGesture)
 
     const auto knob = knobCentre ("VocShift");
     ASSERT_NE (knob, juce::Point<int>());
-    ASSERT_TRUE (host.drag (knob, knob + juce::Point<int> (0, -60)));
-
+    // Input lost while the window manager is busy is sent again; one that arrived is not.
+    EXPECT_TRUE (retryUntil ([&] { host.drag (knob, knob + juce::Point<int> (0, -60)); }, [&] { return gestures.begins.load() > 0; }));
     EXPECT_TRUE (dispatchUntil ([&] { return gestures.ends.load() > 0; }));
     EXPECT_GT (shift->getValue(), before + 0.05f);
     EXPECT_EQ (gestures.begins.load(), 1);
@@ -249,21 +252,21 @@ TEST (ClickThroughDesktop, TheAnalyzerMenuChangesTheHeaderAndTheBars)
     HostedWindow host;
     ASSERT_TRUE (host.isOpen()) << host.plugin.error;
     NoiseOnTheInput audio (host.instance());
-    settle (500);
 
     ASSERT_EQ (hostedPluginState (host.instance())["analyzer"].toString(), "Modern/Bark 24");
     const auto display = customSlotArea ("band_display");
     const auto selector = customSlotArea ("analyzer_select");
     const int barRow = display.getBottom() - 5; // the bars' foot, where even a silent band's peak line lies
-    const auto before = host.grab();
-    EXPECT_TRUE (showsBars (before, display, barRow, 24));
+    juce::Image before;
+    EXPECT_TRUE (dispatchUntil ([&] { return showsBars (before = host.grab(), display, barRow, 24); }));
 
-    // The menu opens at the selector; its first group's first analyzer is taken by keyboard.
-    ASSERT_TRUE (host.click ({ selector.getX() + 40, selector.getCentreY() }));
-    settle (400);
+    // The menu opens at the selector; its first group's first analyzer is taken by keyboard,
+    // each key once the menu it goes to is up.
+    ASSERT_TRUE (host.clickUntil ({ selector.getX() + 40, selector.getCentreY() }, [] { return countWindows ("menu") > 0; }))
+        << "no menu appeared";
     ASSERT_TRUE (pressKey ("Down"));
     ASSERT_TRUE (pressKey ("Right"));
-    settle (200);
+    ASSERT_TRUE (dispatchUntil ([] { return countWindows ("menu") > 1; })) << "no submenu appeared";
     ASSERT_TRUE (pressKey ("Return"));
 
     juce::String chosen;
@@ -271,9 +274,14 @@ TEST (ClickThroughDesktop, TheAnalyzerMenuChangesTheHeaderAndTheBars)
     const int bands = chosen.fromLastOccurrenceOf (" ", false, false).getIntValue();
     ASSERT_GT (bands, 0) << chosen;
     ASSERT_NE (bands, 24) << chosen;
-    settle (400);
 
-    const auto after = host.grab();
+    // The editor shows it at its next ticks.
+    juce::Image after;
+    EXPECT_TRUE (dispatchUntil ([&]
+    {
+        after = host.grab();
+        return showsBars (after, display, barRow, bands) && differingPixels (before, after, selector) > 50;
+    })) << chosen;
     EXPECT_TRUE (showsBars (after, display, barRow, bands)) << chosen;
     EXPECT_FALSE (showsBars (after, display, barRow, 24)) << chosen;
     EXPECT_GT (differingPixels (before, after, selector), 50) << "the header still shows the old analyzer";
@@ -288,22 +296,26 @@ TEST (ClickThroughDesktop, TheRackStripAddsMovesAndRemovesInTheHostsState)
 
     // "+" opens the menu of absent modules under the button; its first item is "Waveshaper".
     const juce::Rectangle<int> add (874, stripTop + 80, 40, 30);
-    ASSERT_TRUE (host.click (add.getCentre()));
-    settle (400);
+    const auto menuShown = [] { return countWindows ("menu") > 0; };
+    ASSERT_TRUE (host.clickUntil (add.getCentre(), menuShown)) << "no menu appeared";
     // The menu reaches past the editor's bottom edge: the shot takes the screen around it.
     const auto aroundMenu = host.editor->getScreenBounds().withTrimmedTop (stripTop - 40).withHeight (460);
-    ASSERT_TRUE (writePng (grabScreen (aroundMenu.withWidth (aroundMenu.getWidth() + 120)), screenshotFolder().getChildFile ("rack-add-menu.png")));
-    ASSERT_TRUE (host.click ({ add.getX() + 30, add.getBottom() + 12 }));
+    ASSERT_TRUE (writePng (waitForStillScreen (aroundMenu.withWidth (aroundMenu.getWidth() + 120)),
+                           screenshotFolder().getChildFile ("rack-add-menu.png")));
+    // Clicked again only while the menu is still up: a click that got through has closed it.
+    ASSERT_TRUE (retryUntil ([&] { clickAt (host.screen ({ add.getX() + 30, add.getBottom() + 12 })); }, [&] { return ! menuShown(); }));
     EXPECT_TRUE (dispatchUntil ([&] { return host.savedChain() == "Chorus,Echo,Reverb,Compressor,Limiter,Waveshaper"; }))
         << host.savedChain();
-    settle (300);
 
-    // The echo's header dragged past the reverb; mid-drag the others ease aside.
+    // Once the strip has come to rest, the echo's header dragged past the reverb; mid-drag the
+    // others ease aside.
+    const auto strip = host.editor->getScreenBounds().withTrimmedTop (stripTop);
+    ASSERT_TRUE (waitForStillScreen (strip).isValid());
     ASSERT_TRUE (host.drag ({ 200, stripTop + 14 }, { 470, stripTop + 14 },
                             [&] { writePng (host.grab(), screenshotFolder().getChildFile ("rack-mid-slide.png")); }));
     EXPECT_TRUE (dispatchUntil ([&] { return host.savedChain() == "Chorus,Reverb,Echo,Compressor,Limiter,Waveshaper"; }))
         << host.savedChain();
-    settle (300);
+    ASSERT_TRUE (waitForStillScreen (strip).isValid());
 
     // The reverb's cross (now the second panel, at 140, 110 wide) removes it.
     ASSERT_TRUE (host.click ({ 140 + 110 - 8, stripTop + 17 }));
@@ -325,7 +337,8 @@ TEST (ClickThroughDesktop, APresetFoundInTheBrowserBecomesTheHostsProgram)
     ASSERT_NE (instance.getCurrentProgram(), choir);
 
     // "P", the last 24 pixels of the preset selector, opens the "Preset Manager".
-    ASSERT_TRUE (host.click ({ presetSelect.getRight() - 12, presetSelect.getCentreY() }));
+    ASSERT_TRUE (host.clickUntil ({ presetSelect.getRight() - 12, presetSelect.getCentreY() },
+                                  [] { return ! findWindow ("Preset Manager").isEmpty(); }));
     const auto browserArea = waitForWindow ("Preset Manager");
     ASSERT_FALSE (browserArea.isEmpty()) << "the click did not open the preset browser";
 
@@ -337,27 +350,33 @@ TEST (ClickThroughDesktop, APresetFoundInTheBrowserBecomesTheHostsProgram)
     twin.setSize (browserArea.getWidth(), browserArea.getHeight());
     twin.rebuildTree();
 
-    ASSERT_TRUE (clickAt (browserArea.getPosition() + twin.getSearchBox().getBounds().getCentre()));
-    settle (200);
-    ASSERT_TRUE (typeText ("choir"));
+    // The search typed into its box; the tree (not the box, whose caret blinks) shows when the
+    // browser has taken it.
+    const auto treeArea = twin.getTree().getBounds() + browserArea.getPosition();
+    const auto wholeTree = waitForStillScreen (treeArea);
+    ASSERT_TRUE (wholeTree.isValid());
+    ASSERT_TRUE (retryUntil ([&]
+    {
+        clickAt (browserArea.getPosition() + twin.getSearchBox().getBounds().getCentre());
+        pressKey ("ctrl+a");
+        typeText ("choir");
+    }, [&] { return ! sameImage (grabScreen (treeArea), wholeTree); }));
     twin.getSearchBox().setText ("choir", true);
-    settle (600);
+    ASSERT_TRUE (waitForStillScreen (treeArea).isValid());
 
     auto* row = findPreset (twin.getTree().getRootItem(), "Pads/Choir");
     ASSERT_NE (row, nullptr);
     const auto rowPoint = twin.getTree().getPosition() + row->getItemPosition (true).getPosition() + juce::Point<int> (40, 10);
     ASSERT_TRUE (writePng (grabScreen (browserArea), screenshotFolder().getChildFile ("preset-browser.png")));
-    ASSERT_TRUE (clickAt (browserArea.getPosition() + rowPoint, 2));
-
-    EXPECT_TRUE (dispatchUntil ([&] { return instance.getCurrentProgram() == choir; })) << "the double-click did not load the preset";
+    EXPECT_TRUE (retryUntil ([&] { clickAt (browserArea.getPosition() + rowPoint, 2); }, [&] { return instance.getCurrentProgram() == choir; }))
+        << "the double-click did not load the preset";
     EXPECT_EQ (hostedPluginState (instance)["presetName"].toString(), "Pads/Choir");
     processNothing (instance);
     EXPECT_FALSE ((bool) hostedPluginState (instance)["presetDirty"]);
 
-    // The editor's header names it within its timer's period.
+    // The editor's header names it at its timer's next tick.
     host.raise();
-    settle (300);
-    EXPECT_GT (differingPixels (headerBefore, host.grab(), presetSelect.withTrimmedRight (80)), 50);
+    EXPECT_TRUE (dispatchUntil ([&] { return differingPixels (headerBefore, host.grab(), presetSelect.withTrimmedRight (80)) > 50; }));
 
     // With the editor open the load's reports reach the host at once: a value the host sets
     // right away is the one that stays after the next process call.
@@ -391,7 +410,7 @@ TEST (ClickThroughDesktop, AnImportedWavTrimmedAndSavedAsAClipLandsInTheUserBank
     ASSERT_TRUE (host.isOpen()) << host.plugin.error;
 
     // "Edit" opens the "Orvane Sequences" window.
-    ASSERT_TRUE (host.click (customSlotCentre ("sequence_open")));
+    ASSERT_TRUE (host.clickUntil (customSlotCentre ("sequence_open"), [] { return ! findWindow ("Orvane Sequences").isEmpty(); }));
     const auto area = waitForWindow ("Orvane Sequences");
     ASSERT_FALSE (area.isEmpty()) << "the click did not open the sequence editor";
 
@@ -409,11 +428,12 @@ TEST (ClickThroughDesktop, AnImportedWavTrimmedAndSavedAsAClipLandsInTheUserBank
     // What the plot shows before the import, to see when the import has landed.
     auto& view = twin.getView();
     const auto viewArea = view.getBounds() + area.getPosition();
-    const auto emptyPlot = grabScreen (viewArea);
+    const auto emptyPlot = waitForStillScreen (viewArea);
     ASSERT_TRUE (emptyPlot.isValid());
 
     // "Import..." asks for a file: its path typed into the chooser's file name box.
-    ASSERT_TRUE (clickAt (centreOf ("Import...")));
+    const auto chooserShown = [] { return ! findWindow ("Import audio as a sequence").isEmpty(); };
+    ASSERT_TRUE (retryUntil ([&] { clickAt (centreOf ("Import...")); }, chooserShown));
     const auto chooser = waitForWindow ("Import audio as a sequence");
     ASSERT_FALSE (chooser.isEmpty()) << "no file chooser";
     {
@@ -433,48 +453,39 @@ TEST (ClickThroughDesktop, AnImportedWavTrimmedAndSavedAsAClipLandsInTheUserBank
 
         // The path chooses the file; a second Return opens it. On a loaded machine a key can
         // be lost, so the path is typed afresh until the chooser closes.
-        auto chooserGone = [] { return findWindow ("Import audio as a sequence").isEmpty(); };
+        auto chooserGone = [&] { return ! chooserShown(); };
 
-        for (int attempt = 0; attempt < 3 && ! chooserGone(); ++attempt)
+        ASSERT_TRUE (retryUntil ([&]
         {
-            ASSERT_TRUE (clickAt (fileNameBox));
-            ASSERT_TRUE (pressKey ("ctrl+a"));
-            ASSERT_TRUE (typeText (wav.getFullPathName()));
-            ASSERT_TRUE (pressKey ("Return"));
+            clickAt (fileNameBox);
+            pressKey ("ctrl+a");
+            typeText (wav.getFullPathName());
+            pressKey ("Return");
             settle (300);
 
             if (! chooserGone())
-            {
-                ASSERT_TRUE (pressKey ("Return"));
-            }
-
-            dispatchUntil (chooserGone, 4000);
-        }
-
-        ASSERT_TRUE (chooserGone());
+                pressKey ("Return");
+        }, chooserGone));
     }
 
     // The import runs on a worker; the plot changes once its result is shown.
-    EXPECT_TRUE (dispatchUntil ([&] { return ! sameImage (grabScreen (viewArea), emptyPlot); }, 20000));
-    settle (300);
+    EXPECT_TRUE (dispatchUntil ([&] { return ! sameImage (grabScreen (viewArea), emptyPlot); }));
+    const auto imported = waitForStillScreen (viewArea);
+    ASSERT_TRUE (imported.isValid());
 
-    // The trim start handle, dragged a quarter of the way in.
+    // The trim start handle, dragged a quarter of the way in (again if the drag was lost: the
+    // plot shows the trim).
     const auto geo = view.geometry();
     const int rulerY = geo.rulerTop() + geo.stripHeight() / 2;
     const auto viewOrigin = area.getPosition() + view.getBounds().getPosition();
-    ASSERT_TRUE (dragFromTo (viewOrigin + juce::Point<int> (2, rulerY), viewOrigin + juce::Point<int> (view.getWidth() / 4, rulerY)));
-    settle (300);
+    ASSERT_TRUE (retryUntil ([&] { dragFromTo (viewOrigin + juce::Point<int> (2, rulerY), viewOrigin + juce::Point<int> (view.getWidth() / 4, rulerY)); },
+                             [&] { return ! sameImage (grabScreen (viewArea), imported); }));
+    ASSERT_TRUE (waitForStillScreen (viewArea).isValid());
     ASSERT_TRUE (writePng (grabScreen (area), screenshotFolder().getChildFile ("sequence-editor.png")));
 
     // "Save Clip As..." prompts for a name.
-    juce::Rectangle<int> prompt;
-
-    for (int attempt = 0; attempt < 3 && prompt.isEmpty(); ++attempt)
-    {
-        ASSERT_TRUE (clickAt (centreOf ("Save Clip As...")));
-        prompt = waitForWindow ("Save clip", 5000);
-    }
-
+    ASSERT_TRUE (retryUntil ([&] { clickAt (centreOf ("Save Clip As...")); }, [] { return ! findWindow ("Save clip").isEmpty(); }));
+    const auto prompt = waitForWindow ("Save clip");
     ASSERT_FALSE (prompt.isEmpty());
     {
         // The prompt, laid out here as the plug-in lays it out, says where its name field is.
@@ -512,11 +523,11 @@ TEST (ClickThroughDesktop, AnImportedWavTrimmedAndSavedAsAClipLandsInTheUserBank
 
     // The host closes the editor and releases the plug-in while a chooser is still open: the
     // chooser goes with the editor, before the plug-in's GUI shuts down.
-    ASSERT_TRUE (clickAt (centreOf ("Import...")));
+    ASSERT_TRUE (retryUntil ([&] { clickAt (centreOf ("Import...")); }, chooserShown));
     ASSERT_FALSE (waitForWindow ("Import audio as a sequence").isEmpty());
     host.closeEditor();
     host.plugin.instance.reset();
-    EXPECT_TRUE (dispatchUntil ([] { return findWindow ("Import audio as a sequence").isEmpty(); }, 3000));
+    EXPECT_TRUE (dispatchUntil ([&] { return ! chooserShown(); }));
 
     temp.deleteRecursively();
 }
@@ -535,9 +546,13 @@ TEST (ClickThroughDesktop, ScreenshotsOfTheEditorAndEveryEffectPanel)
 
     const juce::StringArray all { "Chorus", "Echo", "Reverb", "Waveshaper", "Compressor", "DjFilter",
                                   "EQ", "Vowel", "Exciter", "Bass", "Limiter" };
+    const auto defaultChain = host.grab();
     ASSERT_TRUE (restoreChain (host.instance(), all.joinIntoString (",")));
-    settle (500);
-    const auto unpanned = host.grab();
+
+    // The strip shows the whole chain from its fourth panel on (the first three stay).
+    const juce::Rectangle<int> fromFourthPanel (370, stripTop, 1022 - 370, 190);
+    juce::Image unpanned;
+    EXPECT_TRUE (dispatchUntil ([&] { return differingPixels (defaultChain, unpanned = host.grab(), fromFourthPanel) > 20000; }));
     ASSERT_TRUE (writePng (unpanned, folder.getChildFile ("rack-all-modules.png")));
 
     // Wheel notches over the strip pan it; the panel above stays.
@@ -546,10 +561,9 @@ TEST (ClickThroughDesktop, ScreenshotsOfTheEditorAndEveryEffectPanel)
     for (int notch = 0; notch < 30; ++notch)
         ASSERT_TRUE (runTool ({ "xdotool", "click", "5" }));
 
-    settle (600);
-    const auto panned = host.grab();
+    juce::Image panned;
+    EXPECT_TRUE (dispatchUntil ([&] { return differingPixels (unpanned, panned = host.grab(), { 0, stripTop, 1022, 190 }) > 50000; }));
     ASSERT_TRUE (writePng (panned, folder.getChildFile ("rack-all-modules-panned.png")));
-    EXPECT_GT (differingPixels (unpanned, panned, { 0, stripTop, 1022, 190 }), 50000);
     EXPECT_LT (differingPixels (unpanned, panned, { 560, 50, 460, 380 }), 100); // the carrier and filter panels stay
 
     // Each module alone, its panel first in the strip, with the "+" after it.

@@ -50,18 +50,9 @@ TEST (HostedRackDesktop, AHeadersEnableToggleTakesTheClickNotTheStrip)
     ASSERT_NE (chorusOn, nullptr);
     const auto wasOn = chorusOn->getValue();
     // A click can be lost while the window manager is still busy with the new window (on a
-    // loaded machine): again, up to three times, until the toggle has moved.
-    const auto toggled = [&] { return chorusOn->getValue() != wasOn; };
-
-    for (int attempt = 0; attempt < 3 && ! toggled(); ++attempt)
-    {
-        window.window.toFront (true);
-        settle (200);
-        ASSERT_TRUE (window.click ({ 50, 451 }));
-        dispatchUntil (toggled, 3000);
-    }
-
-    EXPECT_TRUE (toggled());
+    // loaded machine): again until the toggle has moved.
+    EXPECT_TRUE (clickUntil (window.window, [&] { return window.screen ({ 50, 451 }); },
+                             [&] { return chorusOn->getValue() != wasOn; }));
     EXPECT_EQ (savedChain (instance), "Chorus,Echo,Reverb,Compressor,Limiter");
 }
 
@@ -88,7 +79,9 @@ TEST (HostedRackDesktop, TheEqualiserAndEchoDisplaysReachTheHostWithGestures)
 
     const juce::Point<int> curve (40 + 10, 473);
     const juce::Point<int> handle (curve.x + 30 + (int) std::round (std::log10 (1000.0 / 20.0) / 3.0 * 225.0), curve.y + 5 + 61);
-    ASSERT_TRUE (window.drag (handle, handle + juce::Point<int> (25, -30)));
+    // Input lost while the window manager is busy is sent again; one that arrived is not.
+    EXPECT_TRUE (retryUntil ([&] { window.drag (handle, handle + juce::Point<int> (25, -30)); },
+                             [&] { return gain.begins.load() > 0; }));
     EXPECT_TRUE (dispatchUntil ([&] { return gain.ends.load() > 0; }));
     EXPECT_GT (bellGain->getValue(), gainBefore);
     EXPECT_EQ (gain.begins.load(), 1);
@@ -102,7 +95,8 @@ TEST (HostedRackDesktop, TheEqualiserAndEchoDisplaysReachTheHostWithGestures)
     ASSERT_NE (filterOn, nullptr);
     HostGestures filter (*filterOn);
     const auto wasOn = filterOn->getValue();
-    ASSERT_TRUE (window.click ({ 330 + 10 + 200 - 6, 536 + 5 }));
+    EXPECT_TRUE (clickUntil (window.window, [&] { return window.screen ({ 330 + 10 + 200 - 6, 536 + 5 }); },
+                             [&] { return filter.begins.load() > 0; }));
     EXPECT_TRUE (dispatchUntil ([&] { return filter.ends.load() > 0; }));
     EXPECT_NE (filterOn->getValue(), wasOn);
     EXPECT_EQ (filter.begins.load(), 1);

@@ -1,6 +1,7 @@
 #include "data/PresetTestHelpers.h"
 #include "data/ResourceRoots.h"
 #include "support/ProcessorHarness.h"
+#include "support/Waiting.h"
 
 #include <thread>
 
@@ -531,7 +532,12 @@ TEST (PresetHost, ConcurrentBlocksNeverHearANewModuleBeforeItsValues)
         }
     });
 
-    for (int round = 0; round < 10; ++round)
+    // Ten rounds at least, and on until blocks have run among them, however the threads are
+    // scheduled (the second block after the rounds began started after they did).
+    const int blocksBefore = blocks.load();
+    const waiting::Deadline deadline;
+
+    for (int round = 0; round < 10 || (blocks.load() < blocksBefore + 2 && ! deadline.passed()); ++round)
     {
         ASSERT_TRUE (p.loadPreset (bank, echoOff));
         ASSERT_TRUE (p.loadPreset (bank, reverb));

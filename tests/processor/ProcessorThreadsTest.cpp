@@ -3,6 +3,7 @@
 #include "editor/EqCurveWidget.h"
 #include "editor/FxDisplayBinder.h"
 #include "support/ProcessorHarness.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,11 @@ TEST (ProcessorThreads, ConcurrentRestoresProgramChangesLoadsAndRescans)
     ASSERT_TRUE (p.loadSequence (p.getSequenceLibrary().getInfos().front().name));
     p.getStateInformation (second);
 
+    // Each thread does its share however they are scheduled: the host goes on past its rounds
+    // until the message thread has had as many steps.
     std::atomic<bool> done { false };
+    std::atomic<int> step { 0 };
+    const waiting::Deadline deadline;
 
     std::thread audio ([&]
     {
@@ -65,7 +70,7 @@ TEST (ProcessorThreads, ConcurrentRestoresProgramChangesLoadsAndRescans)
     {
         juce::Random random (31);
 
-        for (int round = 0; round < 12; ++round)
+        for (int round = 0; round < 12 || (step.load() < 12 && ! deadline.passed()); ++round)
         {
             const auto& state = round % 2 == 0 ? first : second;
             p.setStateInformation (state.getData(), (int) state.getSize());
@@ -79,7 +84,6 @@ TEST (ProcessorThreads, ConcurrentRestoresProgramChangesLoadsAndRescans)
     });
 
     // The message thread, as the editor's selectors and timer use the processor.
-    int step = 0;
     const Sequence userSequence = [&]
     {
         Sequence s;
@@ -125,7 +129,7 @@ TEST (ProcessorThreads, ConcurrentRestoresProgramChangesLoadsAndRescans)
     host.join();
     audio.join();
 
-    EXPECT_GT (step, 6);
+    EXPECT_GE (step.load(), 12);
     EXPECT_FALSE (p.isLoading());
     const auto voice = p.getVoiceLibrary().findVoice (p.getCurrentVoiceName());
     ASSERT_GE (voice, 0);

@@ -2,6 +2,7 @@
 #include "data/ResourceRoots.h"
 #include "data/SequenceLibrary.h"
 #include "support/ProcessorHarness.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -690,8 +691,8 @@ TEST (SequenceOperations, StepsBuiltFromSnapshotsAreSavedNotPlayed)
 TEST (SequenceOperations, SnapshotsAreSavedUnderTheTimeAndNotPlayed)
 {
     // Two snapshots in one second get "<time>" and "<time> 2"; retry, with fresh folders,
-    // should the second tick over between them.
-    for (int attempt = 0; attempt < 5; ++attempt)
+    // should the second tick over between them (as it may often on a slow machine).
+    for (const waiting::Deadline deadline; ! deadline.passed();)
     {
         SequenceRig rig (true);
         auto& p = *rig;

@@ -12,9 +12,9 @@ using namespace seqtest;
 
 namespace
 {
-using desktop::clickAt;
+using desktop::clickUntil;
 using desktop::dragFromTo;
-using desktop::runTool;
+using desktop::retryUntil;
 
 juce::Point<int> screenCentreOf (juce::Component& c) { return c.getScreenBounds().getCentre(); }
 } // namespace
@@ -22,7 +22,7 @@ juce::Point<int> screenCentreOf (juce::Component& c) { return c.getScreenBounds(
 TEST (SequenceEditorSmokeDesktop, EditOpensTheWindowAndTheDraggedTrimIsWhatPlays)
 {
     // The window manager may take a moment to answer on a loaded machine.
-    ASSERT_TRUE (pumpUntil ([] { return runTool ({ "xdotool", "get_desktop" }); }, 3000))
+    ASSERT_TRUE (desktop::windowManagerReady())
         << "no window manager on the display: run the tests through scripts/with-display.sh";
 
     desktop::keepXlibMapped();
@@ -45,9 +45,8 @@ TEST (SequenceEditorSmokeDesktop, EditOpensTheWindowAndTheDraggedTrimIsWhatPlays
         host.setUsingNativeTitleBar (true);
         host.setContentNonOwned (editor.get(), true);
         host.setTopLeftPosition (20, 20);
-        host.setVisible (true);
+        ASSERT_TRUE (desktop::showAtItsSize (host)) << "the window manager did not show the host at its size";
         ASSERT_TRUE (pumpUntil ([&] { return editor->isShowing() && editor->getPeer() != nullptr; }));
-        pump (400); // mapped and placed by the window manager
 
         // "Edit" opens the sequence window, in front.
         juce::Component* edit = nullptr;
@@ -60,20 +59,12 @@ TEST (SequenceEditorSmokeDesktop, EditOpensTheWindowAndTheDraggedTrimIsWhatPlays
         auto windowShows = [&] { return editor->getSequenceWindow() != nullptr && editor->getSequenceWindow()->isShowing(); };
 
         // A click can be lost while the window manager is still busy with the new window:
-        // try again a few times.
-        for (int attempt = 0; attempt < 3 && ! windowShows(); ++attempt)
-        {
-            host.toFront (true);
-            pump (200);
-            ASSERT_TRUE (clickAt (screenCentreOf (*edit)));
-            pumpUntil (windowShows, 3000);
-        }
-
-        ASSERT_TRUE (windowShows());
+        // it is tried again until the window shows.
+        ASSERT_TRUE (clickUntil (host, [&] { return screenCentreOf (*edit); }, windowShows));
         auto* window = dynamic_cast<SequenceEditorWindow*> (editor->getSequenceWindow());
         ASSERT_NE (window, nullptr);
         auto& sequences = window->getEditor();
-        pump (300);
+        ASSERT_FALSE (desktop::waitForWindow ("Orvane Sequences").isEmpty()) << "the window manager did not show the window";
 
         // A click on a row edits that sequence.
         const juce::String name ("Vowels/A E I O U Round");
@@ -81,8 +72,8 @@ TEST (SequenceEditorSmokeDesktop, EditOpensTheWindowAndTheDraggedTrimIsWhatPlays
         ASSERT_GE (row, 0);
         auto& list = sequences.getListBox();
         const auto rowArea = list.getRowPosition (row, true);
-        ASSERT_TRUE (clickAt (list.localPointToGlobal (rowArea.getCentre())));
-        ASSERT_TRUE (pumpUntil ([&] { return sequences.getSelectedName() == name; }));
+        ASSERT_TRUE (clickUntil (*window, [&] { return list.localPointToGlobal (rowArea.getCentre()); },
+                                 [&] { return sequences.getSelectedName() == name; }));
         const int frames = sequences.getEditedSequence().frames;
         ASSERT_EQ (sequences.getEditedSequence().trimStart, 0);
 
@@ -92,8 +83,8 @@ TEST (SequenceEditorSmokeDesktop, EditOpensTheWindowAndTheDraggedTrimIsWhatPlays
         const int rulerY = geo.rulerTop() + geo.stripHeight() / 2;
         const juce::Point<int> handle (2, rulerY);
         const juce::Point<int> quarter ((int) std::lround (geo.frameToX (frames / 4.0)), rulerY);
-        ASSERT_TRUE (dragFromTo (view.localPointToGlobal (handle), view.localPointToGlobal (quarter)));
-        ASSERT_TRUE (pumpUntil ([&] { return sequences.getEditedSequence().trimStart > 0; }));
+        ASSERT_TRUE (retryUntil ([&] { dragFromTo (view.localPointToGlobal (handle), view.localPointToGlobal (quarter)); },
+                                 [&] { return sequences.getEditedSequence().trimStart > 0; }));
         const int trimStart = sequences.getEditedSequence().trimStart;
         EXPECT_NEAR (trimStart, frames / 4, frames / 40 + 1);
         EXPECT_TRUE (sequences.isEditDirty());
@@ -101,8 +92,7 @@ TEST (SequenceEditorSmokeDesktop, EditOpensTheWindowAndTheDraggedTrimIsWhatPlays
         // "Play": the processor plays the trimmed copy, inside its trim.
         auto* play = sequences.findChildWithID ("Play");
         ASSERT_NE (play, nullptr);
-        ASSERT_TRUE (clickAt (screenCentreOf (*play)));
-        ASSERT_TRUE (pumpUntil ([&] { return processor.isSequenceEdited(); }));
+        ASSERT_TRUE (clickUntil (*window, [&] { return screenCentreOf (*play); }, [&] { return processor.isSequenceEdited(); }));
         EXPECT_EQ (processor.getCurrentSequence().trimStart, trimStart);
 
         EXPECT_EQ (sequences.getStatusText(), ""); // no hint to switch the source: it is the sequence

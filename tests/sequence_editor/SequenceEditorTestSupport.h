@@ -9,6 +9,7 @@
 #include "support/FakeUiServices.h"
 #include "support/ProcessorHarness.h"
 #include "support/UniqueTempFolder.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -48,13 +49,11 @@ inline void pump (int ms = 5)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
 
+// Runs the message loop until the condition holds (or a generous limit passes).
 template <typename Condition>
-bool pumpUntil (Condition condition, int limitMs = 10000)
+bool pumpUntil (Condition&& condition, int limitMs = waiting::patientMs)
 {
-    for (int waited = 0; ! condition() && waited < limitMs; waited += 10)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-
-    return condition();
+    return waiting::pumpUntil (condition, limitMs);
 }
 
 // Clicks a button the way the mouse does (through its posted click), if it is enabled.

@@ -234,7 +234,7 @@ TEST (SequenceImport, DeletingTheEditorMidImportConcurrentlyEndsTheWorkerQuietly
 
     // The worker sees the flag at its next frame and ends without posting; the last
     // processor's wait for workers returns.
-    EXPECT_TRUE (orv::BackgroundWorkers::waitForAll (orv::BackgroundWorkers::unloadWaitMs));
+    EXPECT_TRUE (orv::BackgroundWorkers::waitForAll (waiting::patientMs));
     EXPECT_LT (job->progress.load(), 1.0f) << "the analysis ended before the editor went: use a longer file";
     EXPECT_EQ (job.use_count(), 1);
     pump (50); // a result posted by mistake would reach a deleted editor here

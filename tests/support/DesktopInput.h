@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Waiting.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <dlfcn.h>
@@ -22,7 +24,7 @@ inline bool runTool (const juce::StringArray& command, juce::String* output = nu
     if (output != nullptr)
         *output = text;
 
-    return process.waitForProcessToFinish (10000) && process.getExitCode() == 0;
+    return process.waitForProcessToFinish (waiting::patientMs) && process.getExitCode() == 0;
 }
 
 // JUCE unloads libX11 when it shuts down, and Xlib's process-wide records (its quark and
@@ -37,14 +39,13 @@ inline void keepXlibMapped()
 
 // Runs the message loop until the condition holds or the time is up; the condition's last word.
 template <typename Condition>
-bool dispatchUntil (Condition condition, int limitMs = 10000)
+bool dispatchUntil (Condition&& condition, int limitMs = waiting::patientMs)
 {
-    for (int waited = 0; ! condition() && waited < limitMs; waited += 10)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-
-    return condition();
+    return waiting::pumpUntil (condition, limitMs);
 }
 
+// The message loop for a moment between two steps of input, as a person's hand pauses; never
+// a wait for something a test needs.
 inline void settle (int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
@@ -53,15 +54,45 @@ inline void settle (int ms)
 // A window manager that has set up its desktops (it may still be starting on a loaded machine).
 inline bool windowManagerReady()
 {
-    for (int attempt = 0; attempt < 50; ++attempt)
-    {
-        if (runTool ({ "xdotool", "get_desktop" }))
-            return true;
+    return waiting::pumpUntil ([] { return runTool ({ "xdotool", "get_desktop" }); });
+}
 
-        juce::Thread::sleep (100);
+// Whether a window of this process has the keyboard focus, as the X server says. It is asked
+// from another process: JUCE's own check walks up from the focused window, which the server
+// may have just destroyed, and an X error ends this process.
+inline bool hasFocus (juce::Component& window)
+{
+    auto* peer = window.getPeer();
+    juce::String focused;
+
+    return peer != nullptr && runTool ({ "xdotool", "getwindowfocus" }, &focused)
+        && focused.trim().getLargeIntValue() == (juce::int64) (juce::pointer_sized_int) peer->getNativeHandle();
+}
+
+// Brings a window of this process to the front and waits until the window manager has given
+// it the focus; false when it has not within the limit.
+inline bool bringToFront (juce::Component& window, int limitMs = waiting::patientMs)
+{
+    window.toFront (true);
+    return waiting::pumpUntil ([&window] { return hasFocus (window); }, limitMs);
+}
+
+// Repeats a piece of input until the condition holds: the window manager can lose input while
+// it is busy (a window not yet placed, another still in front). Each try waits for the
+// condition twice as long as the one before, from three seconds, so that a slow answer is not
+// taken for a lost one; all within the limit.
+template <typename Input, typename Condition>
+bool retryUntil (Input&& input, Condition&& condition, int limitMs = waiting::patientMs)
+{
+    const waiting::Deadline deadline (limitMs);
+
+    for (int patienceMs = 3000; ! condition() && ! deadline.passed(); patienceMs *= 2)
+    {
+        input();
+        waiting::pumpUntil (condition, juce::jmin (patienceMs, deadline.remainingMs()));
     }
 
-    return false;
+    return condition();
 }
 
 // "mousemove --sync" waits for the pointer to move, so it starts from beside the target.
@@ -139,13 +170,56 @@ inline juce::Rectangle<int> findWindow (const juce::String& title)
     return { field ("Absolute upper-left X:"), field ("Absolute upper-left Y:"), field ("Width:"), field ("Height:") };
 }
 
+// How many mapped windows have this title (a pop-up menu of JUCE's is a window titled "menu").
+inline int countWindows (const juce::String& title)
+{
+    juce::String ids;
+
+    if (! runTool ({ "xdotool", "search", "--onlyvisible", "--name", "^" + title + "$" }, &ids) || ids.trim().isEmpty())
+        return 0;
+
+    return juce::StringArray::fromLines (ids.trim()).size();
+}
+
+// Clicks until the condition holds, each try bringing `window` (a window of this process) to
+// the front first and aiming at `target()` afresh, as the window manager may have moved it.
+template <typename Target, typename Condition>
+bool clickUntil (juce::Component& window, Target&& target, Condition&& condition, int limitMs = waiting::patientMs)
+{
+    return retryUntil ([&]
+    {
+        bringToFront (window, 5000);
+        clickAt (target());
+    }, condition, limitMs);
+}
+
+// Shows a window of this process at the size it has been given, and waits until the window
+// manager shows it so, the same twice in a row a moment apart. On a loaded machine the manager
+// can take a new window in before it has read that size and give it the smallest it allows
+// (128 x 128 for a JUCE document window): the size is then asked for again.
+inline bool showAtItsSize (juce::Component& window, int limitMs = waiting::patientMs)
+{
+    const int width = window.getWidth(), height = window.getHeight();
+    juce::Rectangle<int> shown, previous;
+    window.setVisible (true);
+
+    return retryUntil ([&] { window.setSize (width, height); }, [&]
+    {
+        previous = shown;
+        settle (150);
+        shown = findWindow (window.getName());
+        return ! shown.isEmpty() && shown == previous && shown.getWidth() == width && shown.getHeight() == height
+            && window.getWidth() == width && window.getHeight() == height;
+    }, limitMs);
+}
+
 // Waits for a window with this title to be mapped, placed and sized: the same area twice in
 // a row, a moment apart.
-inline juce::Rectangle<int> waitForWindow (const juce::String& title, int limitMs = 10000)
+inline juce::Rectangle<int> waitForWindow (const juce::String& title, int limitMs = waiting::patientMs)
 {
     juce::Rectangle<int> area, previous;
 
-    dispatchUntil ([&]
+    waiting::pumpUntil ([&]
     {
         previous = area;
         area = findWindow (title);
@@ -181,6 +255,23 @@ inline bool sameImage (const juce::Image& a, const juce::Image& b)
                 return false;
 
     return true;
+}
+
+// What an area of the screen shows once it has stopped changing: the same pixels in two grabs
+// a moment apart (an invalid image if it never stops within the limit).
+inline juce::Image waitForStillScreen (juce::Rectangle<int> area, int limitMs = waiting::patientMs)
+{
+    juce::Image shown, previous;
+
+    const bool still = waiting::pumpUntil ([&]
+    {
+        previous = shown;
+        settle (100);
+        shown = grabScreen (area);
+        return sameImage (previous, shown);
+    }, limitMs);
+
+    return still ? shown : juce::Image();
 }
 
 inline bool writePng (const juce::Image& image, const juce::File& file)

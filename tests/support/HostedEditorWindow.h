@@ -32,12 +32,12 @@ struct HostedEditorWindow
 
         // JUCE's host shows a 128 x 128 placeholder until the plug-in's view is attached and
         // has given its size, which on a loaded machine can come a while after the window.
-        dispatchUntil ([&] { return editor->getWidth() != 128 || editor->getHeight() != 128; }, 10000);
+        dispatchUntil ([&] { return editor->getWidth() != 128 || editor->getHeight() != 128; });
 
-        // The window manager has mapped, placed and sized it before anything aims at it.
+        // The window manager has mapped, placed and sized it, and given it the focus, before
+        // anything aims at it.
         waitForWindow ("Orvane");
-        window.toFront (true);
-        settle (300);
+        bringToFront (window);
     }
 
     void close()

@@ -1,4 +1,5 @@
 #include "AudioThreadWatch.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -43,9 +44,7 @@ TEST (AudioThreadWatch, SeesAllocationsAndContendedLocksInsideTheCallbackOnly)
     // so a slow machine cannot let the lock free before the callback asks for it.
     std::thread releaser ([&]
     {
-        for (int i = 0; i < 10000 && AudioThreadWatch::counts().contendedLocks == 0; ++i)
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-
+        waiting::waitUntil ([] { return AudioThreadWatch::counts().contendedLocks > 0; });
         release = true;
     });
     {

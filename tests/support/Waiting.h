@@ -1,0 +1,64 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <chrono>
+#include <thread>
+
+// How a test waits for something it needs (a window shown, a timer ticked, a file written, a
+// thread at work): it polls for that condition and goes on the moment it holds, giving up only
+// after one long deadline. A machine many times slower than a developer's still gets there,
+// and the deadline costs time only when something is slow or broken.
+namespace waiting
+{
+// A minute.
+constexpr int patientMs = 60000;
+
+// The moment a wait gives up.
+class Deadline
+{
+public:
+    explicit Deadline (int limitMs = patientMs) : end (juce::Time::getMillisecondCounterHiRes() + limitMs) {}
+
+    bool passed() const { return juce::Time::getMillisecondCounterHiRes() >= end; }
+    int remainingMs() const { return juce::jmax (0, (int) (end - juce::Time::getMillisecondCounterHiRes())); }
+
+private:
+    double end;
+};
+
+// Runs the message loop (this must be the message thread) until the condition holds or the
+// limit passes; the condition has the last word.
+template <typename Condition>
+bool pumpUntil (Condition&& condition, int limitMs = patientMs)
+{
+    const Deadline deadline (limitMs);
+
+    while (! condition())
+    {
+        if (deadline.passed())
+            return condition();
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
+    return true;
+}
+
+// The same on a thread without a message loop.
+template <typename Condition>
+bool waitUntil (Condition&& condition, int limitMs = patientMs)
+{
+    const Deadline deadline (limitMs);
+
+    while (! condition())
+    {
+        if (deadline.passed())
+            return condition();
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    return true;
+}
+} // namespace waiting
