@@ -3,6 +3,7 @@
 // other as it sets two processes.
 #include "DataTestHelpers.h"
 #include "data/BankFileLock.h"
+#include "support/Waiting.h"
 
 #include <atomic>
 #include <fcntl.h>
@@ -32,21 +33,6 @@ bool someoneWaits (const juce::File& bank)
     return held;
 }
 
-// Polls until `condition` holds, for as long as a slow machine may need; false when it never did.
-bool waitUntil (const std::function<bool()>& condition)
-{
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 60000.0;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > deadline)
-            return false;
-
-        juce::Thread::sleep (1);
-    }
-
-    return true;
-}
 } // namespace
 
 TEST (BankFileLock, AThreadTakesTheLockItHoldsAgainAtNoCostAndKeepsItUntilTheOuterHoldEnds)
@@ -113,13 +99,13 @@ TEST (BankFileLock, ConcurrentWaiterHasTheLockBeforeTheHolderThatLetGoTakesItBac
                             waiterHadIt = true;
                         });
 
-    const bool waiting = waitUntil ([&] { return someoneWaits (bank); });
+    const bool waiterSeen = waiting::waitUntil ([&] { return someoneWaits (bank); });
     holder.reset();
     holder = std::make_unique<BankFileLock> (bank, 60000);
     const bool waiterWentFirst = waiterHadIt;
     waiter.join();
 
-    EXPECT_TRUE (waiting);
+    EXPECT_TRUE (waiterSeen);
     EXPECT_TRUE (holder->isHeld());
     EXPECT_TRUE (waiterHeld);
     EXPECT_TRUE (waiterWentFirst);

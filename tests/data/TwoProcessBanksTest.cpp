@@ -4,6 +4,7 @@
 #include "PresetTestHelpers.h"
 #include "data/SequenceLibrary.h"
 #include "peer/PeerContent.h"
+#include "support/Waiting.h"
 
 namespace
 {
@@ -26,17 +27,7 @@ struct PeerRun
 // slow machine may take to start it; false when it never did.
 bool waitForChange (const juce::File& file, const juce::MemoryBlock& before)
 {
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 60000.0;
-
-    while (fileBytes (file) == before)
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > deadline)
-            return false;
-
-        juce::Thread::sleep (2);
-    }
-
-    return true;
+    return waiting::waitUntil ([&] { return fileBytes (file) != before; });
 }
 
 // What `expected` holds that `actual` does not, and what `actual` holds besides.
