@@ -11,6 +11,7 @@
 #include "data/ResourceRoots.h"
 #include "editor/OrvaneAudioProcessorEditor.h"
 #include "processor/OrvaneAudioProcessor.h"
+#include "support/HostXErrors.h"
 
 #include <benchmark/benchmark.h>
 
@@ -47,6 +48,7 @@ void editorCost (benchmark::State& state)
             return;
         }
 
+        hostXErrors::install();
         editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         editor->setVisible (true);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (500);

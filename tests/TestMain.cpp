@@ -1,3 +1,4 @@
+#include "support/HostXErrors.h"
 #include "support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,7 @@ int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
     keepXLibrariesLoaded();
+    hostXErrors::install();
     ::testing::UnitTest::GetInstance()->listeners().Append (new TemporaryUserData());
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
