@@ -59,7 +59,7 @@ inline bool windowManagerReady()
 
 // Whether a window of this process has the keyboard focus, as the X server says. It is asked
 // from another process: JUCE's own check walks up from the focused window, which the server
-// may have just destroyed, and an X error ends this process.
+// may have just destroyed, and then answers no for a window that has the focus.
 inline bool hasFocus (juce::Component& window)
 {
     auto* peer = window.getPeer();

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "support/DesktopInput.h"
 #include "support/HostedPlugin.h"
 #include "support/ProcessorHarness.h"
+#include "support/Waiting.h"
 
 #include <vector>
 
@@ -51,18 +51,13 @@ inline juce::String hostViewMismatches (juce::AudioPluginInstance& plugin, Orvan
 inline juce::String waitForHostView (juce::AudioPluginInstance& plugin, OrvaneAudioProcessor& reference)
 {
     juce::String wrong;
-    desktop::dispatchUntil ([&] { return (wrong = hostViewMismatches (plugin, reference)).isEmpty(); }, 60000);
+    waiting::pumpUntil ([&] { return (wrong = hostViewMismatches (plugin, reference)).isEmpty(); });
     return wrong;
 }
 
 // The index in the host's list of the parameter with that name, or -1.
 inline int parameterIndexNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
 {
-    const auto& all = plugin.getParameters();
-
-    for (int i = 0; i < all.size(); ++i)
-        if (all[i]->getName (100) == name)
-            return i;
-
-    return -1;
+    auto* parameter = parameterNamed (plugin, name);
+    return parameter != nullptr ? parameter->getParameterIndex() : -1;
 }

@@ -27,10 +27,10 @@ private:
     double end;
 };
 
-// Runs the message loop (this must be the message thread) until the condition holds or the
-// limit passes; the condition has the last word.
-template <typename Condition>
-bool pumpUntil (Condition&& condition, int limitMs = patientMs)
+// Checks the condition, pausing between checks, until it holds or the limit passes; the
+// condition has the last word.
+template <typename Condition, typename Pause>
+bool pollUntil (Condition&& condition, Pause&& pause, int limitMs)
 {
     const Deadline deadline (limitMs);
 
@@ -39,26 +39,23 @@ bool pumpUntil (Condition&& condition, int limitMs = patientMs)
         if (deadline.passed())
             return condition();
 
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        pause();
     }
 
     return true;
+}
+
+// Runs the message loop between checks (this must be the message thread).
+template <typename Condition>
+bool pumpUntil (Condition&& condition, int limitMs = patientMs)
+{
+    return pollUntil (condition, [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (5); }, limitMs);
 }
 
 // The same on a thread without a message loop.
 template <typename Condition>
 bool waitUntil (Condition&& condition, int limitMs = patientMs)
 {
-    const Deadline deadline (limitMs);
-
-    while (! condition())
-    {
-        if (deadline.passed())
-            return condition();
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-
-    return true;
+    return pollUntil (condition, [] { std::this_thread::sleep_for (std::chrono::milliseconds (1)); }, limitMs);
 }
 } // namespace waiting
