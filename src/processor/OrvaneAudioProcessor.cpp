@@ -897,10 +897,18 @@ void OrvaneAudioProcessor::setCurrentSequenceName (const juce::String& name)
     currentSequenceName = name;
 }
 
-void OrvaneAudioProcessor::setSequenceEdited (bool edited)
+juce::uint64 OrvaneAudioProcessor::sequenceReplaced (const juce::String& name, bool edited)
 {
     const std::lock_guard<std::mutex> names (namesLock);
+    currentSequenceName = name;
     sequenceEdited = edited;
+    return ++sequenceChange;
+}
+
+OrvaneAudioProcessor::PlayedSequence OrvaneAudioProcessor::getPlayedSequence() const
+{
+    const std::lock_guard<std::mutex> names (namesLock);
+    return { currentSequenceName, sequenceEdited, sequenceChange };
 }
 
 //==============================================================================

@@ -142,14 +142,35 @@ public:
     // listed or cannot be read.
     bool loadSequence (juce::String name);
 
+    // What plays, read whole on any thread: the current sequence's name, whether it is an
+    // edited copy, and a count that every replacement of the played sequence moves on (a load,
+    // a hand-over, a deletion; not a change of its play settings). Never 0.
+    struct PlayedSequence
+    {
+        juce::String name;
+        bool edited = false;
+        juce::uint64 change = 1;
+    };
+
+    PlayedSequence getPlayedSequence() const;
+
     // Plays an edited copy. Edit after edit of one shape keeps the play position; the first
-    // hand-over after a load, or a change of frames, bins or bin spacing, restarts it. An
-    // invalid sequence is ignored. The current name stays.
-    void setSequence (const Sequence& sequence);
+    // hand-over after a load, or a change of frames, bins or bin spacing, restarts it. The
+    // current name stays. Returns the change count it leaves; an invalid sequence is ignored
+    // and gives 0.
+    juce::uint64 setSequence (const Sequence& sequence);
 
     // Takes only the timing, trim, loop and flags of an edited copy of the played shape, the
     // levels and position staying; anything else goes through setSequence.
     void updateSequencePlaySettings (const Sequence& sequence);
+
+    // An edit decided against what was seen playing (the PlayedSequence change count `seen`):
+    // handed over, whole or only its play settings, only if nothing has replaced the played
+    // sequence since. Decided under the load lock, which a restore or program change holds
+    // from before it replaces the sequence until after, so an edit decided just before such a
+    // load cannot undo it. False, changing nothing, when refused; `played` receives the change
+    // count the hand-over leaves.
+    bool handOverSequence (const Sequence& sequence, bool playSettingsOnly, juce::uint64 seen, juce::uint64& played);
 
     // Binds the player to the current sequence again (from its start), or to none.
     void refreshSequencePlayback();
@@ -187,8 +208,9 @@ public:
     bool isSequenceEdited() const;
 
     // The edited copy the processor plays (a hand-over, or a recording it could not save),
-    // copied under the load lock; an empty sequence while it plays a library sequence or none.
-    Sequence copyEditedSequence() const;
+    // copied under the load lock with its change count; an empty sequence while it plays a
+    // library sequence or none.
+    Sequence copyEditedSequence (juce::uint64* change = nullptr) const;
 
     //==============================================================================
     bool isPresetModified() const noexcept { return modified.load(); }
@@ -235,7 +257,10 @@ private:
     void setCurrentAnalyzerName (const juce::String& name);
     void setCurrentVoiceName (const juce::String& name);
     void setCurrentSequenceName (const juce::String& name);
-    void setSequenceEdited (bool edited);
+
+    // The played sequence was replaced (with the load lock held): its name, whether it is an
+    // edited copy, and the next change count, which is returned.
+    juce::uint64 sequenceReplaced (const juce::String& name, bool edited);
 
     // No voice: the kernel set emptied and the carrier unbound.
     void clearVoice();
@@ -295,10 +320,13 @@ private:
     juce::String currentAnalyzerName, currentVoiceName, currentSequenceName;
     juce::String lastVoiceTechnique { "Precise" };
 
-    // The played sequence (the analyser refers to it while bound), and whether it is a copy
-    // handed over by setSequence rather than loaded from the library.
+    // The played sequence (the analyser refers to it while bound), whether it is a copy
+    // handed over by setSequence rather than loaded from the library, and how many times it
+    // has been replaced (see PlayedSequence). The flag and count are written under the load
+    // lock and the names lock both.
     Sequence currentSequence;
     bool sequenceEdited = false;
+    juce::uint64 sequenceChange = 1;
     bool canKeepPlayPosition (const Sequence& replacement) const noexcept;
 
     VoiceLibrary voiceLibrary;

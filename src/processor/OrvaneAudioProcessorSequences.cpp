@@ -36,11 +36,7 @@ bool OrvaneAudioProcessor::loadSequence (juce::String name)
         analyzer->setSequence (&currentSequence);
     }
 
-    {
-        const std::lock_guard<std::mutex> names (namesLock);
-        currentSequenceName = name;
-        sequenceEdited = false;
-    }
+    sequenceReplaced (name, false);
 
     if (! loading.load())
         modified.exchange (true);
@@ -59,10 +55,10 @@ bool OrvaneAudioProcessor::canKeepPlayPosition (const Sequence& replacement) con
         && replacement.binSpacing == currentSequence.binSpacing;
 }
 
-void OrvaneAudioProcessor::setSequence (const Sequence& sequence)
+juce::uint64 OrvaneAudioProcessor::setSequence (const Sequence& sequence)
 {
     if (! sequence.isValid())
-        return;
+        return 0;
 
     Sequence copy (sequence);
     const juce::ScopedLock loads (loadLock);
@@ -75,8 +71,9 @@ void OrvaneAudioProcessor::setSequence (const Sequence& sequence)
             analyzer->setSequence (&currentSequence);
     }
 
-    setSequenceEdited (true);
-    // `copy` now holds the replaced sequence, freed here outside the lock.
+    // `copy` now holds the replaced sequence, freed outside the lock. The name stays (read under
+    // the load lock, which every writer of it holds).
+    return sequenceReplaced (currentSequenceName, true);
 }
 
 void OrvaneAudioProcessor::updateSequencePlaySettings (const Sequence& sequence)
@@ -100,6 +97,23 @@ void OrvaneAudioProcessor::updateSequencePlaySettings (const Sequence& sequence)
     currentSequence.framePeriod = sequence.framePeriod;
 }
 
+bool OrvaneAudioProcessor::handOverSequence (const Sequence& sequence, bool playSettingsOnly, juce::uint64 seen,
+                                             juce::uint64& played)
+{
+    const juce::ScopedLock loads (loadLock);
+
+    if (sequenceChange != seen || ! sequence.isValid())
+        return false;
+
+    if (playSettingsOnly)
+        updateSequencePlaySettings (sequence);
+    else
+        setSequence (sequence);
+
+    played = sequenceChange;
+    return true;
+}
+
 void OrvaneAudioProcessor::refreshSequencePlayback()
 {
     const juce::ScopedLock loads (loadLock);
@@ -107,11 +121,18 @@ void OrvaneAudioProcessor::refreshSequencePlayback()
     analyzer->setSequence (currentSequence.isValid() ? &currentSequence : nullptr);
 }
 
-Sequence OrvaneAudioProcessor::copyEditedSequence() const
+Sequence OrvaneAudioProcessor::copyEditedSequence (juce::uint64* change) const
 {
     // A load on the host's thread (a restore, a program change) replaces it under this lock.
     const juce::ScopedLock loads (loadLock);
-    return isSequenceEdited() ? currentSequence : Sequence();
+
+    if (! isSequenceEdited())
+        return {};
+
+    if (change != nullptr)
+        *change = sequenceChange;
+
+    return currentSequence;
 }
 
 void OrvaneAudioProcessor::startRecording()
@@ -266,7 +287,7 @@ bool OrvaneAudioProcessor::deleteSequence (juce::String name, juce::String& erro
         std::swap (currentSequence, emptied);
     }
 
-    setCurrentSequenceName ({});
+    sequenceReplaced ({}, false);
     return true; // `emptied` now holds the deleted sequence, freed here outside the lock
 }
 

@@ -110,10 +110,10 @@ SequenceEditorComponent::SequenceEditorComponent (OrvaneAudioProcessor& p) : pro
         isDirty = true;
         updateButtons();
 
-        // Painted levels reach the processor only while it plays this copy, never in place of
-        // a library sequence it plays.
-        if (processorPlaysEdit() && enginePlaysEdit)
-            processor.setSequence (editedSequence);
+        // Painted levels go as every other edit does: while the processor plays this
+        // editor's sequence (its copy, or the same library sequence by name), the whole copy.
+        if (processorPlaysEdit())
+            handOver (false);
     };
     view.onMarkersChanged = [this] { applySequenceToEngine (false); };
 
@@ -378,14 +378,25 @@ void SequenceEditorComponent::setStatus (const juce::String& text)
 //==============================================================================
 bool SequenceEditorComponent::processorPlaysEdit()
 {
-    // A copy handed over plays until the processor loads a library sequence: here, from the
-    // main editor's selector, by a preset, a program change or a state restore. From then on
-    // the copy is no longer played, and only the same library sequence by name is.
-    if (processor.isSequenceEdited())
-        return enginePlaysEdit;
+    // A copy handed over plays until anything else replaces it: a library sequence loaded
+    // here, from the main editor's selector, by a preset, a program change or a state restore.
+    // From then on the copy is no longer played, and only the same library sequence by name
+    // is, while the processor plays no edited copy.
+    const auto played = processor.getPlayedSequence();
+    seenChange = played.change;
+
+    if (enginePlaysEdit && played.change == handedOverAt)
+        return true;
 
     enginePlaysEdit = false;
-    return ! isImported && selectedName == processor.getCurrentSequenceName();
+    return ! played.edited && ! isImported && selectedName == played.name;
+}
+
+void SequenceEditorComponent::handOver (bool playSettingsOnly)
+{
+    // Refused when a load came between what processorPlaysEdit saw and now: the copy then
+    // stays unplayed, as after any load.
+    enginePlaysEdit = processor.handOverSequence (editedSequence, playSettingsOnly, seenChange, handedOverAt);
 }
 
 void SequenceEditorComponent::applySequenceToEngine (bool force)
@@ -394,15 +405,8 @@ void SequenceEditorComponent::applySequenceToEngine (bool force)
     updateButtons();
     updateSequenceStatus();
 
-    if (! processorPlaysEdit())
-        return;
-
-    if (enginePlaysEdit && ! force)
-        processor.updateSequencePlaySettings (editedSequence);
-    else
-        processor.setSequence (editedSequence);
-
-    enginePlaysEdit = true;
+    if (processorPlaysEdit())
+        handOver (enginePlaysEdit && ! force);
 }
 
 void SequenceEditorComponent::timerCallback()
@@ -510,8 +514,8 @@ void SequenceEditorComponent::playSequence()
 
     if (isImported || isDirty || selectedName.isEmpty())
     {
-        processor.setSequence (editedSequence);
-        enginePlaysEdit = true;
+        handedOverAt = processor.setSequence (editedSequence);
+        enginePlaysEdit = handedOverAt != 0;
     }
     else
     {
@@ -572,7 +576,7 @@ void SequenceEditorComponent::showUnsavedTake()
 {
     // The processor plays a take it could not save; show it as an unsaved copy, so that it can
     // still be saved as a clip.
-    auto take = processor.copyEditedSequence();
+    auto take = processor.copyEditedSequence (&handedOverAt);
 
     if (! take.isValid())
         return;

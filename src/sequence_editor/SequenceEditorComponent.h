@@ -55,7 +55,8 @@ public:
 
     // Marks the copy changed and, while the processor plays it (or the same sequence by
     // name), hands it over: only the play settings when `force` is false and the processor
-    // already plays this copy, otherwise the whole sequence.
+    // already plays this copy, otherwise the whole sequence. A load that replaced the played
+    // sequence after the editor looked refuses the hand-over.
     void applySequenceToEngine (bool force);
 
     //==============================================================================
@@ -121,8 +122,11 @@ protected:
 private:
     bool isEditValid() const noexcept { return editedSequence.isValid(); }
     // Whether the processor plays this editor's sequence: the copy it was handed last, or,
-    // while it plays a library sequence, the edited one by name. Drops a stale enginePlaysEdit.
+    // while it plays a library sequence, the edited one by name. Drops a stale enginePlaysEdit
+    // and notes what it saw (seenChange) for the hand-over that follows.
     bool processorPlaysEdit();
+    // Hands the copy over as decided by processorPlaysEdit, whole or only its play settings.
+    void handOver (bool playSettingsOnly);
     bool isUserSequence (const juce::String& name) const;
     juce::String sourceName() const { return isImported ? importedName : selectedName; }
     void stopRecording();
@@ -143,6 +147,9 @@ private:
     Sequence editedSequence;
     bool isDirty = false;
     bool enginePlaysEdit = false;
+    // The processor's change count of the played sequence: after this editor's last hand-over,
+    // and as processorPlaysEdit last saw it.
+    juce::uint64 handedOverAt = 0, seenChange = 0;
     bool recordingShown = false;        // the editor last saw the analyser recording
     std::shared_ptr<ImportJob> importJob;
     bool changingListSelection = false; // the list's selection is being set from code

@@ -366,6 +366,72 @@ TEST (SequenceOperations, LoadsAndHandOversFollowThePlayPositionRule)
     EXPECT_EQ (p.getCurrentSequence(), trimmed);
 }
 
+TEST (SequenceOperations, AHandOverDecidedBeforeAReplacementIsRefused)
+{
+    // An edit is handed over against the change count it saw: whatever replaced the played
+    // sequence since (a load, another hand-over, a deletion) refuses it, and nothing changes.
+    // Play settings of the copy handed over leave the count as it is.
+    struct Case
+    {
+        const char* what;
+        std::function<void (OrvaneAudioProcessor&)> replace;
+    };
+
+    const Case cases[] = {
+        { "a library sequence loaded", [] (OrvaneAudioProcessor& p) { EXPECT_TRUE (p.loadSequence ("Test/B")); } },
+        { "another copy handed over", [] (OrvaneAudioProcessor& p) { EXPECT_NE (p.setSequence (makeSequence (300)), 0u); } },
+        { "the played sequence deleted", [] (OrvaneAudioProcessor& p)
+          {
+              juce::String error;
+              EXPECT_TRUE (p.deleteSequence ("Test/A", error)) << error;
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SequenceRig rig;
+        auto& p = *rig;
+        const auto a = makeSequence (200);
+        rig.addUserSequence ("Test/A", a);
+        rig.addUserSequence ("Test/B", makeSequence (100));
+        ASSERT_TRUE (p.loadSequence ("Test/A"));
+
+        auto copy = a;
+        copy.levels[7] ^= 0x3c;
+        const auto seen = p.getPlayedSequence();
+        EXPECT_FALSE (seen.edited);
+        juce::uint64 played = 0;
+        ASSERT_TRUE (p.handOverSequence (copy, false, seen.change, played));
+        EXPECT_NE (played, seen.change);
+        EXPECT_EQ (p.getPlayedSequence().change, played);
+        EXPECT_TRUE (p.getPlayedSequence().edited);
+
+        copy.trimStart = copy.loopStart = 20;
+        juce::uint64 afterSettings = 0;
+        ASSERT_TRUE (p.handOverSequence (copy, true, played, afterSettings));
+        EXPECT_EQ (afterSettings, played);
+        EXPECT_EQ (p.getCurrentSequence(), copy);
+
+        c.replace (p);
+        const auto now = p.getPlayedSequence();
+        const auto playing = p.getCurrentSequence();
+        EXPECT_NE (now.change, played);
+
+        copy.levels[9] ^= 0x3c;
+        juce::uint64 untouched = 12345;
+
+        for (const bool settingsOnly : { false, true })
+        {
+            EXPECT_FALSE (p.handOverSequence (copy, settingsOnly, played, untouched));
+            EXPECT_EQ (untouched, 12345u);
+            EXPECT_EQ (p.getCurrentSequence(), playing);
+            EXPECT_EQ (p.getPlayedSequence().change, now.change);
+            EXPECT_EQ (p.getPlayedSequence().name, now.name);
+        }
+    }
+}
+
 TEST (SequenceOperations, AnUnreadableSequenceLoadsNothing)
 {
     SequenceRig rig;

@@ -4,7 +4,10 @@
 #include "sequence_editor/SequenceEditorColours.h"
 
 #include <atomic>
+#include <fstream>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace seqtest;
 
@@ -246,6 +249,7 @@ TEST (SequenceEditor, EditsReachTheProcessorOnlyWhileItPlaysThem)
     const Case cases[] = {
         { "not played: nothing is handed over", false, false, nullptr, "trim", false, false },
         { "played by name: the first marker change hands over the copy", true, false, nullptr, "trim", true, true },
+        { "played by name: the first brush dab hands over the copy too", true, false, nullptr, "brush", true, true },
         { "the copy played: a marker change sends only play settings", true, true, nullptr, "trim", true, false },
         { "the copy played: a loop mode too", true, true, nullptr, "Loop", true, false },
         { "the copy played: a brush dab hands over the levels", true, true, nullptr, "brush", true, false },
@@ -731,4 +735,139 @@ TEST (SequenceEditorConcurrent, AnUnsavedTakeIsCopiedWholeWhileTheHostLoadsSeque
     done = true;
     host.join();
     EXPECT_GE (loads.load(), 20);
+}
+
+namespace
+{
+// Whether a thread of this process sleeps in the kernel waiting for a lock (a futex).
+bool waitsForALock (pid_t thread)
+{
+    std::ifstream file ("/proc/self/task/" + std::to_string (thread) + "/syscall");
+    long call = -1;
+    return (file >> call) && call == SYS_futex;
+}
+
+// A host thread that restores a state and is held inside the restore, with the processor's load
+// lock taken and the state's sequence not yet loaded, at its first change of `held`; it goes on
+// once let go.
+struct HostRestoreHeldInside : private juce::AudioProcessorParameter::Listener
+{
+    HostRestoreHeldInside (OrvaneAudioProcessor& p, juce::AudioProcessorParameter& held, const juce::MemoryBlock& state)
+        : parameter (held),
+          thread ([this, &p, state]
+          {
+              host = std::this_thread::get_id();
+              p.setStateInformation (state.getData(), (int) state.getSize());
+          })
+    {
+        parameter.addListener (this);
+        arrived = waiting::waitUntil ([this] { return inside.load(); });
+    }
+
+    ~HostRestoreHeldInside() override
+    {
+        letGo = true;
+        thread.join();
+        parameter.removeListener (this);
+    }
+
+    void parameterValueChanged (int, float) override
+    {
+        if (std::this_thread::get_id() != host.load() || inside.exchange (true))
+            return;
+
+        waiting::waitUntil ([this] { return letGo.load(); });
+    }
+
+    void parameterGestureChanged (int, bool) override {}
+
+    juce::AudioProcessorParameter& parameter;
+    std::atomic<std::thread::id> host {};
+    std::atomic<bool> inside { false }, letGo { false };
+    bool arrived = false;
+    std::thread thread;
+};
+} // namespace
+
+// The editor plays its copy of A. The host restores a state that plays B, on its own thread, and
+// is held inside the restore (load lock taken, B not yet loaded) while the user makes an edit:
+// the edit sees its copy still playing, then has to wait for the load lock. Once the restore
+// is let go it loads B, and the edit, decided before, must not replace it.
+TEST (SequenceEditorConcurrent, AnEditDecidedBeforeAHostLoadLeavesTheLoadedSequencePlaying)
+{
+    const char* edits[] = { "a brush dab", "a trim handle drag", "a loop click" };
+
+    for (const juce::String edit : edits)
+    {
+        SCOPED_TRACE (edit);
+        EditorRig rig;
+        auto& p = *rig.processor;
+        playSequencesFreely (p);
+        auto a = makeSequence (200, 65, 93.75f, 12.5f, 3);
+        a.loopMode = 2;
+        const auto b = makeSequence (200, 65, 93.75f, 12.5f, 5);
+        rig.addUserSequence ("A", a);
+        rig.addUserSequence ("B", b);
+
+        // The host's state: B, at another output gain.
+        auto& gain = *p.getParameterCache().getParameter (ParamIndex::outputGain);
+        ASSERT_TRUE (p.loadSequence ("B"));
+        gain.setValueNotifyingHost (0.25f);
+        juce::MemoryBlock state;
+        p.getStateInformation (state);
+        gain.setValueNotifyingHost (0.75f);
+        ASSERT_TRUE (p.loadSequence ("A"));
+
+        auto& editor = rig.openEditor();
+        editor.selectSequenceByName ("A");
+        dragTrimStart (editor.getView(), 4);
+        ASSERT_TRUE (editor.doesEnginePlayEdit());
+
+        if (edit == "a brush dab")
+        {
+            ASSERT_TRUE (click (rig.button ("Brush")));
+        }
+
+        bool editWaited = false;
+        {
+            HostRestoreHeldInside restore (p, gain, state);
+            ASSERT_TRUE (restore.arrived);
+
+            // The restore goes on only once the edit below waits for the lock it holds.
+            const auto editorThread = (pid_t) syscall (SYS_gettid);
+            std::thread watcher ([&]
+            {
+                // Seen twice in a row: not a passing wait for some other lock.
+                int seen = 0;
+                editWaited = waiting::waitUntil ([&] { return (seen = waitsForALock (editorThread) ? seen + 1 : 0) >= 2; });
+                restore.letGo = true;
+            });
+
+            if (edit == "a brush dab")
+            {
+                auto& view = editor.getView();
+                const auto centre = view.geometry().plotBounds().getCentre().toFloat();
+                view.mouseDown (mouseAt (view, centre, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), centre));
+                view.mouseUp (mouseAt (view, centre, {}, centre));
+            }
+            else if (edit == "a trim handle drag")
+            {
+                dragTrimStart (editor.getView(), 8);
+            }
+            else
+            {
+                EXPECT_TRUE (click (rig.button ("Loop")));
+            }
+
+            watcher.join();
+        }
+
+        EXPECT_TRUE (editWaited) << "the edit never waited for the restore's load lock";
+        EXPECT_EQ (p.getCurrentSequenceName(), "B");
+        EXPECT_FALSE (p.isSequenceEdited());
+        EXPECT_TRUE (p.getCurrentSequence() == b) << "the edited copy of A replaced B";
+        EXPECT_FALSE (editor.doesEnginePlayEdit());
+        EXPECT_TRUE (editor.isEditDirty());
+        EXPECT_FALSE (editor.getEditedSequence() == b);
+    }
 }
