@@ -16,6 +16,10 @@ Steinberg::Vst::ParamID clientParameterId (const juce::AudioProcessorParameter& 
     const auto id = withId != nullptr ? withId->paramID : juce::String (parameter.getParameterIndex());
     return static_cast<Steinberg::Vst::ParamID> (id.hashCode()) & 0x7fffffffu;
 }
+
+// Set while this thread tells the host a value back: a host that answers with the value again
+// must not start another round.
+thread_local bool tellingHostNow = false;
 } // namespace
 
 HostValueReports::~HostValueReports()
@@ -38,20 +42,35 @@ void HostValueReports::setComponentHandler (Steinberg::FUnknown* newHandler)
     handler = found;
 }
 
-bool HostValueReports::presetLoaded (const juce::Array<juce::AudioProcessorParameter*>& parameters)
+Steinberg::Vst::IComponentHandler* HostValueReports::acquireHandler()
 {
-    watching.store (true);
-    Steinberg::Vst::IComponentHandler* host = nullptr;
+    const std::lock_guard<std::mutex> hold (handlerLock);
+
+    if (handler != nullptr)
+        handler->addRef();
+
+    return handler;
+}
+
+bool HostValueReports::presetLoaded (const juce::Array<juce::AudioProcessorParameter*>& parameters, bool offMessageThread,
+                                     bool hostAsked)
+{
+    if (hostAsked)
     {
-        // A reference of our own, so that the host is not called with the lock held.
-        const std::lock_guard<std::mutex> hold (handlerLock);
-
-        if (handler == nullptr)
-            return false;
-
-        host = handler;
-        host->addRef();
+        hostThread.store (juce::Thread::getCurrentThreadId());
+        tellingBack.store (true);
     }
+
+    // On the message thread JUCE's client has told the host every value (and what an earlier
+    // load off it left with the client is reported again, as every change during a watch is).
+    if (! offMessageThread)
+        return hostAsked;
+
+    watching.store (true);
+    auto* host = acquireHandler();
+
+    if (host == nullptr)
+        return false;
 
     for (auto* parameter : parameters)
         host->performEdit (clientParameterId (*parameter), (Steinberg::Vst::ParamValue) parameter->getValue());
@@ -60,35 +79,58 @@ bool HostValueReports::presetLoaded (const juce::Array<juce::AudioProcessorParam
     return true;
 }
 
-void HostValueReports::valuesReplaced() noexcept
+void HostValueReports::parameterChanged (const juce::AudioProcessorParameter& parameter, int index, float value,
+                                         bool byLoad) noexcept
 {
-    if (watching.load())
-        markAll();
-}
-
-void HostValueReports::parameterChanged (int index) noexcept
-{
-    if (index >= 0 && index < kNumParameters && watching.load())
+    if (index >= 0 && index < kNumParameters && watching.load (std::memory_order_relaxed))
         changed[(size_t) index].store (true);
+
+    // Never on the audio thread, which the host does not ask from.
+    if (byLoad || ! tellingBack.load (std::memory_order_relaxed) || hostThread.load() != juce::Thread::getCurrentThreadId()
+        || tellingHostNow)
+        return;
+
+    if (auto* host = acquireHandler())
+    {
+        const juce::ScopedValueSetter<bool> telling (tellingHostNow, true);
+        host->performEdit (clientParameterId (parameter), (Steinberg::Vst::ParamValue) value);
+        host->release();
+    }
 }
 
-void HostValueReports::markAll() noexcept
+void HostValueReports::blockStarting() noexcept
 {
-    for (auto& flag : changed)
-        flag.store (true);
+    blockStartedClear = loadsUnderWay.load() == 0;
 }
 
 void HostValueReports::blockDone (const juce::Array<juce::AudioProcessorParameter*>& parameters) noexcept
 {
-    if (! watching.load (std::memory_order_relaxed) || ! watching.exchange (false))
+    const bool watched = watching.load (std::memory_order_relaxed);
+
+    if (! watched && ! tellingBack.load (std::memory_order_relaxed))
         return;
 
-    // From the audio thread the client keeps what it is told for this block's output: the values
-    // now set replace those the load left there.
-    const ParameterRepeat repeat;
+    // A load or restore under way during the block may still replace values, or mark them for
+    // the blocks after it.
+    clearBlocks = blockStartedClear && loadsUnderWay.load() == 0 ? clearBlocks + 1 : 0;
+    const bool ending = clearBlocks >= 2;
 
-    for (int i = 0; i < juce::jmin (parameters.size(), kNumParameters); ++i)
-        if (changed[(size_t) i].exchange (false))
-            if (auto* parameter = parameters.getUnchecked (i))
-                parameter->sendValueChangedMessageToListeners (parameter->getValue());
+    if (watched)
+    {
+        // From the audio thread the client keeps what it is told for this process call's
+        // output: the values now set replace those a load left there.
+        const ParameterRepeat repeat;
+
+        for (int i = 0; i < juce::jmin (parameters.size(), kNumParameters); ++i)
+            if (ending ? changed[(size_t) i].exchange (false) : changed[(size_t) i].load())
+                if (auto* parameter = parameters.getUnchecked (i))
+                    parameter->sendValueChangedMessageToListeners (parameter->getValue());
+    }
+
+    if (ending)
+    {
+        clearBlocks = 0;
+        watching.store (false);
+        tellingBack.store (false);
+    }
 }

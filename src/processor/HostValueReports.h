@@ -13,27 +13,37 @@ namespace Steinberg::Vst
 class IComponentHandler;
 }
 
-// What the host hears of the values a preset load sets away from the plug-in's message thread.
+// What the host hears of the values a preset load sets, on whatever thread it runs.
 //
 // JUCE's VST3 client (7.0.5) passes a parameter change on to its edit controller and to the host
 // only when it is made on the plug-in's message thread; from any other thread it keeps the value
-// for the output parameter changes of the next process call. On Linux with no editor open the
-// plug-in's message thread is one JUCE runs itself, so a program change asked for on the host's
-// own thread goes that way: the host goes on showing the old values (the "values changed" notice
-// only makes it read the controller's, which are old too), and the next block hands the kept
-// values over, undoing what the host set in between. JUCE is not patched; instead:
-// - the load tells the host every value itself, through the host's component handler, on the
-//   thread the host changed the program from (its own UI thread), as the client does for
+// for the output parameter changes of the next process call, of any kind (a block, a bypassed
+// block, a parameter flush without audio). On Linux with no editor open the plug-in's message
+// thread is one JUCE runs itself, so a program change asked for on the host's own thread goes
+// that way: the host goes on showing the old values (the "values changed" notice only makes it
+// read the controller's, which are old too), and the next process call hands the kept values
+// over, undoing whatever was set in between. JUCE is not patched; instead:
+// - such a load tells the host every value itself, through the host's component handler, on
+//   the thread the host changed the program from (its own UI thread), as the client does for
 //   changes on its message thread; JUCE's host passes each value on to the controller as well;
-// - the notice is then left out: the host asked for the program, and the client would keep it
-//   back for the next block too, where it would load the preset again over a restored state;
-// - a value set after such a load by any other way than it (the host, a state restore) before
-//   the next block is reported again at the end of that block, on the audio thread, so that what
-//   the block hands over is the value now set.
+// - until two blocks have run from start to end with no load or restore under way, every value
+//   set by any other way than that load (the host, a state restore, a later load on the
+//   message thread) is reported again at the end of each block, bypassed or not, on the audio
+//   thread, so that what the process call hands over is the value now set. Two, because the
+//   client ignores every report while its own state restore runs, and that ends on the host's
+//   thread a moment after ours, unsynchronised with the audio thread;
+// - a load the host asked for (a program change, on either thread) sends no notice of the
+//   program: the host knows it, and the notice's "values changed" restart makes a host copy the
+//   controller's values over values it has queued for the plug-in but not yet handed over;
+// - for as long, a value that reaches the plug-in on the thread the host asked from is told
+//   straight back to the host, so that a value the host hands over late (set on another of its
+//   threads while the load ran) ends the same in the host and in the plug-in.
 // Reporting through the handler on the host's own thread needs no wait for the plug-in's message
 // thread and is over before the host's next step. Reports made from the plug-in's message thread
 // instead would reach the host on a thread not its own, and JUCE's host replays those later,
 // from its parameter dispatcher, over whatever it has set in between.
+// A parameter flush runs none of the plug-in's code, so values the host sets after such a load
+// and before any block can still be put back by a flush that comes first (see the README).
 class HostValueReports
 {
 public:
@@ -43,33 +53,66 @@ public:
     // The handler JUCE's client gives the processor (VST3ClientExtensions); none outside a host.
     void setComponentHandler (Steinberg::FUnknown* handler);
 
-    // A preset load has set its values on a thread other than the message thread: the one the
-    // host asked for it on (never the audio thread). Reports them to the host through its
-    // handler; false when there is none (the caller then tells of the program change as before).
-    bool presetLoaded (const juce::Array<juce::AudioProcessorParameter*>& parameters);
+    // Held for the whole of a preset load or a state restore, report included: while any is
+    // under way, no block ends the watch (one that ended meanwhile would leave the host the
+    // values the load or restore replaces).
+    class LoadScope
+    {
+    public:
+        explicit LoadScope (HostValueReports& r) noexcept : reports (r) { ++reports.loadsUnderWay; }
+        ~LoadScope() { --reports.loadsUnderWay; }
 
-    // Every value was replaced without being kept for the next block (a state restore): after a
-    // load off the message thread, all are reported again then.
-    void valuesReplaced() noexcept;
+        LoadScope (const LoadScope&) = delete;
+        LoadScope& operator= (const LoadScope&) = delete;
 
-    // A parameter change that is not a load's or a restore's own, on any thread.
-    void parameterChanged (int index) noexcept;
+    private:
+        HostValueReports& reports;
+    };
 
-    // At the end of every block, on the audio thread. It neither allocates nor posts; for values
-    // changed since a load it takes JUCE's parameter listener locks, as the client's own
-    // automation does.
+    // A preset load has set its values, on this thread. Off the message thread JUCE's client
+    // keeps them for the next process call: they are told to the host through its handler and
+    // watched. On it, the client has told the host itself. `hostAsked`: a program change.
+    // True when the host needs no notice of the program: it asked for it, or heard every value
+    // from the handler; false when it must be told (the caller then gives the notice).
+    bool presetLoaded (const juce::Array<juce::AudioProcessorParameter*>& parameters, bool offMessageThread,
+                       bool hostAsked);
+
+    // A parameter change that is not a report made again, on any thread; `byLoad` while a load
+    // or restore makes it. While a watch runs every change is noted, a load's or a restore's
+    // too (one on the message thread, or a restore, keeps nothing with the client for the next
+    // process call, which would otherwise hand the host an earlier load's value).
+    void parameterChanged (const juce::AudioProcessorParameter& parameter, int index, float value, bool byLoad) noexcept;
+
+    // At the start and at the end of every block, bypassed or not, on the audio thread. Neither
+    // allocates nor posts; for values changed since a load the end takes JUCE's parameter
+    // listener locks, as the client's own automation does.
+    void blockStarting() noexcept;
     void blockDone (const juce::Array<juce::AudioProcessorParameter*>& parameters) noexcept;
 
 private:
-    void markAll() noexcept;
+    // A counted reference to the host's handler, taken under the lock, so that the host is
+    // called with no lock held; null when there is none.
+    Steinberg::Vst::IComponentHandler* acquireHandler();
 
     std::mutex handlerLock;
     Steinberg::Vst::IComponentHandler* handler = nullptr; // a counted reference
 
-    // Set by a load off the message thread until the next block's end; while it is set, changes
-    // are noted so that the block reports them again.
+    std::atomic<int> loadsUnderWay { 0 };
+
+    // Set by a load off the message thread until the watch ends; while it is set, changes are
+    // noted, and blocks report them again until it ends.
     std::atomic<bool> watching { false };
     std::array<std::atomic<bool>, kNumParameters> changed {};
+
+    // Audio thread only: whether this block started with no load under way, and how many such
+    // blocks in a row have ended; two end the watch.
+    bool blockStartedClear = false;
+    int clearBlocks = 0;
+
+    // After a program change, until the watch ends: the thread the host asked from, on which
+    // values that reach the plug-in are told back to the host.
+    std::atomic<bool> tellingBack { false };
+    std::atomic<juce::Thread::ThreadID> hostThread { nullptr };
 
     JUCE_DECLARE_NON_COPYABLE (HostValueReports)
 };

@@ -161,10 +161,20 @@ void OrvaneAudioProcessor::renderSpan (int first, int end, float* left, float* r
 
 void OrvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    hostReports.blockStarting();
     renderBlock (buffer, midi);
 
     // Last, also for a call without samples: what the host is handed after this block must be
     // the values set now, not those a load on another thread left to report.
+    hostReports.blockDone (getParameters());
+}
+
+void OrvaneAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    hostReports.blockStarting();
+    juce::AudioProcessor::processBlockBypassed (buffer, midi);
+
+    // JUCE's client hands the host the values it keeps after a bypassed block too.
     hostReports.blockDone (getParameters());
 }
 
@@ -455,6 +465,9 @@ void OrvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void OrvaneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    // First, so that it ends last, after the state's copies are freed: JUCE's client ignores
+    // reports until this returns (see HostValueReports).
+    const HostValueReports::LoadScope underWay (hostReports);
     auto xml = readStateXml (data, sizeInBytes);
 
     if (xml == nullptr)
@@ -508,9 +521,6 @@ void OrvaneAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
     rememberLoadedValues();
     modified.exchange (stateFlag (tree, "presetDirty"));
-
-    // JUCE's client reports nothing of a restore; what an earlier load left to report is stale.
-    hostReports.valuesReplaced();
 }
 
 void OrvaneAudioProcessor::rebuildChain (const juce::StringArray& names)
@@ -544,15 +554,23 @@ void OrvaneAudioProcessor::rebuildChain (const juce::StringArray& names)
 //==============================================================================
 void OrvaneAudioProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float newValue)
 {
-    // A load's or restore's own change, or a value told the host again, is no edit.
-    if (loading.load() || ParameterRepeat::isActiveOnThisThread())
+    // A value told the host again changes nothing.
+    if (ParameterRepeat::isActiveOnThisThread())
+        return;
+
+    const bool byLoad = loading.load();
+
+    if (auto* parameter = getParameters()[index])
+        hostReports.parameterChanged (*parameter, index, newValue, byLoad);
+
+    // A load's or restore's own change is no edit.
+    if (byLoad)
         return;
 
     // A value within float rounding of the loaded one is the load's own, echoed back.
     if (index >= 0 && index < kNumParameters && std::abs (newValue - loadedValues[(size_t) index].load()) <= 1.0e-6f)
         return;
 
-    hostReports.parameterChanged (index);
     modified.exchange (true);
 }
 
@@ -680,6 +698,8 @@ bool OrvaneAudioProcessor::loadPreset (int bankIndex, int presetIndex)
 
 bool OrvaneAudioProcessor::loadPresetAt (int bankIndex, int presetIndex, const ProgramList::ProgramEntry* byName)
 {
+    const HostValueReports::LoadScope underWay (hostReports);
+
     {
         // A load or restore on another thread holds the lock; a load coming back in on this
         // thread (a listener reacting to one of its changes) finds the flag set. The flag is
@@ -739,13 +759,14 @@ bool OrvaneAudioProcessor::loadPresetAt (int bankIndex, int presetIndex, const P
     }
 
     // Told after the flag and the lock are released: the host may ask back at once. Away from the
-    // message thread JUCE's client would keep the values back; the host is told them directly,
-    // and then needs no notice of the program it asked for (see HostValueReports).
-    if (auto* messages = juce::MessageManager::getInstanceWithoutCreating();
-        messages != nullptr && ! messages->isThisTheMessageThread() && hostReports.presetLoaded (getParameters()))
-        return true;
+    // message thread JUCE's client would keep the values back; the host is told them directly.
+    // A program the host asked for needs no notice (see HostValueReports); one loaded here does.
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    const bool offMessageThread = messages != nullptr && ! messages->isThisTheMessageThread();
 
-    updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
+    if (! hostReports.presetLoaded (getParameters(), offMessageThread, byName != nullptr))
+        updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
+
     return true;
 }
 

@@ -1,35 +1,10 @@
 #include "PresetTestHelpers.h"
 
 #include "data/PlatformFiles.h"
-
-#include <cstdlib>
+#include "support/ScopedEnvironment.h"
 
 namespace
 {
-// Sets an environment variable for as long as it lives.
-struct ScopedEnvironment
-{
-    ScopedEnvironment (const char* variable, const juce::String& value) : name (variable)
-    {
-        if (const char* old = std::getenv (name))
-            previous = old, hadValue = true;
-
-        setenv (name, value.toRawUTF8(), 1);
-    }
-
-    ~ScopedEnvironment()
-    {
-        if (hadValue)
-            setenv (name, previous.c_str(), 1);
-        else
-            unsetenv (name);
-    }
-
-    const char* name;
-    std::string previous;
-    bool hadValue = false;
-};
-
 // The keys of a .trashinfo file, after checking its group header.
 juce::StringPairArray trashInfo (const juce::File& file)
 {
@@ -64,7 +39,7 @@ TEST (PlatformFiles, DeletedBanksGoToTheTrashWithWhatTheDesktopNeedsToRestoreThe
 {
     TempFolder temp;
     const auto dataHome = temp / "data";
-    const ScopedEnvironment xdg ("XDG_DATA_HOME", dataHome.getFullPathName());
+    const ScopedEnvironment xdg ("XDG_DATA_HOME", dataHome.getFullPathName().toRawUTF8());
     const auto files = dataHome / "Trash" / "files";
     const auto info = dataHome / "Trash" / "info";
 
@@ -118,7 +93,7 @@ TEST (PlatformFiles, WithoutATrashTheBankIsDeleted)
 {
     TempFolder temp;
     const auto dataHome = temp / "data";
-    const ScopedEnvironment xdg ("XDG_DATA_HOME", dataHome.getFullPathName());
+    const ScopedEnvironment xdg ("XDG_DATA_HOME", dataHome.getFullPathName().toRawUTF8());
 
     // A file where the trash folder would have to be.
     ASSERT_TRUE (dataHome.createDirectory());

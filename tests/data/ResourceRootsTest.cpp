@@ -1,58 +1,28 @@
 #include "DataTestHelpers.h"
 
 #include "data/ResourceRoots.h"
+#include "support/ScopedEnvironment.h"
 
-#include <cstdlib>
-
-namespace
-{
-// Sets or clears an environment variable for the life of the object.
-struct ScopedEnv
-{
-    ScopedEnv (const char* n, const char* value) : name (n)
-    {
-        if (const char* old = std::getenv (n))
-            previous = old, hadValue = true;
-
-        if (value != nullptr)
-            setenv (n, value, 1);
-        else
-            unsetenv (n);
-    }
-
-    ~ScopedEnv()
-    {
-        if (hadValue)
-            setenv (name, previous.c_str(), 1);
-        else
-            unsetenv (name);
-    }
-
-    const char* name;
-    std::string previous;
-    bool hadValue = false;
-};
-} // namespace
 
 TEST (ResourceRoots, UserFolderFollowsTheXdgDataHome)
 {
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 
     {
-        ScopedEnv env ("XDG_DATA_HOME", "/srv/data home");
+        ScopedEnvironment env ("XDG_DATA_HOME", "/srv/data home");
         EXPECT_EQ (getUserDataDir ("Orvane"), juce::File ("/srv/data home/BrenikSound/Orvane"));
     }
     {
-        ScopedEnv env ("XDG_DATA_HOME", nullptr);
+        ScopedEnvironment env ("XDG_DATA_HOME", nullptr);
         EXPECT_EQ (getUserDataDir ("Orvane"), home.getChildFile (".local/share/BrenikSound/Orvane"));
     }
     {
         // Only an absolute path counts.
-        ScopedEnv env ("XDG_DATA_HOME", "relative/path");
+        ScopedEnvironment env ("XDG_DATA_HOME", "relative/path");
         EXPECT_EQ (getUserDataDir ("Other"), home.getChildFile (".local/share/BrenikSound/Other"));
     }
     {
-        ScopedEnv env ("XDG_DATA_HOME", "");
+        ScopedEnvironment env ("XDG_DATA_HOME", "");
         EXPECT_EQ (getUserDataDir ("Orvane"), home.getChildFile (".local/share/BrenikSound/Orvane"));
     }
 }

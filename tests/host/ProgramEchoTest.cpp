@@ -81,20 +81,43 @@ TEST (HostLevel, AValueSetAfterAProgramChangeAndAFlushStays)
 
 namespace
 {
-// What the host does just before it sets values of its own.
+// What the host does just before it sets values of its own, and the kind of block that follows.
 enum class HostStep { programChange, stateRestore };
+enum class NextBlocks { processed, bypassed };
 
-class ValueSetBeforeTheNextBlock : public testing::TestWithParam<HostStep> {};
-
-std::string hostStepName (const testing::TestParamInfo<HostStep>& step)
+struct BeforeTheNextBlock
 {
-    return step.param == HostStep::programChange ? "AfterAProgramChange" : "AfterAStateRestore";
+    HostStep step;
+    NextBlocks blocks;
+};
+
+class ValueSetBeforeTheNextBlock : public testing::TestWithParam<BeforeTheNextBlock> {};
+
+std::string beforeTheNextBlockName (const testing::TestParamInfo<BeforeTheNextBlock>& info)
+{
+    return std::string (info.param.step == HostStep::programChange ? "AfterAProgramChange" : "AfterAStateRestore")
+         + (info.param.blocks == NextBlocks::processed ? "ThenBlocks" : "ThenBypassedBlocks");
+}
+
+// Blocks of 256 silent samples with the host's bypass on: the plug-in's wrapper calls its
+// bypassed processing in place of its processing.
+void processBypassedBlocks (juce::AudioPluginInstance& plugin, int blocks)
+{
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+
+    for (int b = 0; b < blocks; ++b)
+    {
+        buffer.clear();
+        plugin.processBlockBypassed (buffer, midi);
+    }
 }
 } // namespace
 
-// Values the host sets after a program change or a state restore made on its thread (no editor
-// open), before the next block: that block hands the host the plug-in's pending reports, and
-// they must carry the values now set, not those of the load or the restore.
+// Values the host sets after a program change made on its thread (no editor open), or after a
+// state restore that follows one, before the next block: that block, processed or bypassed,
+// hands the host the values JUCE's client kept from the program change, and they must be the
+// values now set: those four, and every other as the program change or the restore left it.
 TEST_P (ValueSetBeforeTheNextBlock, StaysThroughTheBlock)
 {
     HostedPlugin hosted (48000.0, 256);
@@ -106,50 +129,65 @@ TEST_P (ValueSetBeforeTheNextBlock, StaysThroughTheBlock)
     ASSERT_GT (choir, 0);
     plugin.setCurrentProgram (choir);
 
-    if (GetParam() == HostStep::stateRestore)
+    // Whether the host shows the loaded values is the program change test's business; waiting
+    // for it only lets the plug-in's reports of the load reach the host first. No block runs:
+    // JUCE's client still holds the last program's values for the next one.
+    if (GetParam().step == HostStep::stateRestore)
     {
         juce::MemoryBlock saved;
         plugin.getStateInformation (saved);
         plugin.setCurrentProgram (0);
         waitForHostView (plugin, reference);
-        processBlocks (plugin, 1);
         plugin.setStateInformation (saved.getData(), (int) saved.getSize());
     }
     else
     {
-        // Whether the host shows the loaded values is the program change test's business; this
-        // only lets the plug-in's reports of the load reach the host before the values below.
         waitForHostView (plugin, reference);
     }
 
     // A float, a gain, a switch and a choice, each far from its value now.
     const auto before = pluginValues (plugin, reference);
-    std::vector<std::pair<int, float>> wanted;
+    std::vector<float> wanted = before;
+    juce::Array<int> set;
 
     for (auto* name : { "Vocoder Release", "Output Gain", "Vocoder Freeze", "Filter Pass" })
     {
         const int index = parameterIndexNamed (plugin, name);
         ASSERT_GE (index, 0) << name;
         ASSERT_LT (index, kNumParameters) << name;
-        const float value = before[(size_t) index] < 0.5f ? 0.9f : 0.1f;
-        plugin.getParameters()[index]->setValueNotifyingHost (value);
-
+        // A legal value of the parameter, so that the host shows what the plug-in holds.
         auto* own = reference.getParameterCache().getParameter (index);
-        wanted.push_back ({ index, own->convertTo0to1 (own->convertFrom0to1 (value)) }); // as the plug-in snaps it
+        const float value = own->convertTo0to1 (own->convertFrom0to1 (before[(size_t) index] < 0.5f ? 0.9f : 0.1f));
+        plugin.getParameters()[index]->setValueNotifyingHost (value);
+        wanted[(size_t) index] = value;
+        set.add (index);
     }
 
-    processBlocks (plugin, 3);
+    if (GetParam().blocks == NextBlocks::processed)
+        processBlocks (plugin, 3);
+    else
+        processBypassedBlocks (plugin, 3);
+
     const auto after = pluginValues (plugin, reference);
+    juce::StringArray wrong;
 
-    for (const auto& [index, value] : wanted)
-        EXPECT_NEAR (after[(size_t) index], value, 1.0e-4f) << plugin.getParameters()[index]->getName (64);
+    for (int i = 0; i < kNumParameters; ++i)
+        if (! (std::abs (after[(size_t) i] - wanted[(size_t) i]) <= 1.0e-4f))
+            wrong.add (plugin.getParameters()[i]->getName (64) + (set.contains (i) ? " (set)" : "") + ": "
+                       + juce::String (after[(size_t) i]) + " instead of " + juce::String (wanted[(size_t) i]));
 
+    EXPECT_TRUE (wrong.isEmpty()) << wrong.size() << " values changed by the blocks: " << wrong.joinIntoString (", ");
+    EXPECT_EQ (waitForHostView (plugin, reference), "");
     EXPECT_TRUE ((bool) hostedPluginState (plugin)["presetDirty"]);
     plugin.releaseResources();
 }
 
 INSTANTIATE_TEST_SUITE_P (HostLevel, ValueSetBeforeTheNextBlock,
-                          testing::Values (HostStep::programChange, HostStep::stateRestore), hostStepName);
+                          testing::Values (BeforeTheNextBlock { HostStep::programChange, NextBlocks::processed },
+                                           BeforeTheNextBlock { HostStep::stateRestore, NextBlocks::processed },
+                                           BeforeTheNextBlock { HostStep::programChange, NextBlocks::bypassed },
+                                           BeforeTheNextBlock { HostStep::stateRestore, NextBlocks::bypassed }),
+                          beforeTheNextBlockName);
 
 // A state restored right after a program change, with no block between them: the next block
 // must not bring the program back.

@@ -74,27 +74,39 @@ inline juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance&
     return nullptr;
 }
 
-// Gives the instance its own saved state with another chain, as a host restoring a project;
-// whether the instance's state then holds that chain.
-inline bool restoreChain (juce::AudioPluginInstance& instance, const juce::String& chain)
+// A host blob of JUCE's VST3 host (as getStateInformation gives it) with one property of the
+// plug-in's own state inside changed; empty when the blob cannot be read.
+inline juce::MemoryBlock hostBlobWith (const juce::MemoryBlock& block, const juce::Identifier& property, const juce::var& value)
 {
-    juce::MemoryBlock block;
-    instance.getStateInformation (block);
     auto host = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
     auto state = stateInsideHostBlob (block);
 
     if (host == nullptr || host->getChildByName ("IComponent") == nullptr || ! state.isValid())
-        return false;
+        return {};
 
-    state.setProperty ("fxChain", chain, nullptr);
+    state.setProperty (property, value, nullptr);
     juce::MemoryBlock inner;
     juce::AudioProcessor::copyXmlToBinary (*state.createXml(), inner);
     auto* component = host->getChildByName ("IComponent");
     component->deleteAllTextElements();
     component->addTextElement (inner.toBase64Encoding());
 
-    juce::MemoryBlock restored;
-    juce::AudioProcessor::copyXmlToBinary (*host, restored);
+    juce::MemoryBlock changed;
+    juce::AudioProcessor::copyXmlToBinary (*host, changed);
+    return changed;
+}
+
+// Gives the instance its own saved state with another chain, as a host restoring a project;
+// whether the instance's state then holds that chain.
+inline bool restoreChain (juce::AudioPluginInstance& instance, const juce::String& chain)
+{
+    juce::MemoryBlock block;
+    instance.getStateInformation (block);
+    const auto restored = hostBlobWith (block, "fxChain", chain);
+
+    if (restored.isEmpty())
+        return false;
+
     instance.setStateInformation (restored.getData(), (int) restored.getSize());
     return hostedPluginState (instance)["fxChain"].toString() == chain;
 }

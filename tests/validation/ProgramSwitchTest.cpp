@@ -28,8 +28,8 @@ TEST (ProgramSwitch, EveryProgramWhileProcessingConcurrently)
 }
 
 // A program change on a thread of the host's, then values set and a state restored before the
-// next block: that block reports them again to the host's wrapper from the audio thread, and
-// neither allocates nor waits for a lock doing so.
+// next block: that block, processed or bypassed, reports them again to the host's wrapper from
+// the audio thread, and neither allocates nor waits for a lock doing so.
 TEST (ProgramSwitch, TheBlockAfterAProgramChangeOnAnotherThreadReportsWithoutAllocatingOrWaiting)
 {
     ValidationFolders folders;
@@ -57,11 +57,16 @@ TEST (ProgramSwitch, TheBlockAfterAProgramChangeOnAnotherThreadReportsWithoutAll
 
         AudioThreadWatch::reset();
 
+        // The host's bypass may be on: a bypassed block reports them as well.
         for (int block = 0; block < 3; ++block)
         {
             signals.fillNoise (buffer, 2, 0.3f);
             AudioThreadWatch::ScopedCallback callback;
-            p.processBlock (buffer, midi);
+
+            if ((round + block) % 2 == 0)
+                p.processBlock (buffer, midi);
+            else
+                p.processBlockBypassed (buffer, midi);
         }
 
         if (round > 0)

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "processor/ParameterTable.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wzero-as-null-pointer-constant", "-Wunused-parameter")
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+#include <map>
+#include <mutex>
+#include <vector>
+
+// Process calls made straight to a hosted instance's VST3 audio processor, as a host built on
+// the VST3 SDK makes them: no parameter changes go in, and the output parameter changes the
+// plug-in hands back are kept, in order. So what the plug-in tells the host after each call is
+// seen as it is, with nothing of JUCE's host in between.
+class DirectProcessCalls
+{
+public:
+    explicit DirectProcessCalls (juce::AudioPluginInstance& instance)
+    {
+        struct FindComponent : juce::ExtensionsVisitor
+        {
+            void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+            Steinberg::Vst::IComponent* component = nullptr;
+        } find;
+
+        instance.getExtensions (find);
+
+        if (find.component != nullptr)
+            find.component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, (void**) &processor);
+
+        for (int i = 0; i < kNumParameters; ++i)
+            indexOfId[static_cast<Steinberg::Vst::ParamID> (juce::String (parameterTable()[(size_t) i].id).hashCode()) & 0x7fffffffu] = i;
+    }
+
+    ~DirectProcessCalls()
+    {
+        if (processor != nullptr)
+            processor->release();
+    }
+
+    bool isValid() const noexcept { return processor != nullptr; }
+
+    // A block of silence on the modulator input and stereo buses; with no samples, a parameter
+    // flush as the VST3 SDK's validator sends it (no samples, no buses).
+    void process (int numSamples)
+    {
+        std::vector<float> samples ((size_t) juce::jmax (1, numSamples) * 4, 0.0f);
+        float* in[] = { samples.data(), samples.data() + numSamples };
+        float* out[] = { samples.data() + 2 * numSamples, samples.data() + 3 * numSamples };
+
+        Steinberg::Vst::AudioBusBuffers input, output;
+        input.numChannels = 2;
+        input.channelBuffers32 = in;
+        output.numChannels = 2;
+        output.channelBuffers32 = out;
+
+        Changes changes;
+        Steinberg::Vst::ProcessData data;
+        data.processMode = Steinberg::Vst::kRealtime;
+        data.symbolicSampleSize = Steinberg::Vst::kSample32;
+        data.numSamples = numSamples;
+        data.numInputs = numSamples > 0 ? 1 : 0;
+        data.numOutputs = numSamples > 0 ? 1 : 0;
+        data.inputs = numSamples > 0 ? &input : nullptr;
+        data.outputs = numSamples > 0 ? &output : nullptr;
+        data.outputParameterChanges = &changes;
+        processor->process (data);
+
+        const std::lock_guard<std::mutex> hold (lock);
+
+        for (auto& [id, value] : changes.points)
+            if (const auto found = indexOfId.find (id); found != indexOfId.end())
+                lastReported[found->second] = (float) value;
+    }
+
+    // The last value the plug-in handed the host for each parameter of the table, by index.
+    std::map<int, float> reported() const
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        return lastReported;
+    }
+
+private:
+    // Output parameter changes: one queue per parameter, keeping its last point.
+    struct Changes final : Steinberg::Vst::IParameterChanges
+    {
+        struct Queue final : Steinberg::Vst::IParamValueQueue
+        {
+            Changes* owner = nullptr;
+            Steinberg::Vst::ParamID id = 0;
+
+            Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** obj) override { *obj = nullptr; return Steinberg::kNoInterface; }
+            Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+            Steinberg::uint32 PLUGIN_API release() override { return 1; }
+            Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+            Steinberg::int32 PLUGIN_API getPointCount() override { return 0; }
+            Steinberg::tresult PLUGIN_API getPoint (Steinberg::int32, Steinberg::int32&, Steinberg::Vst::ParamValue&) override { return Steinberg::kResultFalse; }
+
+            Steinberg::tresult PLUGIN_API addPoint (Steinberg::int32, Steinberg::Vst::ParamValue value, Steinberg::int32& index) override
+            {
+                owner->points.push_back ({ id, value });
+                index = 0;
+                return Steinberg::kResultTrue;
+            }
+        };
+
+        Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** obj) override { *obj = nullptr; return Steinberg::kNoInterface; }
+        Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+        Steinberg::uint32 PLUGIN_API release() override { return 1; }
+        Steinberg::int32 PLUGIN_API getParameterCount() override { return (Steinberg::int32) queues.size(); }
+        Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData (Steinberg::int32 index) override
+        {
+            return index >= 0 && index < (Steinberg::int32) queues.size() ? queues[(size_t) index].get() : nullptr;
+        }
+
+        Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData (const Steinberg::Vst::ParamID& id, Steinberg::int32& index) override
+        {
+            auto queue = std::make_unique<Queue>();
+            queue->owner = this;
+            queue->id = id;
+            index = (Steinberg::int32) queues.size();
+            queues.push_back (std::move (queue));
+            return queues.back().get();
+        }
+
+        std::vector<std::unique_ptr<Queue>> queues;
+        std::vector<std::pair<Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue>> points;
+    };
+
+    Steinberg::Vst::IAudioProcessor* processor = nullptr;
+    std::map<Steinberg::Vst::ParamID, int> indexOfId;
+    mutable std::mutex lock;
+    std::map<int, float> lastReported;
+};
