@@ -38,9 +38,9 @@ public:
 
     // Geometry, window, buffers and coefficients for a sample rate. A band matrix built for
     // another bin count is emptied: the owner builds it again right after. A rate that changes
-    // the width of a recorded row ends a running recording first (the recorder's buffer holds
-    // rows of the old width); the rows recorded so far stay for takeRecording, described by
-    // the rate they were recorded at.
+    // the width of a recorded row, its hop period or its bin spacing (any other rate) ends a
+    // running recording first, as a full recorder ends; the rows recorded so far stay for
+    // takeRecording, described by the rate they were recorded at.
     void prepare (double sampleRate, int blockSize);
 
     // Locked. Builds the band matrix of an analyzer from its responses (bands x 1024
@@ -253,7 +253,7 @@ private:
     std::atomic<bool> recording { false };
     std::atomic<int> framesRecorded { 0 };
     int recordCapacity = 0;
-    // When a prepare changed the row width under the rows held, the geometry they were
+    // When a prepare at another rate ended the recording, the geometry the rows held were
     // recorded at, for the take: row width, hop period and bin spacing. A width of 0 while the
     // rows follow the current geometry.
     int heldRowBytes = 0;

@@ -586,16 +586,20 @@ TEST (SequenceEditor, ARecorderThatFilledItselfIsSavedByTheNextTick)
 
 TEST (SequenceEditor, ARecordingEndedByANewRateIsSavedOrSaidToHaveEnded)
 {
-    // The host prepares again at 96 kHz while the editor records at 48 kHz (a device change,
-    // an offline bounce): the recording ends, and the next tick tells what became of it.
+    // The host prepares again at another rate while the editor records at 48 kHz (a device
+    // change, an offline bounce): the recording ends, and the next tick tells what became of
+    // it. The rows keep the hop period and bin spacing they were recorded at, also at a rate
+    // whose rows are as wide (44.1 kHz).
     const struct
     {
         const char* what;
         double secondsBefore; // recorded before the new rate
+        double rate;
         const char* status;
     } cases[] = {
-        { "the hops recorded so far are saved as Stop saves them", 0.3, "saved Recorded/" },
-        { "ended before its first hop: the status says so", 0.0, "not saved: nothing was recorded" },
+        { "the hops recorded so far are saved as Stop saves them", 0.3, 96000.0, "saved Recorded/" },
+        { "ended before its first hop: the status says so", 0.0, 96000.0, "not saved: nothing was recorded" },
+        { "a rate of the same row width: saved as recorded", 0.3, 44100.0, "saved Recorded/" },
     };
 
     for (const auto& c : cases)
@@ -609,7 +613,8 @@ TEST (SequenceEditor, ARecordingEndedByANewRateIsSavedOrSaidToHaveEnded)
         ASSERT_TRUE (click (rig.button ("Record")));
         ASSERT_EQ (rig.button ("Record").getButtonText(), "Stop");
         rig.run (c.secondsBefore);
-        rig.prepare (96000.0);
+        const int recorded = p.getAnalyzer().getFramesRecorded();
+        rig.prepare (c.rate);
         rig.run (0.2);
         editor.timerCallback();
 
@@ -620,9 +625,13 @@ TEST (SequenceEditor, ARecordingEndedByANewRateIsSavedOrSaidToHaveEnded)
 
         if (editor.getStatusText().startsWith ("saved "))
         {
+            // The rows as recorded at 48 kHz: 257 bins 93.75 Hz apart, a hop each 2.667 ms.
             const auto name = editor.getStatusText().fromFirstOccurrenceOf ("saved ", false, false);
             EXPECT_EQ (editor.getSelectedName(), name);
-            EXPECT_EQ (rig.stored (name).bins, 257); // the rows as recorded at 48 kHz
+            const auto stored = rig.stored (name);
+            EXPECT_EQ (stored.bins, 257);
+            EXPECT_FLOAT_EQ (stored.binSpacing, 93.75f);
+            EXPECT_EQ (stored.frames, (int) std::floor (recorded * (128.0 * 1000.0 / 48000.0) / 12.5));
         }
 
         // Once: the next tick leaves the message be.
