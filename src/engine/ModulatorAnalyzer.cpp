@@ -97,6 +97,7 @@ void ModulatorAnalyzer::prepare (double newSampleRate, int)
     windowLength = geometry.windowLength;
     hopLength = geometry.hopLength;
     numBins = geometry.numFftBins();
+    publishedHopSeconds.store (hopLength / sampleRate, std::memory_order_relaxed);
 
     if (fft == nullptr || fft->getSize() != fftSize)
         fft = std::make_unique<RealFft> (fftOrder);

@@ -122,6 +122,10 @@ public:
     bool isRecording() const noexcept { return recording.load (std::memory_order_relaxed); }
     int getFramesRecorded() const noexcept { return framesRecorded.load (std::memory_order_relaxed); }
 
+    // The time between two hops at the prepared rate, set whole by prepare (the hop length and
+    // rate below are the audio thread's, and the host may prepare while the editor asks).
+    double getPublishedHopSeconds() const noexcept { return publishedHopSeconds.load (std::memory_order_relaxed); }
+
     //==============================================================================
     // Geometry and state, for the owner and for tests.
     double getSampleRate() const noexcept { return sampleRate; }
@@ -187,6 +191,8 @@ private:
     // Geometry.
     double sampleRate = 44100.0;
     int fftOrder = 10, fftSize = 1024, windowLength = 512, hopLength = 128, numBins = 513;
+    std::atomic<double> publishedHopSeconds { 128.0 / 44100.0 };
+    static_assert (std::atomic<double>::is_always_lock_free);
     std::unique_ptr<RealFft> fft;
     bool prepared = false;
 

@@ -425,7 +425,7 @@ void SequenceEditorComponent::timerCallback()
     if (analyzer.isRecording())
     {
         recordingShown = true;
-        const double seconds = (double) analyzer.getFramesRecorded() * analyzer.getHopLength() / analyzer.getSampleRate();
+        const double seconds = analyzer.getFramesRecorded() * analyzer.getPublishedHopSeconds();
         setStatus ("recording from the live input... " + juce::String (seconds, 1) + " s");
 
         if (seconds >= recordingLimitSeconds)

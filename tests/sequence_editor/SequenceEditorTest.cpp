@@ -641,6 +641,80 @@ TEST (SequenceEditor, ARecordingEndedByANewRateIsSavedOrSaidToHaveEnded)
     }
 }
 
+TEST (SequenceEditor, ConcurrentPreparesWhileTheTimerShowsTheRecordingTime)
+{
+    // The host prepares the processor again and again on a thread of its own, between 48 and
+    // 96 kHz, while the editor's timer shows how long the recording runs (Record is pressed
+    // again each time a prepare ends one). Both rates hop every 2.667 ms (128 and 256
+    // samples), so the time shown is always the hops recorded times that: the hop length of
+    // one rate over the other rate would halve or double it. The two threads never race over
+    // the rate (the ThreadSanitizer build runs this).
+    EditorRig rig (true);
+    auto& p = *rig.processor;
+    const auto& analyzer = p.getAnalyzer();
+    ASSERT_GT (analyzer.getNumBands(), 0) << "the recorder needs an analyzer";
+    auto& editor = rig.openEditor();
+    constexpr double hopSeconds = 128.0 / 48000.0;
+
+    std::atomic<bool> done { false };
+    std::atomic<int> shown { 0 }, rounds { 0 };
+
+    std::thread host ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+
+        for (int round = 0; round < 20; ++round)
+        {
+            // However the threads are scheduled, each round plays into a recording the timer
+            // shows, and prepares while it shows it.
+            const int seen = shown.load();
+
+            if (! waiting::waitUntil ([&] { return shown.load() > seen; }))
+                break;
+
+            for (int block = 0; block < 40; ++block)
+            {
+                buffer.clear();
+                const juce::ScopedLock lock (p.getCallbackLock());
+                p.processBlock (buffer, midi);
+            }
+
+            p.prepareToPlay (round % 2 == 0 ? 96000.0 : 48000.0, 512);
+            ++rounds;
+        }
+
+        done = true;
+    });
+
+    int wrong = 0;
+
+    while (! done.load())
+    {
+        if (rig.button ("Record").getButtonText() == "Record")
+            click (rig.button ("Record"));
+
+        // Only this thread starts or takes a recording, so its count only grows meanwhile.
+        const int before = analyzer.getFramesRecorded();
+        editor.timerCallback();
+        const int after = analyzer.getFramesRecorded();
+        const auto status = editor.getStatusText();
+
+        if (status.startsWith ("recording from the live input... "))
+        {
+            // Shown to a tenth of a second.
+            const double seconds = status.fromLastOccurrenceOf ("... ", false, false).getDoubleValue();
+            const bool possible = seconds >= before * hopSeconds - 0.0501 && seconds <= after * hopSeconds + 0.0501;
+            wrong += possible ? 0 : 1;
+            ++shown;
+        }
+    }
+
+    host.join();
+    EXPECT_EQ (rounds.load(), 20);
+    EXPECT_EQ (wrong, 0);
+}
+
 TEST (SequenceEditor, SnapshotsAreSavedWithoutChangingTheEdit)
 {
     EditorRig rig (true);
