@@ -25,9 +25,17 @@ enum class Take
     unsupported // no locking on this file system
 };
 
+// flock needs only a read descriptor: a lock file this user may not write (left by another user
+// in a shared folder, or restored read-only) still locks.
 int openLockFile (const juce::File& file)
 {
-    return ::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const auto path = file.getFullPathName();
+    const int fd = ::open (path.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+
+    if (fd >= 0 || errno != EACCES)
+        return fd;
+
+    return ::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC);
 }
 
 // Polled, because a blocking flock cannot be given a deadline.

@@ -22,8 +22,11 @@ public:
     ~BankFileLock();
 
     // True when another process kept the lock for the whole wait: the change must not go
-    // ahead. A lock file that cannot be made at all (a folder that takes no new files) does
-    // not count: the rewrite itself then fails with its own message.
+    // ahead. A lock file this user may only read locks as any other. One that can be neither
+    // opened nor made does not count, nor does a file system without locking: the change then
+    // goes ahead unlocked. In a folder that takes no new files its rewrite fails on its own; a
+    // lock file this user may not even read, in a folder that takes the rewrite, leaves the
+    // bank unguarded against another process.
     bool timedOut() const noexcept { return waitedOut; }
 
     bool isHeld() const noexcept;

@@ -73,16 +73,22 @@ void ModulatorAnalyzer::prepare (double newSampleRate, int)
     const double rate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
     const auto geometry = AnalysisGeometry::forSampleRate (rate);
 
-    // The recorder's buffer was sized for rows of the current width: rows of another would run
-    // past its end. The recording ends here, as a full one does, and what it holds keeps the
-    // geometry it was recorded at.
-    if (geometry.storedBins() != getRecordedFrameBins() && heldRowBytes == 0
+    // The rows held are described by the current geometry: rows of another width would run past
+    // the end of the recorder's buffer, and another hop period or bin spacing (44.1 and 48 kHz
+    // share a width) would play them at the wrong speed and pitch. The recording ends here, as
+    // a full one does, and what it holds keeps the geometry it was recorded at.
+    const double hopPeriodMs = hopLength * 1000.0 / sampleRate, binSpacingHz = sampleRate / windowLength;
+    const bool sameRows = geometry.storedBins() == getRecordedFrameBins()
+                          && geometry.hopLength * 1000.0 / rate == hopPeriodMs
+                          && rate / geometry.windowLength == binSpacingHz;
+
+    if (! sameRows && heldRowBytes == 0
         && (recording.load (std::memory_order_relaxed) || framesRecorded.load (std::memory_order_relaxed) > 0))
     {
         recording.store (false, std::memory_order_relaxed);
         heldRowBytes = getRecordedFrameBins();
-        heldHopPeriodMs = hopLength * 1000.0 / sampleRate;
-        heldBinSpacingHz = sampleRate / windowLength;
+        heldHopPeriodMs = hopPeriodMs;
+        heldBinSpacingHz = binSpacingHz;
     }
 
     sampleRate = rate;
@@ -91,6 +97,7 @@ void ModulatorAnalyzer::prepare (double newSampleRate, int)
     windowLength = geometry.windowLength;
     hopLength = geometry.hopLength;
     numBins = geometry.numFftBins();
+    publishedHopSeconds.store (hopLength / sampleRate, std::memory_order_relaxed);
 
     if (fft == nullptr || fft->getSize() != fftSize)
         fft = std::make_unique<RealFft> (fftOrder);

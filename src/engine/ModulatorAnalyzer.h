@@ -38,9 +38,9 @@ public:
 
     // Geometry, window, buffers and coefficients for a sample rate. A band matrix built for
     // another bin count is emptied: the owner builds it again right after. A rate that changes
-    // the width of a recorded row ends a running recording first (the recorder's buffer holds
-    // rows of the old width); the rows recorded so far stay for takeRecording, described by
-    // the rate they were recorded at.
+    // the width of a recorded row, its hop period or its bin spacing (any other rate) ends a
+    // running recording first, as a full recorder ends; the rows recorded so far stay for
+    // takeRecording, described by the rate they were recorded at.
     void prepare (double sampleRate, int blockSize);
 
     // Locked. Builds the band matrix of an analyzer from its responses (bands x 1024
@@ -122,6 +122,10 @@ public:
     bool isRecording() const noexcept { return recording.load (std::memory_order_relaxed); }
     int getFramesRecorded() const noexcept { return framesRecorded.load (std::memory_order_relaxed); }
 
+    // The time between two hops at the prepared rate, set whole by prepare (the hop length and
+    // rate below are the audio thread's, and the host may prepare while the editor asks).
+    double getPublishedHopSeconds() const noexcept { return publishedHopSeconds.load (std::memory_order_relaxed); }
+
     //==============================================================================
     // Geometry and state, for the owner and for tests.
     double getSampleRate() const noexcept { return sampleRate; }
@@ -187,6 +191,8 @@ private:
     // Geometry.
     double sampleRate = 44100.0;
     int fftOrder = 10, fftSize = 1024, windowLength = 512, hopLength = 128, numBins = 513;
+    std::atomic<double> publishedHopSeconds { 128.0 / 44100.0 };
+    static_assert (std::atomic<double>::is_always_lock_free);
     std::unique_ptr<RealFft> fft;
     bool prepared = false;
 
@@ -253,7 +259,7 @@ private:
     std::atomic<bool> recording { false };
     std::atomic<int> framesRecorded { 0 };
     int recordCapacity = 0;
-    // When a prepare changed the row width under the rows held, the geometry they were
+    // When a prepare at another rate ended the recording, the geometry the rows held were
     // recorded at, for the take: row width, hop period and bin spacing. A width of 0 while the
     // rows follow the current geometry.
     int heldRowBytes = 0;

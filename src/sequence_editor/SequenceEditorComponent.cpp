@@ -429,7 +429,7 @@ void SequenceEditorComponent::timerCallback()
     if (analyzer.isRecording())
     {
         recordingShown = true;
-        const double seconds = (double) analyzer.getFramesRecorded() * analyzer.getHopLength() / analyzer.getSampleRate();
+        const double seconds = analyzer.getFramesRecorded() * analyzer.getPublishedHopSeconds();
         setStatus ("recording from the live input... " + juce::String (seconds, 1) + " s");
 
         if (seconds >= recordingLimitSeconds)
@@ -437,9 +437,9 @@ void SequenceEditorComponent::timerCallback()
     }
     else if (analyzer.getFramesRecorded() > 0 || recordingShown)
     {
-        // A full recorder stops itself, and so does one the host prepares at a rate of another
-        // row width, keeping their frames, possibly between two ticks (or while no editor was
-        // open): save them as Stop would. One that ended before its first hop says so.
+        // A full recorder stops itself, and so does one the host prepares at another rate,
+        // keeping their frames, possibly between two ticks (or while no editor was open): save
+        // them as Stop would. One that ended before its first hop says so.
         stopRecording();
     }
 

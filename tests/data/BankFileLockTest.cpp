@@ -21,10 +21,16 @@ bool freeForAnotherThread (const juce::File& bank)
     return free;
 }
 
-// Whether someone waits for the bank's lock: its turn file is held.
+// Whether someone waits for the bank's lock: its turn file is held (flock needs only a read
+// descriptor, for a turn file this user may not write).
 bool someoneWaits (const juce::File& bank)
 {
-    const int fd = ::open (BankFileLock::turnFileFor (bank).getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const auto path = BankFileLock::turnFileFor (bank).getFullPathName();
+    int fd = ::open (path.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+
+    if (fd < 0)
+        fd = ::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC);
+
     const bool held = fd >= 0 && ::flock (fd, LOCK_EX | LOCK_NB) != 0;
 
     if (fd >= 0)
@@ -109,4 +115,63 @@ TEST (BankFileLock, ConcurrentWaiterHasTheLockBeforeTheHolderThatLetGoTakesItBac
     EXPECT_TRUE (holder->isHeld());
     EXPECT_TRUE (waiterHeld);
     EXPECT_TRUE (waiterWentFirst);
+}
+
+TEST (BankFileLock, ReadOnlyLockFilesStillKeepASecondHolderOut)
+{
+    // Lock and turn files left by another user in a shared folder, or restored read-only from
+    // a backup, in a folder that still takes the bank's rewrite: flock needs no write access,
+    // so they lock as writable ones do.
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes read-only files";
+
+    const struct { const char* what; bool lockReadOnly, turnReadOnly; } cases[] = {
+        { "the lock file read-only", true, false },
+        { "the turn file read-only", false, true },
+        { "both read-only", true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TempFolder temp;
+        const auto bank = temp / "Bank.orv";
+
+        for (const auto& [file, readOnly] : { std::pair (BankFileLock::lockFileFor (bank), c.lockReadOnly),
+                                              std::pair (BankFileLock::turnFileFor (bank), c.turnReadOnly) })
+        {
+            ASSERT_TRUE (file.create());
+            ASSERT_TRUE (file.setReadOnly (readOnly));
+        }
+
+        auto holder = std::make_unique<BankFileLock> (bank, 0);
+        EXPECT_TRUE (holder->isHeld());
+        EXPECT_FALSE (holder->timedOut());
+
+        bool timedOut = false, held = true;
+        std::thread ([&]
+                     {
+                         const BankFileLock second (bank, 50);
+                         timedOut = second.timedOut();
+                         held = second.isHeld();
+                     })
+            .join();
+
+        EXPECT_TRUE (timedOut);
+        EXPECT_FALSE (held);
+
+        // A patient second holder waits its turn, holding the turn file, and has the lock
+        // once the first lets go.
+        std::atomic<bool> waiterHeld { false };
+        std::thread waiter ([&] { waiterHeld = BankFileLock (bank, 60000).isHeld(); });
+        EXPECT_TRUE (waiting::waitUntil ([&] { return someoneWaits (bank); }));
+        holder.reset();
+        waiter.join();
+
+        EXPECT_TRUE (waiterHeld);
+
+        // Used as they were found, not made writable nor replaced.
+        EXPECT_EQ (BankFileLock::lockFileFor (bank).hasWriteAccess(), ! c.lockReadOnly);
+        EXPECT_EQ (BankFileLock::turnFileFor (bank).hasWriteAccess(), ! c.turnReadOnly);
+    }
 }

@@ -424,14 +424,16 @@ TEST (ModulatorAnalyzer, RecordingKeepsEverySecondBinUntilFull)
     EXPECT_NEAR ((int) sequence.levelAt (sequence.frames - 1, 32), (int) levelToByte (0.25f), 1);
 }
 
-TEST (ModulatorAnalyzer, APrepareThatChangesTheRowWidthEndsTheRecording)
+TEST (ModulatorAnalyzer, APrepareAtAnotherRateEndsTheRecording)
 {
-    // The recorder's buffer holds rows of the width it was started with; a new rate that keeps
-    // that width records on, one that changes it ends the recording, and the rows so far keep
-    // the geometry they were recorded at.
+    // The rows recorded so far belong to the rate they were recorded at: a prepare at another
+    // rate ends the recording, whether it changes the row width or only the hop period and bin
+    // spacing (44.1 and 48 kHz share a width, and so do 88.2 and 96 kHz), and the rows keep
+    // the geometry they were recorded at. A prepare at the same rate records on.
     const struct { double from, to; bool ends; } cases[] = {
-        { 48000.0, 96000.0, true },   { 96000.0, 48000.0, true },   { 48000.0, 192000.0, true },
-        { 48000.0, 44100.0, false },  { 48000.0, 48000.0, false },  { 96000.0, 88200.0, false },
+        { 48000.0, 96000.0, true },  { 96000.0, 48000.0, true },  { 48000.0, 192000.0, true },
+        { 48000.0, 44100.0, true },  { 44100.0, 48000.0, true },  { 96000.0, 88200.0, true },
+        { 88200.0, 96000.0, true },  { 48000.0, 48000.0, false }, { 44100.0, 44100.0, false },
     };
 
     const BarkAnalyzer bark;
@@ -476,7 +478,7 @@ TEST (ModulatorAnalyzer, APrepareThatChangesTheRowWidthEndsTheRecording)
         }
         else
         {
-            // Full, and described by the rate it ended at.
+            // Recorded on until full, all of it at the one rate.
             EXPECT_EQ (take.framesRecorded, capacity);
             EXPECT_EQ (take.binsPerFrame, rowBytes);
             EXPECT_DOUBLE_EQ (take.hopPeriodMs, a.getHopLength() * 1000.0 / c.to);

@@ -852,44 +852,61 @@ TEST (SequenceOperations, ARecordingIsSavedAndPlayed)
 
 TEST (SequenceOperations, ARecordingEndedByANewRateIsSavedAsRecorded)
 {
-    // A device change or an offline bounce prepares the processor again mid-recording; at
-    // 96 kHz every hop has twice the bins of the rows the recorder was given at 48 kHz.
-    SequenceRig rig (true);
-    auto& p = *rig;
-    setRealValue (p, "VocSource", 0.0f);
-    juce::String error;
+    // A device change or an offline bounce prepares the processor again mid-recording: at
+    // 96 kHz every hop has twice the bins of the rows the recorder was given at 48 kHz; at
+    // 44.1 kHz the rows keep their width, but hops and bins are spaced otherwise.
+    const struct
+    {
+        double rate;
+        int bins;          // of a row recorded at the new rate
+        float binSpacing;  // Hz
+        int frames;        // of half a second recorded at the new rate
+    } cases[] = {
+        { 96000.0, 513, 93.75f, 40 },
+        { 44100.0, 257, 44100.0f / 512.0f, 40 },
+    };
 
-    p.startRecording();
-    rig.run (0.5, 0.25f, 93.75 * 20);
-    const int recorded = p.getAnalyzer().getFramesRecorded();
-    ASSERT_GT (recorded, 150);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.rate) + " Hz");
+        SequenceRig rig (true);
+        auto& p = *rig;
+        setRealValue (p, "VocSource", 0.0f);
+        juce::String error;
 
-    rig.prepare (96000.0);
-    EXPECT_FALSE (p.getAnalyzer().isRecording());
-    rig.run (0.5, 0.25f, 93.75 * 20);
-    EXPECT_FALSE (p.getAnalyzer().isRecording());
-    EXPECT_EQ (p.getAnalyzer().getFramesRecorded(), recorded);
+        p.startRecording();
+        rig.run (0.5, 0.25f, 93.75 * 20);
+        const int recorded = p.getAnalyzer().getFramesRecorded();
+        ASSERT_GT (recorded, 150);
 
-    // Saved as Stop saves it: the half second recorded at 48 kHz, with its bins.
-    const auto name = p.saveRecording (error);
-    ASSERT_TRUE (name.startsWith ("Recorded/")) << error;
-    const auto s = rig.stored (name);
-    ASSERT_TRUE (s.isValid());
-    EXPECT_EQ (s.frames, (int) std::floor (recorded * (128.0 * 1000.0 / 48000.0) / 12.5));
-    EXPECT_EQ (s.bins, 257);
-    EXPECT_FLOAT_EQ (s.binSpacing, 93.75f);
-    EXPECT_GT (s.levelAt (s.frames - 1, 20), 200);
-    EXPECT_EQ (p.getCurrentSequenceName(), name);
+        rig.prepare (c.rate);
+        EXPECT_FALSE (p.getAnalyzer().isRecording());
+        rig.run (0.5, 0.25f, c.binSpacing * 20);
+        EXPECT_FALSE (p.getAnalyzer().isRecording());
+        EXPECT_EQ (p.getAnalyzer().getFramesRecorded(), recorded);
 
-    // Recording at the new rate records the new rate's rows.
-    p.startRecording();
-    rig.run (0.5, 0.25f, 93.75 * 20);
-    EXPECT_TRUE (p.getAnalyzer().isRecording());
-    const auto again = p.saveRecording (error);
-    ASSERT_TRUE (again.isNotEmpty()) << error;
-    const auto t = rig.stored (again);
-    EXPECT_EQ (t.bins, 513);
-    EXPECT_FLOAT_EQ (t.binSpacing, 93.75f);
-    EXPECT_EQ (t.frames, 40);
-    EXPECT_GT (t.levelAt (t.frames - 1, 20), 200);
+        // Saved as Stop saves it: the half second recorded at 48 kHz, with its hop period and
+        // its bins.
+        const auto name = p.saveRecording (error);
+        ASSERT_TRUE (name.startsWith ("Recorded/")) << error;
+        const auto s = rig.stored (name);
+        ASSERT_TRUE (s.isValid());
+        EXPECT_EQ (s.frames, (int) std::floor (recorded * (128.0 * 1000.0 / 48000.0) / 12.5));
+        EXPECT_EQ (s.bins, 257);
+        EXPECT_FLOAT_EQ (s.binSpacing, 93.75f);
+        EXPECT_GT (s.levelAt (s.frames - 1, 20), 200);
+        EXPECT_EQ (p.getCurrentSequenceName(), name);
+
+        // Recording at the new rate records the new rate's rows.
+        p.startRecording();
+        rig.run (0.5, 0.25f, c.binSpacing * 20);
+        EXPECT_TRUE (p.getAnalyzer().isRecording());
+        const auto again = p.saveRecording (error);
+        ASSERT_TRUE (again.isNotEmpty()) << error;
+        const auto t = rig.stored (again);
+        EXPECT_EQ (t.bins, c.bins);
+        EXPECT_FLOAT_EQ (t.binSpacing, c.binSpacing);
+        EXPECT_EQ (t.frames, c.frames);
+        EXPECT_GT (t.levelAt (t.frames - 1, 20), 200);
+    }
 }

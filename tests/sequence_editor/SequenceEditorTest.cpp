@@ -590,16 +590,20 @@ TEST (SequenceEditor, ARecorderThatFilledItselfIsSavedByTheNextTick)
 
 TEST (SequenceEditor, ARecordingEndedByANewRateIsSavedOrSaidToHaveEnded)
 {
-    // The host prepares again at 96 kHz while the editor records at 48 kHz (a device change,
-    // an offline bounce): the recording ends, and the next tick tells what became of it.
+    // The host prepares again at another rate while the editor records at 48 kHz (a device
+    // change, an offline bounce): the recording ends, and the next tick tells what became of
+    // it. The rows keep the hop period and bin spacing they were recorded at, also at a rate
+    // whose rows are as wide (44.1 kHz).
     const struct
     {
         const char* what;
         double secondsBefore; // recorded before the new rate
+        double rate;
         const char* status;
     } cases[] = {
-        { "the hops recorded so far are saved as Stop saves them", 0.3, "saved Recorded/" },
-        { "ended before its first hop: the status says so", 0.0, "not saved: nothing was recorded" },
+        { "the hops recorded so far are saved as Stop saves them", 0.3, 96000.0, "saved Recorded/" },
+        { "ended before its first hop: the status says so", 0.0, 96000.0, "not saved: nothing was recorded" },
+        { "a rate of the same row width: saved as recorded", 0.3, 44100.0, "saved Recorded/" },
     };
 
     for (const auto& c : cases)
@@ -613,7 +617,8 @@ TEST (SequenceEditor, ARecordingEndedByANewRateIsSavedOrSaidToHaveEnded)
         ASSERT_TRUE (click (rig.button ("Record")));
         ASSERT_EQ (rig.button ("Record").getButtonText(), "Stop");
         rig.run (c.secondsBefore);
-        rig.prepare (96000.0);
+        const int recorded = p.getAnalyzer().getFramesRecorded();
+        rig.prepare (c.rate);
         rig.run (0.2);
         editor.timerCallback();
 
@@ -624,9 +629,13 @@ TEST (SequenceEditor, ARecordingEndedByANewRateIsSavedOrSaidToHaveEnded)
 
         if (editor.getStatusText().startsWith ("saved "))
         {
+            // The rows as recorded at 48 kHz: 257 bins 93.75 Hz apart, a hop each 2.667 ms.
             const auto name = editor.getStatusText().fromFirstOccurrenceOf ("saved ", false, false);
             EXPECT_EQ (editor.getSelectedName(), name);
-            EXPECT_EQ (rig.stored (name).bins, 257); // the rows as recorded at 48 kHz
+            const auto stored = rig.stored (name);
+            EXPECT_EQ (stored.bins, 257);
+            EXPECT_FLOAT_EQ (stored.binSpacing, 93.75f);
+            EXPECT_EQ (stored.frames, (int) std::floor (recorded * (128.0 * 1000.0 / 48000.0) / 12.5));
         }
 
         // Once: the next tick leaves the message be.
@@ -634,6 +643,80 @@ TEST (SequenceEditor, ARecordingEndedByANewRateIsSavedOrSaidToHaveEnded)
         editor.timerCallback();
         EXPECT_EQ (editor.getStatusText(), status);
     }
+}
+
+TEST (SequenceEditor, ConcurrentPreparesWhileTheTimerShowsTheRecordingTime)
+{
+    // The host prepares the processor again and again on a thread of its own, between 48 and
+    // 96 kHz, while the editor's timer shows how long the recording runs (Record is pressed
+    // again each time a prepare ends one). Both rates hop every 2.667 ms (128 and 256
+    // samples), so the time shown is always the hops recorded times that: the hop length of
+    // one rate over the other rate would halve or double it. The two threads never race over
+    // the rate (the ThreadSanitizer build runs this).
+    EditorRig rig (true);
+    auto& p = *rig.processor;
+    const auto& analyzer = p.getAnalyzer();
+    ASSERT_GT (analyzer.getNumBands(), 0) << "the recorder needs an analyzer";
+    auto& editor = rig.openEditor();
+    constexpr double hopSeconds = 128.0 / 48000.0;
+
+    std::atomic<bool> done { false };
+    std::atomic<int> shown { 0 }, rounds { 0 };
+
+    std::thread host ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+
+        for (int round = 0; round < 20; ++round)
+        {
+            // However the threads are scheduled, each round plays into a recording the timer
+            // shows, and prepares while it shows it.
+            const int seen = shown.load();
+
+            if (! waiting::waitUntil ([&] { return shown.load() > seen; }))
+                break;
+
+            for (int block = 0; block < 40; ++block)
+            {
+                buffer.clear();
+                const juce::ScopedLock lock (p.getCallbackLock());
+                p.processBlock (buffer, midi);
+            }
+
+            p.prepareToPlay (round % 2 == 0 ? 96000.0 : 48000.0, 512);
+            ++rounds;
+        }
+
+        done = true;
+    });
+
+    int wrong = 0;
+
+    while (! done.load())
+    {
+        if (rig.button ("Record").getButtonText() == "Record")
+            click (rig.button ("Record"));
+
+        // Only this thread starts or takes a recording, so its count only grows meanwhile.
+        const int before = analyzer.getFramesRecorded();
+        editor.timerCallback();
+        const int after = analyzer.getFramesRecorded();
+        const auto status = editor.getStatusText();
+
+        if (status.startsWith ("recording from the live input... "))
+        {
+            // Shown to a tenth of a second.
+            const double seconds = status.fromLastOccurrenceOf ("... ", false, false).getDoubleValue();
+            const bool possible = seconds >= before * hopSeconds - 0.0501 && seconds <= after * hopSeconds + 0.0501;
+            wrong += possible ? 0 : 1;
+            ++shown;
+        }
+    }
+
+    host.join();
+    EXPECT_EQ (rounds.load(), 20);
+    EXPECT_EQ (wrong, 0);
 }
 
 TEST (SequenceEditor, SnapshotsAreSavedWithoutChangingTheEdit)
