@@ -153,15 +153,8 @@ TEST (HostProgramChangeDesktop, AProgramLoadedOnTheMessageThreadBeforeTheNextBlo
     // On an audio thread of the host's: this one is the plug-in's message thread now.
     std::thread ([&plugin] { processBlocks (plugin, 2); }).join();
     EXPECT_EQ (waitForHostView (plugin, reference), "");
-    const auto now = pluginValues (plugin, reference);
-    juce::StringArray wrong;
-
-    for (int i = 0; i < kNumParameters; ++i)
-        if (! (std::abs (now[(size_t) i] - loaded[(size_t) i]) <= 1.0e-4f))
-            wrong.add (plugin.getParameters()[i]->getName (64) + ": " + juce::String (now[(size_t) i]) + " instead of "
-                       + juce::String (loaded[(size_t) i]));
-
-    EXPECT_TRUE (wrong.isEmpty()) << wrong.size() << " values changed by the blocks: " << wrong.joinIntoString (", ");
+    EXPECT_EQ (differingValues (plugin, pluginValues (plugin, reference), loaded, " instead of "), "")
+        << "values changed by the blocks";
     const auto state = hostedPluginState (plugin);
     EXPECT_EQ (state["presetName"].toString(), "Leads/Talkbox");
     EXPECT_FALSE ((bool) state["presetDirty"]);

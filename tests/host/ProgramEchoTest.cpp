@@ -148,7 +148,6 @@ TEST_P (ValueSetBeforeTheNextBlock, StaysThroughTheBlock)
     // A float, a gain, a switch and a choice, each far from its value now.
     const auto before = pluginValues (plugin, reference);
     std::vector<float> wanted = before;
-    juce::Array<int> set;
 
     for (auto* name : { "Vocoder Release", "Output Gain", "Vocoder Freeze", "Filter Pass" })
     {
@@ -160,7 +159,6 @@ TEST_P (ValueSetBeforeTheNextBlock, StaysThroughTheBlock)
         const float value = own->convertTo0to1 (own->convertFrom0to1 (before[(size_t) index] < 0.5f ? 0.9f : 0.1f));
         plugin.getParameters()[index]->setValueNotifyingHost (value);
         wanted[(size_t) index] = value;
-        set.add (index);
     }
 
     if (GetParam().blocks == NextBlocks::processed)
@@ -168,15 +166,8 @@ TEST_P (ValueSetBeforeTheNextBlock, StaysThroughTheBlock)
     else
         processBypassedBlocks (plugin, 3);
 
-    const auto after = pluginValues (plugin, reference);
-    juce::StringArray wrong;
-
-    for (int i = 0; i < kNumParameters; ++i)
-        if (! (std::abs (after[(size_t) i] - wanted[(size_t) i]) <= 1.0e-4f))
-            wrong.add (plugin.getParameters()[i]->getName (64) + (set.contains (i) ? " (set)" : "") + ": "
-                       + juce::String (after[(size_t) i]) + " instead of " + juce::String (wanted[(size_t) i]));
-
-    EXPECT_TRUE (wrong.isEmpty()) << wrong.size() << " values changed by the blocks: " << wrong.joinIntoString (", ");
+    EXPECT_EQ (differingValues (plugin, pluginValues (plugin, reference), wanted, " instead of "), "")
+        << "values changed by the blocks";
     EXPECT_EQ (waitForHostView (plugin, reference), "");
     EXPECT_TRUE ((bool) hostedPluginState (plugin)["presetDirty"]);
     plugin.releaseResources();
@@ -217,10 +208,7 @@ TEST (HostLevel, AStateRestoredRightAfterAProgramChangeStaysThroughTheNextBlock)
     EXPECT_EQ (state["presetName"].toString(), "Pads/Choir");
     EXPECT_FALSE ((bool) state["presetDirty"]);
     EXPECT_EQ (plugin.getCurrentProgram(), choir);
-    const auto now = pluginValues (plugin, reference);
-
-    for (int i = 0; i < kNumParameters; ++i)
-        EXPECT_NEAR (now[(size_t) i], choirValues[(size_t) i], 1.0e-4f) << plugin.getParameters()[i]->getName (64);
+    EXPECT_EQ (differingValues (plugin, pluginValues (plugin, reference), choirValues, " instead of "), "");
 
     plugin.releaseResources();
 }

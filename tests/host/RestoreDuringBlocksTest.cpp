@@ -149,17 +149,20 @@ TEST (HostLevel, AStateRestoredWhileBlocksEndKeepsItsValuesAfterAProgramChange)
         EXPECT_GE (blocksDuringTheRestore, 3) << "the restore was never held with blocks ending";
         ASSERT_EQ (pluginValues (plugin, reference), restoredValues);
 
+        // What the host was handed last, for the parameters it was handed at all.
         const auto reported = calls.reported();
         EXPECT_FALSE (reported.empty());
-        juce::StringArray wrong;
+        auto last = restoredValues;
+        juce::Array<int> handed;
 
         for (const auto& [index, value] : reported)
-            if (! (std::abs (value - restoredValues[(size_t) index]) <= 1.0e-4f))
-                wrong.add (plugin.getParameters()[index]->getName (64) + ": " + juce::String (value) + " instead of "
-                           + juce::String (restoredValues[(size_t) index]));
+        {
+            last[(size_t) index] = value;
+            handed.add (index);
+        }
 
-        EXPECT_TRUE (wrong.isEmpty()) << wrong.size() << " values handed to the host last are not the restored ones: "
-                                      << wrong.joinIntoString (", ");
+        EXPECT_EQ (differingValues (plugin, last, restoredValues, " instead of ", handed), "")
+            << "values handed to the host last are not the restored ones";
         EXPECT_EQ (hostedPluginState (plugin)["presetName"].toString(), "Leads/Talkbox");
         plugin.releaseResources();
     }

@@ -25,6 +25,23 @@ inline std::vector<float> pluginValues (juce::AudioPluginInstance& plugin, Orvan
     return values;
 }
 
+// The parameters of the table whose values differ between two lists (by index, normalised),
+// as "name: a<separator>b", joined by ", "; empty when they agree. Only the indices given in
+// `only` when it is not empty.
+inline juce::String differingValues (juce::AudioPluginInstance& plugin, const std::vector<float>& a,
+                                     const std::vector<float>& b, const juce::String& separator,
+                                     const juce::Array<int>& only = {})
+{
+    juce::StringArray wrong;
+
+    for (int i = 0; i < kNumParameters; ++i)
+        if ((only.isEmpty() || only.contains (i)) && ! (std::abs (a[(size_t) i] - b[(size_t) i]) <= 1.0e-4f))
+            wrong.add (plugin.getParameters()[i]->getName (64) + ": " + juce::String (a[(size_t) i]) + separator
+                       + juce::String (b[(size_t) i]));
+
+    return wrong.joinIntoString (", ");
+}
+
 // The parameters whose value the host shows differs from the plug-in's, as "name: host / plug-in";
 // empty when the host's view is right. The host's values are read first, as reading the
 // plug-in's state through the host hands the host's pending values over.
@@ -35,15 +52,7 @@ inline juce::String hostViewMismatches (juce::AudioPluginInstance& plugin, Orvan
     for (int i = 0; i < kNumParameters; ++i)
         shown.push_back (plugin.getParameters()[i]->getValue());
 
-    const auto held = pluginValues (plugin, reference);
-    juce::StringArray wrong;
-
-    for (int i = 0; i < kNumParameters; ++i)
-        if (! (std::abs (shown[(size_t) i] - held[(size_t) i]) <= 1.0e-4f))
-            wrong.add (plugin.getParameters()[i]->getName (64) + ": " + juce::String (shown[(size_t) i]) + " / "
-                       + juce::String (held[(size_t) i]));
-
-    return wrong.joinIntoString (", ");
+    return differingValues (plugin, shown, pluginValues (plugin, reference), " / ");
 }
 
 // Runs the message loop, as a host's message thread does, until the host shows every value the
