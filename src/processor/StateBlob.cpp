@@ -91,6 +91,14 @@ void screenParameterValues (juce::ValueTree& state)
 
         auto number = numberFromText (value.toString());
 
+        // No number at all is no value: the parameter takes its default, as for a missing one
+        // (a NaN would reach the engine, and the next save).
+        if (std::isnan (number))
+        {
+            child.removeProperty (valueKey, nullptr);
+            continue;
+        }
+
         if (std::isfinite (number))
             number = juce::jlimit (-largest, largest, number);
 

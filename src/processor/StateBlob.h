@@ -14,7 +14,8 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
 // The XML holds every value as text, which the value tree state would hand to JUCE's
 // text-to-number conversion. Each parameter record's "value" becomes a number first
 // (numberFromText), a finite one limited to what a float holds (its range's end is then what
-// the parameter takes), a non-finite one kept as it reads.
+// the parameter takes), an infinite one kept as it reads (the range's end too); one that is no
+// number (NaN) is removed, so the parameter takes its default as for a missing value.
 void screenParameterValues (juce::ValueTree& state);
 
 // A root property read as a whole number without JUCE's text conversion; nothing when it is

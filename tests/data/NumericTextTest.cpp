@@ -82,6 +82,8 @@ TEST (NumericText, HostileTextsOnEveryPath)
         tree.getChildWithProperty ("id", "OutputGain").setProperty ("value", longRunAndExponent, nullptr);
         tree.getChildWithProperty ("id", "VibAmt").setProperty ("value", "-" + longExponent, nullptr);
         tree.getChildWithProperty ("id", "Glide").setProperty ("value", "1e300", nullptr); // beyond a float
+        tree.getChildWithProperty ("id", "VocAtt").setProperty ("value", "nance", nullptr);  // not a number
+        tree.getChildWithProperty ("id", "AmpEnvA").setProperty ("value", "1" + juce::String::repeatedString ("0", maxNumericTextLength), nullptr);
         tree.setProperty ("presetDirty", "-2147483648", nullptr);
         tree.setProperty ("program", longExponent, nullptr);
         juce::AudioProcessor::copyXmlToBinary (*tree.createXml(), blob);
@@ -97,6 +99,20 @@ TEST (NumericText, HostileTextsOnEveryPath)
         EXPECT_EQ (p.getValueTreeState().getParameter ("VibAmt")->getValue(), 0.0f);
         EXPECT_TRUE (p.isPresetModified()); // a non-zero integer, as juce::var reads a flag
         EXPECT_EQ (p.getCurrentProgram(), 0);
+
+        // Values that are no number are missing: the parameter takes its default, and the next
+        // save writes numbers only.
+        for (auto* id : { "VocAtt", "AmpEnvA" })
+        {
+            auto* parameter = p.getValueTreeState().getParameter (id);
+            EXPECT_EQ (parameter->getValue(), parameter->getDefaultValue()) << id;
+        }
+
+        p.getStateInformation (blob);
+        const auto saved = juce::ValueTree::fromXml (*juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize()));
+
+        for (const auto& child : saved)
+            EXPECT_TRUE (std::isfinite ((double) child["value"])) << child["id"].toString();
     }
 
     // A preset's values: infinite ones are missing, so the parameter takes its default.
