@@ -878,7 +878,7 @@ struct HostRestoreHeldInside : private juce::AudioProcessorParameter::Listener
 // is let go it loads B, and the edit, decided before, must not replace it.
 TEST (SequenceEditorConcurrent, AnEditDecidedBeforeAHostLoadLeavesTheLoadedSequencePlaying)
 {
-    const char* edits[] = { "a brush dab", "a trim handle drag", "a loop click" };
+    const char* edits[] = { "a brush dab", "a trim handle drag", "a loop mode picked" };
 
     for (const juce::String edit : edits)
     {
@@ -939,7 +939,10 @@ TEST (SequenceEditorConcurrent, AnEditDecidedBeforeAHostLoadLeavesTheLoadedSeque
             }
             else
             {
-                EXPECT_TRUE (click (rig.button ("Loop")));
+                // What a click on "Loop" calls, without running the message loop: a timer of
+                // the parameter tree's would wait on the lock the restore holds, and the wait
+                // seen could be that one.
+                editor.setLoopMode (1);
             }
 
             watcher.join();
