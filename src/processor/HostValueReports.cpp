@@ -80,7 +80,7 @@ bool HostValueReports::presetLoaded (const juce::Array<juce::AudioProcessorParam
 }
 
 void HostValueReports::parameterChanged (const juce::AudioProcessorParameter& parameter, int index, float value,
-                                         bool byLoad) noexcept
+                                         bool byLoad)
 {
     if (index >= 0 && index < kNumParameters && watching.load (std::memory_order_relaxed))
         changed[(size_t) index].store (true);

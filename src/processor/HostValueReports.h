@@ -81,7 +81,7 @@ public:
     // or restore makes it. While a watch runs every change is noted, a load's or a restore's
     // too (one on the message thread, or a restore, keeps nothing with the client for the next
     // process call, which would otherwise hand the host an earlier load's value).
-    void parameterChanged (const juce::AudioProcessorParameter& parameter, int index, float value, bool byLoad) noexcept;
+    void parameterChanged (const juce::AudioProcessorParameter& parameter, int index, float value, bool byLoad);
 
     // At the start and at the end of every block, bypassed or not, on the audio thread. Neither
     // allocates nor posts; for values changed since a load the end takes JUCE's parameter
