@@ -100,6 +100,7 @@ void HostValueReports::parameterChanged (const juce::AudioProcessorParameter& pa
 
 void HostValueReports::blockStarting() noexcept
 {
+    loadsBegunAtStart = loadsBegun.load();
     blockStartedClear = loadsUnderWay.load() == 0;
 }
 
@@ -110,9 +111,10 @@ void HostValueReports::blockDone (const juce::Array<juce::AudioProcessorParamete
     if (! watched && ! tellingBack.load (std::memory_order_relaxed))
         return;
 
-    // A load or restore under way during the block may still replace values, or mark them for
-    // the blocks after it.
-    clearBlocks = blockStartedClear && loadsUnderWay.load() == 0 ? clearBlocks + 1 : 0;
+    // A load or restore under way at any time during the block may still replace values, or
+    // mark them for the blocks after it.
+    const bool ranClear = blockStartedClear && loadsUnderWay.load() == 0 && loadsBegun.load() == loadsBegunAtStart;
+    clearBlocks = ranClear ? clearBlocks + 1 : 0;
     const bool ending = clearBlocks >= 2;
 
     if (watched)

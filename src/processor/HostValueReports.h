@@ -59,7 +59,11 @@ public:
     class LoadScope
     {
     public:
-        explicit LoadScope (HostValueReports& r) noexcept : reports (r) { ++reports.loadsUnderWay; }
+        explicit LoadScope (HostValueReports& r) noexcept : reports (r)
+        {
+            ++reports.loadsUnderWay;
+            ++reports.loadsBegun;
+        }
         ~LoadScope() { --reports.loadsUnderWay; }
 
         LoadScope (const LoadScope&) = delete;
@@ -97,16 +101,20 @@ private:
     std::mutex handlerLock;
     Steinberg::Vst::IComponentHandler* handler = nullptr; // a counted reference
 
+    // How many loads or restores run now, and how many have begun: one may begin and end
+    // within a block.
     std::atomic<int> loadsUnderWay { 0 };
+    std::atomic<unsigned> loadsBegun { 0 };
 
     // Set by a load off the message thread until the watch ends; while it is set, changes are
     // noted, and blocks report them again until it ends.
     std::atomic<bool> watching { false };
     std::array<std::atomic<bool>, kNumParameters> changed {};
 
-    // Audio thread only: whether this block started with no load under way, and how many such
-    // blocks in a row have ended; two end the watch.
+    // Audio thread only: whether this block started with no load under way, the loads begun
+    // by then, and how many blocks in a row have run with none; two end the watch.
     bool blockStartedClear = false;
+    unsigned loadsBegunAtStart = 0;
     int clearBlocks = 0;
 
     // After a program change, until the watch ends: the thread the host asked from, on which
