@@ -1,5 +1,5 @@
 #include "EchoLink.h"
-#include "engine/ParameterRepeat.h"
+#include "engine/OwnParameterChange.h"
 
 #include <thread>
 
@@ -33,7 +33,7 @@ EchoLink::~EchoLink()
 
 void EchoLink::parameterValueChanged (int parameterIndex, float)
 {
-    if (applyingOnThisThread || suspended.load() || ParameterRepeat::isActiveOnThisThread())
+    if (applyingOnThisThread || suspended.load())
         return;
 
     for (int slot = 0; slot < numSlots; ++slot)
@@ -72,6 +72,7 @@ void EchoLink::flushPending()
 void EchoLink::applyHeld()
 {
     applyingOnThisThread = true;
+    const OwnParameterChange own;
 
     const auto linkStamp = stamps[linkSlot].exchange (0);
     copyPair (freeLeftSlot, freeRightSlot, linkStamp);

@@ -9,11 +9,12 @@
 // link on copies left to right, and a change of either side is copied to the other.
 //
 // The listener only records which parameter changed; the copies are made afterwards by
-// applyPending(), at the start of every block and on a message-thread timer. Setting the
+// applyPending() on a message-thread timer, and by flushPending() before a save. Setting the
 // partner from inside the listener would take the partner's listener lock while JUCE holds
 // the changed parameter's, and two threads changing the two sides at once would deadlock.
-// The latest change of a pair wins, so the sides never drift apart. A value reported again
-// (ParameterRepeat) is no change and is not copied.
+// Never on the audio thread: setting a parameter takes its listener lock, which JUCE's client
+// holds on its message thread for as long as the host takes each value it is told. The
+// latest change of a pair wins, so the sides never drift apart.
 class EchoLink : private juce::AudioProcessorParameter::Listener,
                  private juce::Timer
 {
@@ -27,13 +28,12 @@ public:
               const std::atomic<bool>& suspend);
     ~EchoLink() override;
 
-    // Makes the pending copies. Safe on any thread; never blocks (when another thread is
-    // applying, this call leaves the work to it).
+    // Makes the pending copies. Safe on any thread but the audio thread; never waits (when
+    // another thread is applying, this call leaves the work to it).
     void applyPending();
 
     // Makes the pending copies now, first waiting for a copy another thread is making, so
-    // that both sides are equal when it returns. For a state save or a preset capture on a
-    // non-audio thread; the audio thread uses applyPending().
+    // that both sides are equal when it returns. For a state save or a preset capture.
     void flushPending();
 
     // Forgets changes not yet copied. A preset load or state restore calls it as it begins:

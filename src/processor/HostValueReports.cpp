@@ -1,7 +1,5 @@
 #include "HostValueReports.h"
 
-#include "engine/ParameterRepeat.h"
-
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wzero-as-null-pointer-constant")
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
@@ -17,10 +15,25 @@ Steinberg::Vst::ParamID clientParameterId (const juce::AudioProcessorParameter& 
     return static_cast<Steinberg::Vst::ParamID> (id.hashCode()) & 0x7fffffffu;
 }
 
+// How long after a program change a value the host queued before it may still arrive.
+constexpr double tellBackMs = 500.0;
+
+// How long a restore counts as possibly under way in the client when its thread is not seen
+// again: the client leaves it a few instructions after ours returns, unless that thread is held.
+constexpr double restoreProofMs = 1000.0;
+
 // Set while this thread tells the host a value back: a host that answers with the value again
 // must not start another round.
 thread_local bool tellingHostNow = false;
+
+bool sameValue (float a, float b) noexcept { return std::abs (a - b) <= 1.0e-6f; }
 } // namespace
+
+HostValueReports::HostValueReports (Report report, Clock c)
+    : reportAgain (std::move (report)),
+      clock (c ? std::move (c) : Clock ([] { return juce::Time::getMillisecondCounterHiRes(); }))
+{
+}
 
 HostValueReports::~HostValueReports()
 {
@@ -52,42 +65,103 @@ Steinberg::Vst::IComponentHandler* HostValueReports::acquireHandler()
     return handler;
 }
 
+//==============================================================================
+HostValueReports::LoadScope::LoadScope (HostValueReports& r, Kind k) noexcept : reports (r), kind (k)
+{
+    ++reports.loadsUnderWay;
+    ++reports.loadsBegun;
+}
+
+HostValueReports::LoadScope::~LoadScope()
+{
+    if (kind == Kind::restore)
+    {
+        // Before the count drops, so that no block can count in between.
+        reports.restoreThread.store (juce::Thread::getCurrentThreadId());
+        reports.restoreEndedMs.store (reports.now());
+        reports.restoreAwaitingProof.store (++reports.restoresEnded);
+    }
+
+    --reports.loadsUnderWay;
+}
+
+void HostValueReports::hostCalled() noexcept
+{
+    auto ticket = restoreAwaitingProof.load();
+
+    // Only the restore this thread ran: one that ends on another thread meanwhile stores its
+    // own ticket, and keeps waiting.
+    if (ticket != 0 && restoreThread.load() == juce::Thread::getCurrentThreadId())
+        restoreAwaitingProof.compare_exchange_strong (ticket, 0);
+}
+
+bool HostValueReports::restoreMayBeUnderWay() const
+{
+    return restoreAwaitingProof.load() != 0 && now() - restoreEndedMs.load() < restoreProofMs;
+}
+
+//==============================================================================
 bool HostValueReports::presetLoaded (const juce::Array<juce::AudioProcessorParameter*>& parameters, bool offMessageThread,
-                                     bool hostAsked)
+                                     bool hostAsked, const std::function<bool (int)>& setByLoad)
 {
     if (hostAsked)
     {
+        for (int i = 0; i < juce::jmin (parameters.size(), kNumParameters); ++i)
+        {
+            toldValue[(size_t) i].store (parameters.getUnchecked (i)->getValue());
+            mayTellBack[(size_t) i].store (setByLoad (i));
+        }
+
         hostThread.store (juce::Thread::getCurrentThreadId());
-        tellingBack.store (true);
+        tellBackUntilMs.store (now() + tellBackMs);
     }
 
     // On the message thread JUCE's client has told the host every value (and what an earlier
     // load off it left with the client is reported again, as every change during a watch is).
+    const auto adds = (offMessageThread ? watchingBit : 0) | (hostAsked ? tellingBackBit : 0);
+    auto current = state.load();
+
+    while (! state.compare_exchange_weak (current, (current | adds) + oneLoad))
+    {
+    }
+
     if (! offMessageThread)
         return hostAsked;
 
-    watching.store (true);
     auto* host = acquireHandler();
 
     if (host == nullptr)
         return false;
 
-    for (auto* parameter : parameters)
-        host->performEdit (clientParameterId (*parameter), (Steinberg::Vst::ParamValue) parameter->getValue());
+    for (int i = 0; i < parameters.size(); ++i)
+        if (i >= kNumParameters || setByLoad (i))
+            if (auto* parameter = parameters.getUnchecked (i))
+                host->performEdit (clientParameterId (*parameter), (Steinberg::Vst::ParamValue) parameter->getValue());
 
     host->release();
     return true;
 }
 
 void HostValueReports::parameterChanged (const juce::AudioProcessorParameter& parameter, int index, float value,
-                                         bool byLoad)
+                                         bool byLoad, bool ownChange)
 {
-    if (index >= 0 && index < kNumParameters && watching.load (std::memory_order_relaxed))
+    hostCalled();
+
+    if (index < 0 || index >= kNumParameters)
+        return;
+
+    const auto running = state.load();
+
+    if ((running & watchingBit) != 0)
         changed[(size_t) index].store (true);
 
-    // Never on the audio thread, which the host does not ask from.
-    if (byLoad || ! tellingBack.load (std::memory_order_relaxed) || hostThread.load() != juce::Thread::getCurrentThreadId()
-        || tellingHostNow)
+    // A value the host handed over on the thread it asked from (never the audio thread), that is
+    // not what the load told it; once per parameter and load, as the host's queue holds one value
+    // a parameter.
+    if ((running & tellingBackBit) == 0 || byLoad || ownChange || tellingHostNow || gestures[(size_t) index].load() > 0
+        || hostThread.load() != juce::Thread::getCurrentThreadId() || sameValue (value, toldValue[(size_t) index].load())
+        || ! mayTellBack[(size_t) index].load() || now() >= tellBackUntilMs.load()
+        || ! mayTellBack[(size_t) index].exchange (false))
         return;
 
     if (auto* host = acquireHandler())
@@ -98,41 +172,57 @@ void HostValueReports::parameterChanged (const juce::AudioProcessorParameter& pa
     }
 }
 
-void HostValueReports::blockStarting() noexcept
+void HostValueReports::gestureChanged (int index, bool starting) noexcept
 {
+    if (index < 0 || index >= kNumParameters)
+        return;
+
+    auto& open = gestures[(size_t) index];
+
+    if (starting)
+        ++open;
+    else if (open.fetch_sub (1) <= 0)
+        ++open; // an end without a start leaves none open
+}
+
+//==============================================================================
+void HostValueReports::blockStarting (int numSamples) noexcept
+{
+    hostCalled(); // a host may run blocks on the thread it restored from
     loadsBegunAtStart = loadsBegun.load();
-    blockStartedClear = loadsUnderWay.load() == 0;
+    blockHasSamples = numSamples > 0;
+    blockStartedClear = loadsUnderWay.load() == 0
+                     && ((state.load() & (watchingBit | tellingBackBit)) == 0 || ! restoreMayBeUnderWay());
 }
 
 void HostValueReports::blockDone (const juce::Array<juce::AudioProcessorParameter*>& parameters) noexcept
 {
-    const bool watched = watching.load (std::memory_order_relaxed);
+    auto running = state.load();
 
-    if (! watched && ! tellingBack.load (std::memory_order_relaxed))
+    if ((running & (watchingBit | tellingBackBit)) == 0)
         return;
 
-    // A load or restore under way at any time during the block may still replace values, or
-    // mark them for the blocks after it.
-    const bool ranClear = blockStartedClear && loadsUnderWay.load() == 0 && loadsBegun.load() == loadsBegunAtStart;
-    clearBlocks = ranClear ? clearBlocks + 1 : 0;
-    const bool ending = clearBlocks >= 2;
+    // A load or restore under way at any time during the call may still replace values, or mark
+    // them for the calls after it. A call without samples neither counts nor breaks the count.
+    if (! (blockStartedClear && loadsUnderWay.load() == 0 && loadsBegun.load() == loadsBegunAtStart))
+        clearBlocks = 0;
+    else if (blockHasSamples)
+        ++clearBlocks;
 
-    if (watched)
-    {
-        // From the audio thread the client keeps what it is told for this process call's
-        // output: the values now set replace those a load left there.
-        const ParameterRepeat repeat;
-
-        for (int i = 0; i < juce::jmin (parameters.size(), kNumParameters); ++i)
-            if (ending ? changed[(size_t) i].exchange (false) : changed[(size_t) i].load())
-                if (auto* parameter = parameters.getUnchecked (i))
-                    parameter->sendValueChangedMessageToListeners (parameter->getValue());
-    }
+    // Decided in one step against the loads: a load that came in since `running` was read keeps
+    // the watch open.
+    const bool ending = clearBlocks >= 2 && state.compare_exchange_strong (running, running & ~(watchingBit | tellingBackBit));
 
     if (ending)
-    {
         clearBlocks = 0;
-        watching.store (false);
-        tellingBack.store (false);
-    }
+
+    if ((running & watchingBit) == 0)
+        return;
+
+    // From the audio thread the client keeps what it is told for this process call's output:
+    // the values now set replace those a load left there.
+    for (int i = 0; i < juce::jmin (parameters.size(), kNumParameters); ++i)
+        if (ending ? changed[(size_t) i].exchange (false) : changed[(size_t) i].load())
+            if (auto* parameter = parameters.getUnchecked (i))
+                reportAgain (i, parameter->getValue());
 }

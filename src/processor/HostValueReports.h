@@ -6,14 +6,21 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <mutex>
+
+namespace Steinberg
+{
+class FUnknown;
+}
 
 namespace Steinberg::Vst
 {
 class IComponentHandler;
 }
 
-// What the host hears of the values a preset load sets, on whatever thread it runs.
+// What the host hears of the values a preset load or a state restore sets, on whatever thread
+// it runs.
 //
 // JUCE's VST3 client (7.0.5) passes a parameter change on to its edit controller and to the host
 // only when it is made on the plug-in's message thread; from any other thread it keeps the value
@@ -23,21 +30,30 @@ class IComponentHandler;
 // that way: the host goes on showing the old values (the "values changed" notice only makes it
 // read the controller's, which are old too), and the next process call hands the kept values
 // over, undoing whatever was set in between. JUCE is not patched; instead:
-// - such a load tells the host every value itself, through the host's component handler, on
-//   the thread the host changed the program from (its own UI thread), as the client does for
-//   changes on its message thread; JUCE's host passes each value on to the controller as well;
-// - until two blocks have run from start to end with no load or restore under way, every value
-//   set by any other way than that load (the host, a state restore, a later load on the
-//   message thread) is reported again at the end of each block, bypassed or not, on the audio
-//   thread, so that what the process call hands over is the value now set. Two, because the
-//   client ignores every report while its own state restore runs, and that ends on the host's
-//   thread a moment after ours, unsynchronised with the audio thread;
+// - such a load tells the host every value it set itself, through the host's component handler,
+//   on the thread the host changed the program from (its own UI thread), as the client does
+//   for changes on its message thread; JUCE's host passes each value on to the controller too;
+// - until the client can hold nothing from such a load, every value set by any other way (the
+//   host, a state restore, a later load on the message thread) is reported again at the end of
+//   each block, bypassed or not, so that what the process call hands over is the value now set.
+//   The audio thread does that without a lock and without calling the host: it tells the
+//   processor's own listeners directly (see ProcessorListenerCalls), and the client, on that
+//   thread, only notes the value for the call's output. It ends after two blocks with samples
+//   that ran clear of any load or restore, counted only once the client can no longer be
+//   ignoring reports: it ignores all of them while its own state restore runs, which ends on the
+//   restoring thread a moment after ours returns. Proof of that end is the restoring thread
+//   calling the plug-in again (a host syncing its controller after a restore asks for the
+//   program at once); without it, a second has passed. The report makes no host call and costs
+//   nothing without blocks, so a host that processes no audio may leave it open;
 // - a load the host asked for (a program change, on either thread) sends no notice of the
 //   program: the host knows it, and the notice's "values changed" restart makes a host copy the
 //   controller's values over values it has queued for the plug-in but not yet handed over;
-// - for as long, a value that reaches the plug-in on the thread the host asked from is told
-//   straight back to the host, so that a value the host hands over late (set on another of its
-//   threads while the load ran) ends the same in the host and in the plug-in.
+// - a value the host queued on another of its threads before it heard the loaded one may still
+//   reach the plug-in afterwards, on the thread the host asked from: the first such value of each
+//   parameter the load told the host is told straight back to the host, so that host and
+//   plug-in end on the same value. Only within half a second of the load and before the block
+//   report ends; never a value set inside a gesture, nor one the plug-in set itself (its own
+//   changes on the message thread reach the host through the client already).
 // Reporting through the handler on the host's own thread needs no wait for the plug-in's message
 // thread and is over before the host's next step. Reports made from the plug-in's message thread
 // instead would reach the host on a thread not its own, and JUCE's host replays those later,
@@ -47,7 +63,14 @@ class IComponentHandler;
 class HostValueReports
 {
 public:
-    HostValueReports() = default;
+    // How a block reports a parameter's value again: to the processor's own listeners, without
+    // any lock. Called on the audio thread.
+    using Report = std::function<void (int index, float value)>;
+
+    // The clock the time limits are measured on, in milliseconds; a test may give its own.
+    using Clock = std::function<double()>;
+
+    explicit HostValueReports (Report reportAgain, Clock clock = {});
     ~HostValueReports();
 
     // The handler JUCE's client gives the processor (VST3ClientExtensions); none outside a host.
@@ -55,48 +78,67 @@ public:
 
     // Held for the whole of a preset load or a state restore, report included: while any is
     // under way, no block ends the watch (one that ended meanwhile would leave the host the
-    // values the load or restore replaces).
+    // values the load or restore replaces). A restore then waits for proof that the client has
+    // left its own restore (see restoringThreadCalled).
     class LoadScope
     {
     public:
-        explicit LoadScope (HostValueReports& r) noexcept : reports (r)
-        {
-            ++reports.loadsUnderWay;
-            ++reports.loadsBegun;
-        }
-        ~LoadScope() { --reports.loadsUnderWay; }
+        enum class Kind { load, restore };
+
+        LoadScope (HostValueReports& r, Kind k) noexcept;
+        ~LoadScope();
 
         LoadScope (const LoadScope&) = delete;
         LoadScope& operator= (const LoadScope&) = delete;
 
     private:
         HostValueReports& reports;
+        Kind kind;
     };
+
+    // Any call the host makes into the plug-in, on the thread it makes it from: once the thread
+    // of the last restore calls again, the client has left that restore.
+    void hostCalled() noexcept;
 
     // A preset load has set its values, on this thread. Off the message thread JUCE's client
     // keeps them for the next process call: they are told to the host through its handler and
     // watched. On it, the client has told the host itself. `hostAsked`: a program change.
-    // True when the host needs no notice of the program: it asked for it, or heard every value
-    // from the handler; false when it must be told (the caller then gives the notice).
+    // `setByLoad`: whether the load set a parameter (by index). True when the host needs no
+    // notice of the program: it asked for it, or heard every value from the handler; false when
+    // it must be told (the caller then gives the notice).
     bool presetLoaded (const juce::Array<juce::AudioProcessorParameter*>& parameters, bool offMessageThread,
-                       bool hostAsked);
+                       bool hostAsked, const std::function<bool (int)>& setByLoad);
 
-    // A parameter change that is not a report made again, on any thread; `byLoad` while a load
-    // or restore makes it. While a watch runs every change is noted, a load's or a restore's
-    // too (one on the message thread, or a restore, keeps nothing with the client for the next
-    // process call, which would otherwise hand the host an earlier load's value).
-    void parameterChanged (const juce::AudioProcessorParameter& parameter, int index, float value, bool byLoad);
+    // A parameter change that is not a block's report, on any thread; `byLoad` while a load or
+    // restore makes it, `ownChange` when the plug-in made it itself outside a load. While a
+    // watch runs every change is noted, a load's or a restore's too (one on the message thread,
+    // or a restore, keeps nothing with the client for the next process call, which would
+    // otherwise hand the host an earlier load's value).
+    void parameterChanged (const juce::AudioProcessorParameter& parameter, int index, float value, bool byLoad,
+                           bool ownChange);
 
-    // At the start and at the end of every block, bypassed or not, on the audio thread. Neither
-    // allocates nor posts; for values changed since a load the end takes JUCE's parameter
-    // listener locks, as the client's own automation does.
-    void blockStarting() noexcept;
+    // The plug-in's own gestures (its editor), which the client reports to the host itself.
+    void gestureChanged (int index, bool starting) noexcept;
+
+    // At the start and at the end of every process call that reaches the plug-in, bypassed or
+    // not, on the audio thread. Neither allocates, takes a lock nor calls the host.
+    void blockStarting (int numSamples) noexcept;
     void blockDone (const juce::Array<juce::AudioProcessorParameter*>& parameters) noexcept;
+
+    // Whether blocks still report changed values again; for tests.
+    bool isWatching() const noexcept { return (state.load() & watchingBit) != 0; }
 
 private:
     // A counted reference to the host's handler, taken under the lock, so that the host is
     // called with no lock held; null when there is none.
     Steinberg::Vst::IComponentHandler* acquireHandler();
+    double now() const { return clock(); }
+
+    // Whether the client may still be inside the restore that ended last.
+    bool restoreMayBeUnderWay() const;
+
+    const Report reportAgain;
+    const Clock clock;
 
     std::mutex handlerLock;
     Steinberg::Vst::IComponentHandler* handler = nullptr; // a counted reference
@@ -106,21 +148,37 @@ private:
     std::atomic<int> loadsUnderWay { 0 };
     std::atomic<unsigned> loadsBegun { 0 };
 
-    // Set by a load off the message thread until the watch ends; while it is set, changes are
-    // noted, and blocks report them again until it ends.
-    std::atomic<bool> watching { false };
+    // The last restore to end, until the thread it ran on is seen again or its time is up: a
+    // ticket, 0 when none waits.
+    std::atomic<unsigned> restoresEnded { 0 }, restoreAwaitingProof { 0 };
+    std::atomic<juce::Thread::ThreadID> restoreThread { nullptr };
+    std::atomic<double> restoreEndedMs { 0.0 };
+
+    // What runs since the last load, in one word so that a block ends it only if no load came
+    // in between: whether blocks report noted changes again (a load off the message thread
+    // left values with the client), whether values may be told back (a program change), and a
+    // count of loads above those bits.
+    static constexpr juce::uint64 watchingBit = 1, tellingBackBit = 2, oneLoad = 4;
+    std::atomic<juce::uint64> state { 0 };
     std::array<std::atomic<bool>, kNumParameters> changed {};
 
-    // Audio thread only: whether this block started with no load under way, the loads begun
-    // by then, and how many blocks in a row have run with none; two end the watch.
-    bool blockStartedClear = false;
+    // Audio thread only: whether this call started with no load under way and no restore that
+    // the client might still be in, whether it has samples, the loads begun by then, and how
+    // many calls with samples in a row have run clear of loads; two end the watch.
+    bool blockStartedClear = false, blockHasSamples = false;
     unsigned loadsBegunAtStart = 0;
     int clearBlocks = 0;
 
-    // After a program change, until the watch ends: the thread the host asked from, on which
-    // values that reach the plug-in are told back to the host.
-    std::atomic<bool> tellingBack { false };
+    // After a program change: the thread the host asked from, until when values reaching the
+    // plug-in there may be told back, which parameters' values the load told the host (cleared
+    // once one has been told back) and what it told.
     std::atomic<juce::Thread::ThreadID> hostThread { nullptr };
+    std::atomic<double> tellBackUntilMs { 0.0 };
+    std::array<std::atomic<bool>, kNumParameters> mayTellBack {};
+    std::array<std::atomic<float>, kNumParameters> toldValue {};
+
+    // The plug-in's own gestures open on each parameter.
+    std::array<std::atomic<int>, kNumParameters> gestures {};
 
     JUCE_DECLARE_NON_COPYABLE (HostValueReports)
 };

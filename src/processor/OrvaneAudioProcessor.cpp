@@ -1,4 +1,5 @@
 #include "OrvaneAudioProcessor.h"
+#include "ProcessorListenerCalls.h"
 #include "StateBlob.h"
 
 #include "editor/OrvaneAudioProcessorEditor.h"
@@ -6,7 +7,7 @@
 #include "engine/BlockPieces.h"
 #include "engine/DspMath.h"
 #include "engine/ModulatorAnalyzer.h"
-#include "engine/ParameterRepeat.h"
+#include "engine/OwnParameterChange.h"
 #include "engine/StaticDspTables.h"
 #include "engine/SynthEngine.h"
 #include "engine/VoiceKernels.h"
@@ -24,6 +25,7 @@ OrvaneAudioProcessor::OrvaneAudioProcessor()
                                 .withInput ("Modulator", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       presetStore (acquireSharedPresets()),
+      hostReports ([this] (int index, float value) { ProcessorListenerCalls::parameterChanged (*this, this, index, value); }),
       parameters (*this, nullptr, "PARAMS", createParameterLayout())
 {
     analyzer = std::make_unique<ModulatorAnalyzer>();
@@ -66,6 +68,8 @@ bool OrvaneAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
 
 void OrvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
+    hostReports.hostCalled();
+
     // The analyser's prepare and its analyzer load must not meet a load on the message thread.
     const juce::ScopedLock loads (loadLock);
     currentSampleRate.store (sampleRate, std::memory_order_relaxed);
@@ -92,6 +96,7 @@ void OrvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
 
 void OrvaneAudioProcessor::releaseResources()
 {
+    hostReports.hostCalled();
     engine->releaseResources();
 }
 
@@ -161,7 +166,7 @@ void OrvaneAudioProcessor::renderSpan (int first, int end, float* left, float* r
 
 void OrvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    hostReports.blockStarting();
+    hostReports.blockStarting (buffer.getNumSamples());
     renderBlock (buffer, midi);
 
     // Last, also for a call without samples: what the host is handed after this block must be
@@ -171,7 +176,7 @@ void OrvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
 void OrvaneAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    hostReports.blockStarting();
+    hostReports.blockStarting (buffer.getNumSamples());
     juce::AudioProcessor::processBlockBypassed (buffer, midi);
 
     // JUCE's client hands the host the values it keeps after a bypassed block too.
@@ -187,7 +192,6 @@ void OrvaneAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::
         return;
 
     readHostPosition (n);
-    echoLink->applyPending();
     parameterCache.pushChangedParameters (engine.get());
 
     const bool mpeWanted = realValue (ParamIndex::mpeEnable) > 0.5f;
@@ -384,17 +388,21 @@ juce::AudioProcessorEditor* OrvaneAudioProcessor::createEditor()
 
 int OrvaneAudioProcessor::getNumPrograms()
 {
+    hostReports.hostCalled();
     return juce::jmax (1, programs.size());
 }
 
 int OrvaneAudioProcessor::getCurrentProgram()
 {
+    hostReports.hostCalled();
     const juce::ScopedLock sl (selectionLock);
     return programs.getCurrentIndex (*presetStore, selection);
 }
 
 void OrvaneAudioProcessor::setCurrentProgram (int index)
 {
+    hostReports.hostCalled();
+
     // The count reported is at least 1, so check against the list itself.
     auto* entry = programs.getEntry (index);
 
@@ -421,12 +429,15 @@ void OrvaneAudioProcessor::setCurrentProgram (int index)
 
 const juce::String OrvaneAudioProcessor::getProgramName (int index)
 {
+    hostReports.hostCalled();
     return programs.getName (index);
 }
 
 //==============================================================================
 void OrvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    hostReports.hostCalled();
+
     // A linked echo time changed just now is copied before the values are taken.
     echoLink->flushPending();
 
@@ -465,9 +476,11 @@ void OrvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void OrvaneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // First, so that it ends last, after the state's copies are freed: JUCE's client ignores
-    // reports until this returns (see HostValueReports).
-    const HostValueReports::LoadScope underWay (hostReports);
+    // This thread is back from whatever it restored before. The scope first, so that it ends
+    // last, after the state's copies are freed: JUCE's client ignores reports until this
+    // returns (see HostValueReports).
+    hostReports.hostCalled();
+    const HostValueReports::LoadScope underWay (hostReports, HostValueReports::LoadScope::Kind::restore);
     auto xml = readStateXml (data, sizeInBytes);
 
     if (xml == nullptr)
@@ -554,14 +567,10 @@ void OrvaneAudioProcessor::rebuildChain (const juce::StringArray& names)
 //==============================================================================
 void OrvaneAudioProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float newValue)
 {
-    // A value told the host again changes nothing.
-    if (ParameterRepeat::isActiveOnThisThread())
-        return;
-
     const bool byLoad = loading.load();
 
     if (auto* parameter = getParameters()[index])
-        hostReports.parameterChanged (*parameter, index, newValue, byLoad);
+        hostReports.parameterChanged (*parameter, index, newValue, byLoad, OwnParameterChange::isActiveOnThisThread());
 
     // A load's or restore's own change is no edit.
     if (byLoad)
@@ -611,7 +620,10 @@ void OrvaneAudioProcessor::addModule (const juce::String& name)
     }
 
     if (auto* enable = parameterCache.getParameter (fxModuleEnableParameterIndex (name)))
+    {
+        const OwnParameterChange own;
         enable->setValueNotifyingHost (1.0f);
+    }
 
     const juce::ScopedLock lock (getCallbackLock());
     parameterCache.pushAllParameters (engine.get());
@@ -698,7 +710,7 @@ bool OrvaneAudioProcessor::loadPreset (int bankIndex, int presetIndex)
 
 bool OrvaneAudioProcessor::loadPresetAt (int bankIndex, int presetIndex, const ProgramList::ProgramEntry* byName)
 {
-    const HostValueReports::LoadScope underWay (hostReports);
+    const HostValueReports::LoadScope underWay (hostReports, HostValueReports::LoadScope::Kind::load);
 
     {
         // A load or restore on another thread holds the lock; a load coming back in on this
@@ -764,7 +776,13 @@ bool OrvaneAudioProcessor::loadPresetAt (int bankIndex, int presetIndex, const P
     auto* messages = juce::MessageManager::getInstanceWithoutCreating();
     const bool offMessageThread = messages != nullptr && ! messages->isThisTheMessageThread();
 
-    if (! hostReports.presetLoaded (getParameters(), offMessageThread, byName != nullptr))
+    const auto setByLoad = [this] (int index)
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (getParameters()[index]);
+        return parameter != nullptr && ! isExcludedFromPreset (parameter->paramID);
+    };
+
+    if (! hostReports.presetLoaded (getParameters(), offMessageThread, byName != nullptr, setByLoad))
         updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
 
     return true;

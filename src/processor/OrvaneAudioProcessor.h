@@ -240,6 +240,8 @@ private:
     void applyPresetValues (const juce::var& params);
 
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override;
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { hostReports.gestureChanged (index, true); }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { hostReports.gestureChanged (index, false); }
 
     // The values a load, a restore or a save left, against which later reports are judged: a
     // host hands a load's values back to the plug-in (rounded through its own normalisation),

@@ -2,6 +2,7 @@
 #include "data/ResourceRoots.h"
 #include "fx/EchoLink.h"
 #include "support/ProcessorHarness.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -66,14 +67,17 @@ TEST (FxRackHost, EchoLinkKeepsBothSidesEqual)
     EXPECT_NEAR (value ("EchoFreeR"), 4.0f, 1e-5f);
     EXPECT_EQ (value ("EchoSyncR"), 7.0f);
 
-    // Processing applies pending copies at the start of the block.
+    // Blocks leave the copy to the message thread's timer: setting a parameter on the audio
+    // thread would take its listener lock.
+    const float left = value ("EchoFreeL");
     setRealValue (p, "EchoFreeR", 2.5f);
     p.prepareToPlay (48000.0, 64);
     juce::AudioBuffer<float> buffer (2, 64);
     buffer.clear();
     juce::MidiBuffer midi;
     p.processBlock (buffer, midi);
-    EXPECT_NEAR (value ("EchoFreeL"), 2.5f, 1e-5f);
+    EXPECT_EQ (value ("EchoFreeL"), left);
+    EXPECT_TRUE (waiting::pumpUntil ([&] { return std::abs (value ("EchoFreeL") - 2.5f) < 1e-5f; }));
 }
 
 TEST (FxRackHost, RestoringAStateKeepsUnlinkedTimesExactly)

@@ -2,6 +2,9 @@
 #include "data/ResourceRoots.h"
 #include "support/ProcessorHarness.h"
 
+#include "support/FakeComponentHandler.h"
+#include "support/Waiting.h"
+
 #include <optional>
 #include <thread>
 
@@ -52,68 +55,206 @@ TEST (HostValueReports, ALinkedEchoWithTwoTimesStaysAsLoadedThroughTheBlocksThat
     EXPECT_FALSE (p.isPresetModified());
 }
 
-// The watch after a load ends only once two blocks in a row have run from start to end with no
-// load or restore under way: JUCE's client may ignore reports until just after a restore ends.
-// Each block reports the changed value again; a restore that overlaps a block in any way, or
-// begins and ends within it, keeps that block from counting.
-TEST (HostValueReports, OnlyBlocksThatRanClearOfEveryRestoreEndTheWatch)
+namespace
 {
-    enum class Restore { none, atTheStart, atTheEnd, within };
+// A parameter, the reports a block makes of it again, and the reports machinery with a clock
+// the test moves by hand.
+struct ReportsRig
+{
+    juce::AudioParameterFloat attack { "attack", "Attack", 0.0f, 1.0f, 0.5f };
+    const juce::Array<juce::AudioProcessorParameter*> parameters { &attack };
+    int reported = 0;
+    double nowMs = 1000.0;
+    HostValueReports reports { [this] (int, float) { ++reported; }, [this] { return nowMs; } };
 
-    struct Reported : juce::AudioProcessorParameter::Listener
+    static bool all (int) { return true; }
+
+    // A call of `samples` samples, with `during` run between its start and its end; how many
+    // values it reported again.
+    int block (int samples = 256, const std::function<void()>& during = {})
     {
-        int count = 0;
-        void parameterValueChanged (int, float) override { ++count; }
-        void parameterGestureChanged (int, bool) override {}
+        const int before = reported;
+        reports.blockStarting (samples);
+
+        if (during)
+            during();
+
+        reports.blockDone (parameters);
+        return reported - before;
+    }
+};
+} // namespace
+
+// The watch after a load ends only once two calls with samples in a row have run from start to
+// end with no load or restore under way: JUCE's client may ignore reports until just after a
+// restore ends. Each call reports the changed value again; a restore that overlaps a call in any
+// way, or begins and ends within it, keeps that call from counting, and a call without samples
+// (a host's flush, which reaches the plug-in when it has buses) never counts.
+TEST (HostValueReports, OnlyCallsWithSamplesThatRanClearOfEveryRestoreEndTheWatch)
+{
+    enum Call { clear, restoreAtTheStart, restoreAtTheEnd, restoreWithin, noSamples };
+
+    // The calls after a load and a change, and how many reports each makes: the watch ends with
+    // the second call that counts, which reports for the last time.
+    const std::pair<const char*, std::vector<std::pair<Call, int>>> sequences[] = {
+        { "a restore under way when the call starts", { { clear, 1 }, { restoreAtTheStart, 1 }, { clear, 1 }, { clear, 1 }, { clear, 0 } } },
+        { "a restore under way when the call ends", { { clear, 1 }, { restoreAtTheEnd, 1 }, { clear, 1 }, { clear, 1 }, { clear, 0 } } },
+        { "a restore begun and ended within the call", { { clear, 1 }, { restoreWithin, 1 }, { clear, 1 }, { clear, 1 }, { clear, 0 } } },
+        { "calls without samples", { { noSamples, 1 }, { noSamples, 1 }, { noSamples, 1 }, { clear, 1 }, { noSamples, 1 }, { clear, 1 }, { clear, 0 } } },
     };
 
-    const std::pair<const char*, Restore> overlaps[] = {
-        { "under way when the block starts", Restore::atTheStart },
-        { "under way when the block ends", Restore::atTheEnd },
-        { "begun and ended within the block", Restore::within },
-    };
-
-    for (const auto& [what, overlap] : overlaps)
+    for (const auto& [what, calls] : sequences)
     {
         SCOPED_TRACE (what);
-        juce::AudioParameterFloat attack ("attack", "Attack", 0.0f, 1.0f, 0.5f);
-        Reported reported;
-        attack.addListener (&reported);
-        const juce::Array<juce::AudioProcessorParameter*> parameters { &attack };
+        ReportsRig rig;
+        std::optional<HostValueReports::LoadScope> underWay;
 
         // A load with no host handler to tell: it only starts the watch.
-        HostValueReports reports;
-        EXPECT_FALSE (reports.presetLoaded (parameters, true, false));
-        reports.parameterChanged (attack, 0, 0.7f, false);
+        EXPECT_FALSE (rig.reports.presetLoaded (rig.parameters, true, false, ReportsRig::all));
+        rig.reports.parameterChanged (rig.attack, 0, 0.7f, false, false);
 
-        auto block = [&] (Restore restore)
+        for (size_t n = 0; n < calls.size(); ++n)
         {
-            std::optional<HostValueReports::LoadScope> underWay;
+            using Kind = HostValueReports::LoadScope::Kind;
+            const auto [call, reports] = calls[n];
 
-            if (restore == Restore::atTheStart)
-                underWay.emplace (reports);
+            if (call == restoreAtTheStart)
+                underWay.emplace (rig.reports, Kind::restore);
 
-            reports.blockStarting();
-
-            if (restore == Restore::atTheStart)
-                underWay.reset();
-            else if (restore == Restore::atTheEnd)
-                underWay.emplace (reports); // held until the block has ended
-            else if (restore == Restore::within)
+            const int made = rig.block (call == noSamples ? 0 : 256, [&, c = call]
             {
-                const HostValueReports::LoadScope restoring (reports);
+                if (c == restoreAtTheStart)
+                    underWay.reset();
+                else if (c == restoreAtTheEnd)
+                    underWay.emplace (rig.reports, Kind::restore); // held until the call has ended
+                else if (c == restoreWithin)
+                    HostValueReports::LoadScope restoring (rig.reports, Kind::restore);
+            });
+
+            underWay.reset();
+            EXPECT_EQ (made, reports) << "call " << n;
+        }
+
+        EXPECT_FALSE (rig.reports.isWatching());
+    }
+}
+
+// JUCE's client ignores reports until a moment after a restore on the host's thread has ended,
+// and that moment cannot be seen from the plug-in. What can be seen is the restoring thread
+// calling the plug-in again (a host syncing its controller asks for the program at once), which
+// it can do only once the client has let it go. Until then, or for a second if it never comes,
+// blocks do not count, however many run: the forced stand-in for a host thread held between
+// the two ends of the restore.
+TEST (HostValueReports, NoBlockCountsUntilTheRestoringThreadCallsAgainOrASecondHasPassed)
+{
+    for (const bool callsAgain : { true, false })
+    {
+        SCOPED_TRACE (callsAgain ? "the restoring thread calls again" : "it never does");
+        ReportsRig rig;
+        EXPECT_FALSE (rig.reports.presetLoaded (rig.parameters, true, false, ReportsRig::all));
+
+        std::atomic<bool> restored { false }, again { false }, done { false };
+        std::thread host ([&]
+        {
+            {
+                const HostValueReports::LoadScope restoring (rig.reports, HostValueReports::LoadScope::Kind::restore);
+                rig.reports.parameterChanged (rig.attack, 0, 0.3f, true, false);
             }
 
-            const int before = reported.count;
-            reports.blockDone (parameters);
-            return reported.count - before;
-        };
+            restored = true;
+            waiting::waitUntil ([&] { return again.load(); });
 
-        EXPECT_EQ (block (Restore::none), 1);
-        EXPECT_EQ (block (overlap), 1) << "the block during the restore";
-        EXPECT_EQ (block (Restore::none), 1) << "the first clear block after it";
-        EXPECT_EQ (block (Restore::none), 1) << "the second clear block after it";
-        EXPECT_EQ (block (Restore::none), 0) << "the watch did not end";
-        attack.removeListener (&reported);
+            if (callsAgain)
+                rig.reports.hostCalled();
+
+            done = true;
+        });
+
+        ASSERT_TRUE (waiting::waitUntil ([&] { return restored.load(); }));
+
+        for (int b = 0; b < 6; ++b)
+            EXPECT_EQ (rig.block(), 1) << "block " << b << " while the restoring thread is away";
+
+        EXPECT_TRUE (rig.reports.isWatching());
+
+        if (callsAgain)
+        {
+            again = true;
+            ASSERT_TRUE (waiting::waitUntil ([&] { return done.load(); }));
+        }
+        else
+        {
+            rig.nowMs += 999.0;
+            EXPECT_EQ (rig.block(), 1);
+            EXPECT_EQ (rig.block(), 1);
+            rig.nowMs += 1.0;
+        }
+
+        EXPECT_EQ (rig.block(), 1);
+        EXPECT_EQ (rig.block(), 1);
+        EXPECT_EQ (rig.block(), 0) << "the watch did not end";
+
+        again = true;
+        host.join();
     }
+}
+
+// After a program change, a value reaching the plug-in on the thread the host asked from is
+// told back to the host: once per parameter, only a value other than the one the load told it,
+// never one set in a gesture or by the plug-in itself, never from another thread, and only for
+// half a second and until two blocks have run.
+TEST (HostValueReports, AValueTheHostHandsOverIsToldBackOnceAndOnlyWhileItMayHaveBeenQueued)
+{
+    struct Case
+    {
+        const char* what;
+        int toldBack;
+        std::function<void (ReportsRig&)> then;
+    };
+
+    auto change = [] (ReportsRig& rig, float value) { rig.reports.parameterChanged (rig.attack, 0, value, false, false); };
+
+    const Case cases[] = {
+        { "a value handed over, then another", 1, [&] (ReportsRig& r) { change (r, 0.2f); change (r, 0.3f); } },
+        { "the loaded value handed back first", 1, [&] (ReportsRig& r) { change (r, 0.5f); change (r, 0.2f); } },
+        { "in a gesture, then another value", 1,
+          [&] (ReportsRig& r)
+          {
+              r.reports.gestureChanged (0, true);
+              change (r, 0.2f);
+              r.reports.gestureChanged (0, false);
+              change (r, 0.3f);
+          } },
+        { "the plug-in's own change", 0, [] (ReportsRig& r) { r.reports.parameterChanged (r.attack, 0, 0.2f, false, true); } },
+        { "a load's own change", 0, [] (ReportsRig& r) { r.reports.parameterChanged (r.attack, 0, 0.2f, true, false); } },
+        { "on another thread", 0, [&] (ReportsRig& r) { std::thread ([&] { change (r, 0.2f); }).join(); } },
+        { "half a second after the load", 0, [&] (ReportsRig& r) { r.nowMs += 500.0; change (r, 0.2f); } },
+        { "just before that", 1, [&] (ReportsRig& r) { r.nowMs += 499.0; change (r, 0.2f); } },
+        { "after two blocks", 0, [&] (ReportsRig& r) { r.block(); r.block(); change (r, 0.2f); } },
+        { "after two calls without samples", 1, [&] (ReportsRig& r) { r.block (0); r.block (0); change (r, 0.2f); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ReportsRig rig;
+        FakeComponentHandler handler;
+        rig.reports.setComponentHandler (&handler);
+
+        // A program change on this thread, as on the plug-in's message thread: the client has told
+        // the host every value itself.
+        EXPECT_TRUE (rig.reports.presetLoaded (rig.parameters, false, true, ReportsRig::all));
+        c.then (rig);
+        EXPECT_EQ (handler.edits.load(), c.toldBack);
+        rig.reports.setComponentHandler (nullptr);
+    }
+
+    // A parameter the load did not set: the host heard nothing of it from the load.
+    ReportsRig rig;
+    FakeComponentHandler handler;
+    rig.reports.setComponentHandler (&handler);
+    EXPECT_TRUE (rig.reports.presetLoaded (rig.parameters, false, true, [] (int) { return false; }));
+    change (rig, 0.2f);
+    EXPECT_EQ (handler.edits.load(), 0);
+    rig.reports.setComponentHandler (nullptr);
 }

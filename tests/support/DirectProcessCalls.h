@@ -8,6 +8,7 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wzero-a
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
+#include <public.sdk/source/common/memorystream.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <map>
@@ -30,6 +31,7 @@ public:
         } find;
 
         instance.getExtensions (find);
+        component = find.component;
 
         if (find.component != nullptr)
             find.component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, (void**) &processor);
@@ -47,9 +49,11 @@ public:
     bool isValid() const noexcept { return processor != nullptr; }
 
     // A block of silence on the modulator input and stereo buses; with no samples, a parameter
-    // flush as the VST3 SDK's validator sends it (no samples, no buses).
-    void process (int numSamples)
+    // flush as the VST3 SDK's validator sends it (no samples, no buses), or with `buses` a call
+    // without samples that still reaches the plug-in's processing.
+    void process (int numSamples, bool buses = false)
     {
+        buses = buses || numSamples > 0;
         std::vector<float> samples ((size_t) juce::jmax (1, numSamples) * 4, 0.0f);
         float* in[] = { samples.data(), samples.data() + numSamples };
         float* out[] = { samples.data() + 2 * numSamples, samples.data() + 3 * numSamples };
@@ -65,18 +69,37 @@ public:
         data.processMode = Steinberg::Vst::kRealtime;
         data.symbolicSampleSize = Steinberg::Vst::kSample32;
         data.numSamples = numSamples;
-        data.numInputs = numSamples > 0 ? 1 : 0;
-        data.numOutputs = numSamples > 0 ? 1 : 0;
-        data.inputs = numSamples > 0 ? &input : nullptr;
-        data.outputs = numSamples > 0 ? &output : nullptr;
+        data.numInputs = buses ? 1 : 0;
+        data.numOutputs = buses ? 1 : 0;
+        data.inputs = buses ? &input : nullptr;
+        data.outputs = buses ? &output : nullptr;
         data.outputParameterChanges = &changes;
         processor->process (data);
 
         const std::lock_guard<std::mutex> hold (lock);
+        lastCall.clear();
 
         for (auto& [id, value] : changes.points)
             if (const auto found = indexOfId.find (id); found != indexOfId.end())
-                lastReported[found->second] = (float) value;
+                lastReported[found->second] = lastCall[found->second] = (float) value;
+    }
+
+    // Restores a component state (as IComponent::getState wrote it) straight through the
+    // component, with nothing of JUCE's host around it (no controller synced after it).
+    bool setState (const juce::MemoryBlock& componentState)
+    {
+        if (component == nullptr)
+            return false;
+
+        Steinberg::MemoryStream stream (const_cast<void*> (componentState.getData()), (Steinberg::TSize) componentState.getSize());
+        return component->setState (&stream) == Steinberg::kResultOk;
+    }
+
+    // The values the last call handed the host, by index.
+    std::map<int, float> reportedByLastCall() const
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        return lastCall;
     }
 
     // The last value the plug-in handed the host for each parameter of the table, by index.
@@ -133,8 +156,9 @@ private:
         std::vector<std::pair<Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue>> points;
     };
 
+    Steinberg::Vst::IComponent* component = nullptr; // the host instance's
     Steinberg::Vst::IAudioProcessor* processor = nullptr;
     std::map<Steinberg::Vst::ParamID, int> indexOfId;
     mutable std::mutex lock;
-    std::map<int, float> lastReported;
+    std::map<int, float> lastReported, lastCall;
 };

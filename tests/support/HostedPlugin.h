@@ -43,6 +43,18 @@ inline juce::ValueTree stateInsideHostBlob (const juce::MemoryBlock& block)
     return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
 }
 
+// The component's own state inside what JUCE's VST3 host keeps, as IComponent::getState wrote it.
+inline juce::MemoryBlock componentStateInsideHostBlob (const juce::MemoryBlock& block)
+{
+    juce::MemoryBlock component;
+
+    if (const auto host = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize()))
+        if (auto* element = host->getChildByName ("IComponent"))
+            component.fromBase64Encoding (element->getAllSubText());
+
+    return component;
+}
+
 inline juce::ValueTree hostedPluginState (juce::AudioPluginInstance& instance)
 {
     juce::MemoryBlock block;

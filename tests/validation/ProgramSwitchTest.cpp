@@ -1,5 +1,7 @@
 #include "ValidationHarness.h"
+#include "support/FakeComponentHandler.h"
 #include "support/HostedPlugin.h"
+#include "support/Waiting.h"
 
 #include <thread>
 
@@ -81,6 +83,103 @@ TEST (ProgramSwitch, TheBlockAfterAProgramChangeOnAnotherThreadReportsWithoutAll
 
     if (! AudioThreadWatch::isActive())
         return; // a sanitizer build: no watch, so no allocation or lock figures to check
+
+    EXPECT_EQ (measured.allocations, 0u);
+    EXPECT_EQ (measured.contendedLocks, 0u);
+}
+
+// A host thread changes the program, then sets values while an audio thread runs blocks; the
+// host's handler holds each value the plug-in tells it back until a block has ended, as a host
+// whose handler waits for its own audio thread. The blocks neither wait for a lock nor
+// allocate, and one ends while each value is held.
+TEST (ProgramSwitch, ValuesSetOnTheHostsThreadAfterAProgramChangeNeverMakeTheBlocksWait)
+{
+    ValidationFolders folders;
+    OrvaneAudioProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    ASSERT_GT (p.getNumPrograms(), 10);
+
+    std::atomic<bool> holding { false };
+    std::atomic<int> blocksEnded { 0 }, held { 0 }, blockEndedWhileHeld { 0 };
+    FakeComponentHandler handler;
+    handler.whileEditing = [&]
+    {
+        if (! holding.load())
+            return;
+
+        ++held;
+        const int before = blocksEnded.load();
+
+        if (waiting::waitUntil ([&] { return blocksEnded.load() > before; }))
+            ++blockEndedWhileHeld;
+    };
+    p.setIComponentHandler (&handler);
+
+    std::atomic<bool> stop { false }, measuring { false };
+    AudioThreadWatch::Counts measured;
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        ValidationSignals signals (41);
+
+        while (! stop.load())
+        {
+            signals.fillNoise (buffer, 2, 0.3f);
+            const bool measure = measuring.load();
+
+            if (measure)
+                AudioThreadWatch::reset();
+
+            {
+                AudioThreadWatch::ScopedCallback callback;
+                const juce::ScopedLock lock (p.getCallbackLock()); // as a host's wrapper takes it
+                p.processBlock (buffer, midi);
+            }
+
+            if (measure)
+            {
+                measured.allocations += AudioThreadWatch::counts().allocations;
+                measured.contendedLocks += AudioThreadWatch::counts().contendedLocks;
+
+                if (AudioThreadWatch::counts().allocations + AudioThreadWatch::counts().contendedLocks > 0)
+                    AudioThreadWatch::printRecorded ("block while the host sets values");
+            }
+
+            ++blocksEnded;
+        }
+    });
+
+    // The first round warms up; the host's handler holds values in the others.
+    for (int round = 0; round < 3; ++round)
+    {
+        std::thread host ([&p, &holding, &measuring, &blocksEnded, round]
+        {
+            // The load's own swaps under the callback lock are not what is measured: no block
+            // that started measuring is still running when it begins.
+            const int before = blocksEnded.load();
+            waiting::waitUntil ([&] { return blocksEnded.load() > before + 1; });
+            p.setCurrentProgram (1 + round);
+            holding = round > 0;
+            measuring = round > 0;
+            setRealValue (p, "VocRel", 80.0f + (float) round);
+            setRealValue (p, "FilterCut", 0.4f);
+            setRealValue (p, "OutputGain", 0.6f);
+            holding = false;
+            measuring = false;
+        });
+        host.join();
+    }
+
+    stop = true;
+    audio.join();
+    p.setIComponentHandler (nullptr);
+
+    EXPECT_GT (held.load(), 0) << "the host's handler never held a value";
+    EXPECT_EQ (blockEndedWhileHeld.load(), held.load());
+
+    if (! AudioThreadWatch::isActive())
+        return; // a sanitizer build: no watch
 
     EXPECT_EQ (measured.allocations, 0u);
     EXPECT_EQ (measured.contendedLocks, 0u);
