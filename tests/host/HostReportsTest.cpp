@@ -37,7 +37,7 @@ struct HeldHostCall : juce::AudioProcessorParameter::Listener
 // A program change on the host's thread (no editor open), then the host sets a value on that
 // thread, which the plug-in tells straight back to the host's handler; the handler is held.
 // A block on the audio thread meanwhile must end: it is what lets the handler go.
-TEST (HostLevel, ABlockEndsWhileTheHostsHandlerHoldsAValueToldBackAfterAProgramChange)
+TEST (HostLevel, ABlockRunsConcurrentlyWhileTheHostsHandlerHoldsAValueToldBackAfterAProgramChange)
 {
     HostedPlugin hosted (48000.0, 256);
     ASSERT_NE (hosted.instance, nullptr) << hosted.error;
@@ -71,5 +71,128 @@ TEST (HostLevel, ABlockEndsWhileTheHostsHandlerHoldsAValueToldBackAfterAProgramC
     ASSERT_TRUE (held.entered.load()) << "the plug-in never told the host the value back";
     EXPECT_TRUE (blockEnded.load());
     EXPECT_TRUE (held.releasedInTime.load()) << "the block waited for the host's handler";
+    plugin.releaseResources();
+}
+
+// A host that processes no audio after a program change on its thread (no editor open) sets
+// values there: 200 of them, ten for each of twenty parameters. The plug-in tells the first of
+// each back at most (the one the host might have queued before it heard the program's), not
+// every one as an edit of its own.
+TEST (HostLevel, AHostThatProcessesNoAudioHearsAtMostOneValueAParameterBackAfterAProgramChange)
+{
+    HostedPlugin hosted (48000.0, 256);
+    ASSERT_NE (hosted.instance, nullptr) << hosted.error;
+    auto& plugin = *hosted.instance;
+    plugin.prepareToPlay (48000.0, 256);
+    const int choir = programNamed (plugin, "Factory / Pads/Choir");
+    ASSERT_GT (choir, 0);
+    plugin.setCurrentProgram (choir);
+
+    std::vector<std::unique_ptr<HostGestures>> heard;
+
+    for (int i = 0; i < 20; ++i)
+        heard.push_back (std::make_unique<HostGestures> (*plugin.getParameters()[i * 7]));
+
+    for (int round = 0; round < 10; ++round)
+        for (auto& parameter : heard)
+            parameter->parameter.setValueNotifyingHost (round % 2 == 0 ? 0.25f : 0.75f);
+
+    int toldBack = 0;
+
+    for (auto& parameter : heard)
+    {
+        const int extra = parameter->values.load() - 10; // the host's own ten
+        EXPECT_LE (extra, 1) << parameter->parameter.getName (64).toStdString();
+        toldBack += extra;
+    }
+
+    EXPECT_LE (toldBack, 20);
+    plugin.releaseResources();
+}
+
+// JUCE's client ignores what the plug-in reports until a moment after the plug-in's restore
+// returns, on the restoring thread; that moment cannot be forced through JUCE's hosting. What can
+// be forced is its stand-in: a state restored straight through the component on a thread that then
+// calls nothing more, while blocks and calls without samples run. Every block reports the
+// restored values again until that thread calls the plug-in again; then two blocks with samples
+// end it, calls without samples not counting.
+TEST (HostLevel, ARestoreIsReportedAgainUntilTheRestoringThreadCallsAgain)
+{
+    HostedPlugin hosted (48000.0, 256);
+    ASSERT_NE (hosted.instance, nullptr) << hosted.error;
+    auto& plugin = *hosted.instance;
+    plugin.prepareToPlay (48000.0, 256);
+    OrvaneAudioProcessor reference;
+    const int choir = programNamed (plugin, "Factory / Pads/Choir");
+    const int talkbox = programNamed (plugin, "Factory / Leads/Talkbox");
+    ASSERT_GT (choir, 0);
+    ASSERT_GT (talkbox, 0);
+    DirectProcessCalls calls (plugin);
+    ASSERT_TRUE (calls.isValid());
+
+    plugin.setCurrentProgram (talkbox);
+    calls.process (256);
+    juce::MemoryBlock saved;
+    plugin.getStateInformation (saved);
+    const auto restoredValues = pluginValues (plugin, reference);
+    const auto componentState = componentStateInsideHostBlob (saved);
+    ASSERT_FALSE (componentState.isEmpty());
+
+    // Another program on this thread: the client keeps its values for the next process call.
+    plugin.setCurrentProgram (choir);
+
+    std::atomic<bool> restored { false }, callAgain { false }, calledAgain { false };
+    bool restoreTaken = false;
+    std::thread restoring ([&]
+    {
+        restoreTaken = calls.setState (componentState);
+        restored = true;
+        waiting::waitUntil ([&] { return callAgain.load(); });
+        calls.getState();
+        calledAgain = true;
+    });
+
+    ASSERT_TRUE (waiting::waitUntil ([&] { return restored.load(); }));
+    ASSERT_TRUE (restoreTaken);
+
+    // What one call handed the host: how many values, and whether each is the restored one.
+    auto handed = [&]
+    {
+        const auto values = calls.reportedByLastCall();
+        juce::Array<int> indices;
+        auto last = restoredValues;
+
+        for (const auto& [index, value] : values)
+        {
+            indices.add (index);
+            last[(size_t) index] = value;
+        }
+
+        EXPECT_EQ (differingValues (plugin, last, restoredValues, " instead of ", indices), "");
+        return (int) values.size();
+    };
+
+    for (int b = 0; b < 6; ++b)
+    {
+        calls.process (b % 2 == 0 ? 256 : 0, true);
+        EXPECT_GT (handed(), 0) << "call " << b << " while the restoring thread is away";
+    }
+
+    callAgain = true;
+    ASSERT_TRUE (waiting::waitUntil ([&] { return calledAgain.load(); }));
+    restoring.join();
+
+    calls.process (0, true);
+    EXPECT_GT (handed(), 0) << "a call without samples";
+    calls.process (0, true);
+    EXPECT_GT (handed(), 0) << "another";
+    calls.process (256);
+    EXPECT_GT (handed(), 0) << "the first block";
+    calls.process (256);
+    EXPECT_GT (handed(), 0) << "the second block";
+    calls.process (256);
+    EXPECT_EQ (handed(), 0) << "the reports did not end";
+
+    EXPECT_EQ (differingValues (plugin, pluginValues (plugin, reference), restoredValues, " instead of "), "");
     plugin.releaseResources();
 }

@@ -1,5 +1,6 @@
 #include "data/PresetTestHelpers.h"
 #include "data/ResourceRoots.h"
+#include "fx/EchoLink.h"
 #include "support/ProcessorHarness.h"
 
 #include "support/FakeComponentHandler.h"
@@ -34,7 +35,8 @@ TEST (HostValueReports, ALinkedEchoWithTwoTimesStaysAsLoadedThroughTheBlocksThat
     p.getStateInformation (state);
     p.setStateInformation (state.getData(), (int) state.getSize());
 
-    // The link copies at the start of a block what the one before reported.
+    // The blocks report the values again; then the link makes whatever copies it has pending,
+    // as its timer would.
     juce::AudioBuffer<float> buffer (2, 256);
     juce::MidiBuffer midi;
 
@@ -43,6 +45,8 @@ TEST (HostValueReports, ALinkedEchoWithTwoTimesStaysAsLoadedThroughTheBlocksThat
         buffer.clear();
         p.processBlock (buffer, midi);
     }
+
+    p.getEchoLink().applyPending();
 
     auto real = [&p] (const char* id)
     {
@@ -257,4 +261,51 @@ TEST (HostValueReports, AValueTheHostHandsOverIsToldBackOnceAndOnlyWhileItMayHav
     change (rig, 0.2f);
     EXPECT_EQ (handler.edits.load(), 0);
     rig.reports.setComponentHandler (nullptr);
+}
+
+// With the editor open a program change the host asks for loads on the plug-in's message
+// thread, which is then also the host's. Changes the plug-in makes there itself (a knob's
+// gesture, a module added and switched on, the echo link's copy) reach the host through JUCE's
+// client; telling them back as well would give the host each twice. A value the host hands over
+// there is told back, once.
+TEST (HostValueReports, AfterAProgramChangeOnTheMessageThreadOnlyAValueTheHostHandsOverIsToldBack)
+{
+    TempFolder temp;
+    const ScopedResourceRoots roots (juce::File (ORVANE_TEST_BUNDLE).getChildFile ("Contents/Resources"), temp / "user");
+    OrvaneAudioProcessor p;
+    FakeComponentHandler handler;
+    p.setIComponentHandler (&handler);
+    const int choir = programNamed (p, "Factory / Pads/Choir");
+    ASSERT_GT (choir, 0);
+    p.setCurrentProgram (choir);
+    ASSERT_EQ (handler.edits.load(), 0) << "on the message thread the client tells the host the program's values";
+
+    auto parameter = [&p] (const char* id) { return p.getValueTreeState().getParameter (id); };
+    auto inAGesture = [] (juce::RangedAudioParameter* changed, float value)
+    {
+        changed->beginChangeGesture();
+        changed->setValueNotifyingHost (value);
+        changed->endChangeGesture();
+    };
+
+    inAGesture (parameter ("VocRel"), parameter ("VocRel")->getValue() < 0.5f ? 0.8f : 0.2f);
+
+    const auto chain = p.getFxChainNames();
+    const auto* added = ! chain.contains ("Exciter") ? "Exciter" : "Bass";
+    p.addModule (added);
+    ASSERT_TRUE (p.getFxChainNames().contains (added));
+
+    inAGesture (parameter ("EchoLinked"), 1.0f);
+    inAGesture (parameter ("EchoFreeL"), parameter ("EchoFreeL")->getValue() < 0.5f ? 0.7f : 0.3f);
+    EXPECT_TRUE (waiting::pumpUntil ([&] { return parameter ("EchoFreeR")->getValue() == parameter ("EchoFreeL")->getValue(); }))
+        << "the link's timer never copied the time";
+    EXPECT_EQ (handler.edits.load(), 0) << "the plug-in's own changes were told back";
+
+    // A value the host hands over (through its controller, outside any gesture), then another.
+    auto* gain = parameter ("OutputGain");
+    gain->setValueNotifyingHost (gain->getValue() < 0.5f ? 0.8f : 0.2f);
+    gain->setValueNotifyingHost (gain->getValue() < 0.5f ? 0.8f : 0.2f);
+    EXPECT_EQ (handler.editsOf ("OutputGain"), 1);
+    EXPECT_EQ (handler.edits.load(), 1);
+    p.setIComponentHandler (nullptr);
 }

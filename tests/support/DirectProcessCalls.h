@@ -95,6 +95,16 @@ public:
         return component->setState (&stream) == Steinberg::kResultOk;
     }
 
+    // Asks the component for its state, as a host saving a project does, on the calling thread.
+    bool getState()
+    {
+        if (component == nullptr)
+            return false;
+
+        Steinberg::MemoryStream stream;
+        return component->getState (&stream) == Steinberg::kResultOk;
+    }
+
     // The values the last call handed the host, by index.
     std::map<int, float> reportedByLastCall() const
     {

@@ -92,7 +92,7 @@ TEST (ProgramSwitch, TheBlockAfterAProgramChangeOnAnotherThreadReportsWithoutAll
 // host's handler holds each value the plug-in tells it back until a block has ended, as a host
 // whose handler waits for its own audio thread. The blocks neither wait for a lock nor
 // allocate, and one ends while each value is held.
-TEST (ProgramSwitch, ValuesSetOnTheHostsThreadAfterAProgramChangeNeverMakeTheBlocksWait)
+TEST (ProgramSwitch, ValuesSetOnTheHostsThreadConcurrentlyWithBlocksAfterAProgramChangeNeverMakeThemWait)
 {
     ValidationFolders folders;
     OrvaneAudioProcessor p;
