@@ -19,15 +19,9 @@ START=$(date +%s)
 scripts/setup.sh build -DORVANE_BUILD_BENCHMARKS=ON
 scripts/with-display.sh ctest --test-dir build --no-tests=error --output-on-failure --parallel "$JOBS"
 
-# File permissions do not bind root: run the read-only-folder tests once more as an ordinary
-# user when the machine allows it.
-if [ "$(id -u)" -eq 0 ] && command -v setpriv > /dev/null \
-    && setpriv --reuid=65534 --regid=65534 --clear-groups test -x build/tests/orvane_tests; then
-    setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/tmp \
-        build/tests/orvane_tests --gtest_filter='*ReadOnly*:ResourceFile.OpenFailuresCarryTheirMessages'
-elif [ "$(id -u)" -eq 0 ]; then
-    echo "read-only folder tests not rerun as an ordinary user: $PWD is not reachable by uid 65534"
-fi
+# File permissions do not bind root: as root, run the read-only file tests once more as an
+# ordinary user.
+scripts/run-read-only-tests.sh build
 
 source scripts/sanitizer-env.sh
 

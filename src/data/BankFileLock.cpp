@@ -1,5 +1,7 @@
 #include "BankFileLock.h"
 
+#include <cstring>
+
 #if ! JUCE_WINDOWS
  #include <cerrno>
  #include <fcntl.h>
@@ -22,32 +24,49 @@ enum class Take
 {
     taken,
     timedOut,
-    unsupported // no locking on this file system
+    unsupported, // no locking on this file system
+    refused      // a lock file open only for reading that the file system will not lock
+};
+
+struct OpenLockFile
+{
+    int fd = -1;
+    bool readOnly = false;
 };
 
 // flock needs only a read descriptor: a lock file this user may not write (left by another user
-// in a shared folder, or restored read-only) still locks.
-int openLockFile (const juce::File& file)
+// in a shared folder, or restored read-only) still locks, except where the file system locks
+// only descriptors open for writing (NFS).
+OpenLockFile openLockFile (const juce::File& file)
 {
     const auto path = file.getFullPathName();
     const int fd = ::open (path.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
 
     if (fd >= 0 || errno != EACCES)
-        return fd;
+        return { fd, false };
 
-    return ::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    return { ::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC), true };
 }
 
-// Polled, because a blocking flock cannot be given a deadline.
-Take takeBefore (int fd, double deadlineMs)
+// Polled, because a blocking flock cannot be given a deadline. When flock fails, `error` is
+// its errno. A failure on a descriptor open for writing means a file system without locks;
+// on one open only for reading it may be a file system that will not lock such descriptors
+// (EBADF on NFS) while another process holds the lock all the same.
+Take takeBefore (const OpenLockFile& file, double deadlineMs, int& error)
 {
     for (;;)
     {
-        if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
+        if (::flock (file.fd, LOCK_EX | LOCK_NB) == 0)
             return Take::taken;
 
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            return Take::unsupported;
+        if (errno == EINTR)
+            continue; // a signal, not another holder
+
+        if (errno != EWOULDBLOCK)
+        {
+            error = errno;
+            return file.readOnly ? Take::refused : Take::unsupported;
+        }
 
         if (juce::Time::getMillisecondCounterHiRes() >= deadlineMs)
             return Take::timedOut;
@@ -57,6 +76,11 @@ Take takeBefore (int fd, double deadlineMs)
 }
 #endif
 } // namespace
+
+juce::String BankFileLock::getLockError() const
+{
+    return lockError != 0 ? juce::String (std::strerror (lockError)) : juce::String();
+}
 
 juce::File BankFileLock::lockFileFor (const juce::File& bankFile)
 {
@@ -82,7 +106,8 @@ BankFileLock::BankFileLock (const juce::File& bankFile, int timeoutMs)
         return;
     }
 
-    fd = openLockFile (juce::File (key));
+    const auto lockFile = openLockFile (juce::File (key));
+    fd = lockFile.fd;
 
     if (fd < 0)
         return;
@@ -92,15 +117,16 @@ BankFileLock::BankFileLock (const juce::File& bankFile, int timeoutMs)
     // flock wakes a waiter when the lock is let go but hands it to nobody, so a process that
     // takes it back at once wins every time. Waiting for it while holding the turn file stops
     // that: the one that let go must take the turn file before the lock, so it waits until
-    // the waiter has the lock.
-    const int turn = openLockFile (turnFileFor (bankFile));
-    auto got = turn >= 0 ? takeBefore (turn, deadline) : Take::unsupported;
+    // the waiter has the lock. A turn file that cannot be locked only costs that fairness.
+    const auto turn = openLockFile (turnFileFor (bankFile));
+    int error = 0;
+    auto got = turn.fd >= 0 ? takeBefore (turn, deadline, error) : Take::unsupported;
 
     if (got != Take::timedOut)
-        got = takeBefore (fd, deadline);
+        got = takeBefore (lockFile, deadline, error);
 
-    if (turn >= 0)
-        ::close (turn); // next in turn: whoever waits now
+    if (turn.fd >= 0)
+        ::close (turn.fd); // next in turn: whoever waits now
 
     if (got == Take::taken)
     {
@@ -108,7 +134,8 @@ BankFileLock::BankFileLock (const juce::File& bankFile, int timeoutMs)
         return;
     }
 
-    waitedOut = got == Take::timedOut; // else a file system without locking: go ahead unlocked
+    waitedOut = got == Take::timedOut;
+    lockError = got == Take::refused ? error : 0; // else a file system without locking: go ahead unlocked
     ::close (fd);
     fd = -1;
 }

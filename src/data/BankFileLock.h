@@ -22,12 +22,19 @@ public:
     ~BankFileLock();
 
     // True when another process kept the lock for the whole wait: the change must not go
-    // ahead. A lock file this user may only read locks as any other. One that can be neither
-    // opened nor made does not count, nor does a file system without locking: the change then
-    // goes ahead unlocked. In a folder that takes no new files its rewrite fails on its own; a
-    // lock file this user may not even read, in a folder that takes the rewrite, leaves the
-    // bank unguarded against another process.
+    // ahead. A lock file this user may only read locks as any other where the file system
+    // locks it (else cannotLock()). One that can be neither
+    // opened nor made does not count, nor does a file system without locking seen through a
+    // lock file open for writing: the change then goes ahead unlocked. In a folder that takes no
+    // new files its rewrite fails on its own; a lock file this user may not even read, in a
+    // folder that takes the rewrite, leaves the bank unguarded against another process.
     bool timedOut() const noexcept { return waitedOut; }
+
+    // True when the lock file is open only for reading and the file system would not lock it
+    // (NFS locks only descriptors open for writing, and says EBADF): another process may hold
+    // the lock all the same, so the change must not go ahead either. getLockError() says why.
+    bool cannotLock() const noexcept { return lockError != 0; }
+    juce::String getLockError() const;
 
     bool isHeld() const noexcept;
 
@@ -41,6 +48,7 @@ private:
     std::unique_ptr<juce::InterProcessLock> fallback;
    #endif
     bool waitedOut = false, nested = false;
+    int lockError = 0; // flock's errno when it would not lock a read-only lock file
     juce::String key;
 
     JUCE_DECLARE_NON_COPYABLE (BankFileLock)

@@ -31,17 +31,23 @@ const juce::File& withFolder (const juce::File& file)
 // folder is made first, so the lock file can be made beside a bank that does not exist yet.
 struct UserBankHold
 {
-    explicit UserBankHold (const juce::File& bankFile) : processLock (userBankLock()), fileLock (withFolder (bankFile)) {}
+    explicit UserBankHold (const juce::File& file) : processLock (userBankLock()), bankFile (file), fileLock (withFolder (file)) {}
 
     bool refused (juce::String& error) const
     {
         if (fileLock.timedOut())
             error = "the user sequence bank is being written by another program; try again";
+        else if (fileLock.cannotLock())
+            error = "the user sequence bank cannot be locked for writing ('" + BankFileLock::lockFileFor (bankFile).getFullPathName()
+                    + "': " + fileLock.getLockError() + "); nothing was written";
+        else
+            return false;
 
-        return fileLock.timedOut();
+        return true;
     }
 
     std::lock_guard<std::mutex> processLock;
+    juce::File bankFile;
     BankFileLock fileLock;
 };
 

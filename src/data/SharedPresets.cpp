@@ -71,9 +71,19 @@ juce::File childOf (const juce::File& root, const char* name)
     return root == juce::File() ? juce::File() : root.getChildFile (name);
 }
 
-juce::String bankFileBusy (const juce::File& file)
+// Whether the bank file's lock stops a change of the file, with the message in `error`.
+bool lockRefuses (const BankFileLock& fileLock, const juce::File& file, juce::String& error)
 {
-    return "The bank file " + quoted (file.getFullPathName()) + " is being written by another program; try again.";
+    if (fileLock.timedOut())
+        error = "The bank file " + quoted (file.getFullPathName()) + " is being written by another program; try again.";
+    else if (fileLock.cannotLock())
+        error = "The bank file " + quoted (file.getFullPathName()) + " cannot be locked for writing ("
+                + quoted (BankFileLock::lockFileFor (file).getFullPathName()) + ": " + fileLock.getLockError()
+                + "); nothing was written.";
+    else
+        return false;
+
+    return true;
 }
 } // namespace
 
@@ -320,11 +330,8 @@ bool SharedPresets::changeBank (int bankIndex, juce::String& error, const BankCh
     auto& bank = *banks[bankIndex];
     const BankFileLock fileLock (bank.getFile());
 
-    if (fileLock.timedOut())
-    {
-        error = bankFileBusy (bank.getFile());
+    if (lockRefuses (fileLock, bank.getFile(), error))
         return false;
-    }
 
     if (! bank.matchesFileOnDisk() && ! bank.reload (error))
         return false;
@@ -783,11 +790,8 @@ bool SharedPresets::deleteBank (int bankIndex, juce::String& error)
     const auto file = banks[bankIndex]->getFile();
     const BankFileLock fileLock (file);
 
-    if (fileLock.timedOut())
-    {
-        error = bankFileBusy (file);
+    if (lockRefuses (fileLock, file, error))
         return false;
-    }
 
     if (! moveToRecycleBinOrDelete (file))
     {
@@ -877,11 +881,8 @@ int SharedPresets::ensureBank (const juce::String& name, const juce::File& folde
         created = false;
         const BankFileLock fileLock (target);
 
-        if (fileLock.timedOut())
-        {
-            error = bankFileBusy (target);
+        if (lockRefuses (fileLock, target, error))
             return false;
-        }
 
         if (target.exists())
             return true;
@@ -1010,11 +1011,8 @@ int SharedPresets::importBank (const juce::File& source, juce::String& error)
     {
         const BankFileLock fileLock (file);
 
-        if (fileLock.timedOut())
-        {
-            error = bankFileBusy (file);
+        if (lockRefuses (fileLock, file, error))
             return -1;
-        }
 
         if (file.exists())
             continue;

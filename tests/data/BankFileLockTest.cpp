@@ -3,9 +3,12 @@
 // other as it sets two processes.
 #include "DataTestHelpers.h"
 #include "data/BankFileLock.h"
+#include "support/ScopedFlockFailure.h"
 #include "support/Waiting.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <thread>
@@ -174,4 +177,71 @@ TEST (BankFileLock, ReadOnlyLockFilesStillKeepASecondHolderOut)
         EXPECT_EQ (BankFileLock::lockFileFor (bank).hasWriteAccess(), ! c.lockReadOnly);
         EXPECT_EQ (BankFileLock::turnFileFor (bank).hasWriteAccess(), ! c.turnReadOnly);
     }
+}
+
+TEST (BankFileLock, AReadOnlyLockFileTheFileSystemWillNotLockRefusesTheChange)
+{
+    // Open only for reading, a lock file that flock refuses may still be held by another
+    // process (NFS locks only descriptors open for writing): the change must not go ahead,
+    // and the refusal is not a wait that ran out. A turn file alone that cannot be locked
+    // costs only the order of waiters.
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root opens read-only files for writing";
+
+    using On = ScopedFlockFailure::On;
+    const struct { const char* what; On on; int error; bool lockReadOnly, turnReadOnly, refused; } cases[] = {
+        { "NFS, the lock file read-only", On::readOnlyDescriptors, EBADF, true, false, true },
+        { "NFS, both read-only", On::readOnlyDescriptors, EBADF, true, true, true },
+        { "no locks, the lock file read-only", On::everyDescriptor, ENOLCK, true, false, true },
+        { "NFS, the turn file read-only", On::readOnlyDescriptors, EBADF, false, true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TempFolder temp;
+        const auto bank = temp / "Bank.orv";
+
+        for (const auto& [file, readOnly] : { std::pair (BankFileLock::lockFileFor (bank), c.lockReadOnly),
+                                              std::pair (BankFileLock::turnFileFor (bank), c.turnReadOnly) })
+        {
+            ASSERT_TRUE (file.create());
+            ASSERT_TRUE (file.setReadOnly (readOnly));
+        }
+
+        const ScopedFlockFailure fileSystem (c.on, c.error);
+        const BankFileLock lock (bank, 0);
+
+        EXPECT_GT (fileSystem.failures(), 0);
+        EXPECT_FALSE (lock.timedOut());
+        EXPECT_EQ (lock.cannotLock(), c.refused);
+        EXPECT_EQ (lock.getLockError(), c.refused ? juce::String (std::strerror (c.error)) : juce::String());
+        EXPECT_EQ (lock.isHeld(), ! c.refused);
+    }
+}
+
+TEST (BankFileLock, AWritableLockFileOnAFileSystemWithoutLocksLetsTheChangeGoAhead)
+{
+    // Open for writing, a lock file that flock refuses means a file system without locks: no
+    // other process can hold the lock either, so the change goes ahead unlocked. One that
+    // locks only descriptors open for writing locks it as any other.
+    TempFolder temp;
+    const auto bank = temp / "Bank.orv";
+
+    {
+        const ScopedFlockFailure fileSystem (ScopedFlockFailure::On::everyDescriptor, ENOLCK);
+        const BankFileLock lock (bank, 0);
+
+        EXPECT_GT (fileSystem.failures(), 0);
+        EXPECT_FALSE (lock.timedOut());
+        EXPECT_FALSE (lock.cannotLock());
+        EXPECT_FALSE (lock.isHeld());
+    }
+
+    const ScopedFlockFailure nfs (ScopedFlockFailure::On::readOnlyDescriptors, EBADF);
+    const BankFileLock lock (bank, 0);
+
+    EXPECT_TRUE (lock.isHeld());
+    EXPECT_FALSE (lock.cannotLock());
+    EXPECT_EQ (nfs.failures(), 0);
 }

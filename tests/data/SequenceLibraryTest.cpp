@@ -1,8 +1,11 @@
 #include "DataTestHelpers.h"
 
+#include "data/BankFileLock.h"
 #include "data/GzipBlock.h"
 #include "data/SequenceLibrary.h"
+#include "support/ScopedFlockFailure.h"
 
+#include <cerrno>
 #include <thread>
 
 namespace
@@ -467,6 +470,43 @@ TEST_F (LibraryFixture, AFailedWriteChangesNothing)
         EXPECT_FALSE (library.renameUserSequence ("Kept", name, error));
         EXPECT_FALSE (library.deleteUserSequence ("Kept", error));
     }
+
+    EXPECT_EQ (fileBytes (userBank), before);
+    EXPECT_EQ (library.size(), 3);
+    EXPECT_GE (library.indexOf ("Kept"), 0);
+    EXPECT_EQ (library.indexOf ("New"), -1);
+}
+
+TEST_F (LibraryFixture, AReadOnlyLockFileTheFileSystemWillNotLockRefusesEveryChange)
+{
+    // The user bank's lock file left read-only on NFS, which locks only descriptors open for
+    // writing: another process may hold the lock, so the bank is not rewritten.
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root opens read-only files for writing";
+
+    save ("Kept", makeSequence (2, 3, 1));
+    const auto before = fileBytes (userBank);
+    const auto lockFile = BankFileLock::lockFileFor (userBank);
+    ASSERT_TRUE (lockFile.setReadOnly (true));
+
+    const juce::String refusal = "the user sequence bank cannot be locked for writing ('" + lockFile.getFullPathName()
+                                 + "': Bad file descriptor); nothing was written";
+    const ScopedFlockFailure nfs (ScopedFlockFailure::On::readOnlyDescriptors, EBADF);
+
+    juce::String name = "New";
+    EXPECT_FALSE (library.saveUserSequence (name, "", makeSequence (2, 3, 2), error));
+    EXPECT_EQ (error, refusal);
+    EXPECT_EQ (name, "New");
+    name = "Copy";
+    EXPECT_FALSE (library.duplicateSequence ("Pad", name, error));
+    EXPECT_EQ (error, refusal);
+    name = "Renamed";
+    EXPECT_FALSE (library.renameUserSequence ("Kept", name, error));
+    EXPECT_EQ (error, refusal);
+    EXPECT_FALSE (library.replaceUserSequence ("Kept", makeSequence (2, 3, 3), error));
+    EXPECT_EQ (error, refusal);
+    EXPECT_FALSE (library.deleteUserSequence ("Kept", error));
+    EXPECT_EQ (error, refusal);
 
     EXPECT_EQ (fileBytes (userBank), before);
     EXPECT_EQ (library.size(), 3);

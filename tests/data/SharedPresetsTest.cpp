@@ -1,5 +1,8 @@
 #include "PresetTestHelpers.h"
+#include "data/BankFileLock.h"
+#include "support/ScopedFlockFailure.h"
 
+#include <cerrno>
 #include <functional>
 
 namespace
@@ -334,6 +337,73 @@ TEST_F (StoreFixture, AWriteFailureIsReportedAndLeavesTheFile)
     auto next = reread();
     EXPECT_EQ (names (*next, 1), juce::StringArray ({ "Keep", "Lost?" }));
     EXPECT_EQ (next->getBankName (1), "Renamed");
+}
+
+TEST_F (StoreFixture, AReadOnlyLockFileTheFileSystemWillNotLockRefusesEveryChange)
+{
+    // Lock files another user left in a shared folder on NFS, which locks only descriptors
+    // open for writing: another process may hold the lock, so nothing is written, the
+    // change of a bank nor a new bank.
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root opens read-only files for writing";
+
+    add (1, "Keep");
+    const auto before = fileBytes (user / "Mine.orv");
+    const auto source = temp / "picked.orv";
+    writeBankFile (source, "Picked", { presetObject ("P", {}) });
+
+    for (const auto* bank : { "Mine.orv", "New_Bank.orv", "Picked.orv" })
+    {
+        const auto lockFile = BankFileLock::lockFileFor (user / bank);
+        ASSERT_TRUE (lockFile.create());
+        ASSERT_TRUE (lockFile.setReadOnly (true));
+    }
+
+    const auto refusal = [&] (const char* bank)
+    {
+        return "The bank file \"" + (user / bank).getFullPathName() + "\" cannot be locked for writing (\""
+               + BankFileLock::lockFileFor (user / bank).getFullPathName() + "\": Bad file descriptor); nothing was written.";
+    };
+
+    struct Case { const char* what; std::function<bool()> run; juce::String expected; };
+    const Case cases[] = {
+        { "add a preset", [&] { return store->addPreset (1, "Lost", {}, error); }, refusal ("Mine.orv") },
+        { "rename a preset", [&] { return store->renamePreset (1, 0, "Lost", error); }, refusal ("Mine.orv") },
+        { "rename the bank", [&] { return store->renameBank (1, "Lost", error); }, refusal ("Mine.orv") },
+        { "delete the bank", [&] { return store->deleteBank (1, error); }, refusal ("Mine.orv") },
+        { "make a bank", [&] { return store->ensureBank ("New Bank", user, error) >= 0; }, refusal ("New_Bank.orv") },
+        { "import a bank", [&] { return store->importBank (source, error) >= 0; }, refusal ("Picked.orv") },
+    };
+
+    const ScopedFlockFailure nfs (ScopedFlockFailure::On::readOnlyDescriptors, EBADF);
+
+    for (const auto& c : cases)
+    {
+        error = {};
+        EXPECT_FALSE (c.run()) << c.what;
+        EXPECT_EQ (error, c.expected) << c.what;
+    }
+
+    EXPECT_EQ (fileBytes (user / "Mine.orv"), before);
+    EXPECT_FALSE ((user / "New_Bank.orv").exists());
+    EXPECT_FALSE ((user / "Picked.orv").exists());
+    EXPECT_EQ (store->getNumBanks(), 3);
+    EXPECT_EQ (store->getBankName (1), "Mine");
+    EXPECT_EQ (names (*store, 1), juce::StringArray ({ "Keep" }));
+}
+
+TEST_F (StoreFixture, AWritableLockFileOnAFileSystemWithoutLocksLetsTheChangeGoAhead)
+{
+    // No locks anywhere on this file system, so no other process holds one either.
+    const ScopedFlockFailure noLocks (ScopedFlockFailure::On::everyDescriptor, ENOLCK);
+
+    add (1, "Written");
+    ASSERT_TRUE (store->renameBank (1, "Renamed", error)) << error;
+
+    EXPECT_GT (noLocks.failures(), 0);
+    auto next = reread();
+    EXPECT_EQ (next->getBankName (1), "Renamed");
+    EXPECT_EQ (names (*next, 1), juce::StringArray ({ "Written" }));
 }
 
 TEST_F (StoreFixture, RenamingABankKeepsItsFile)
