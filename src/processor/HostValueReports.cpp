@@ -104,12 +104,15 @@ bool HostValueReports::restoreMayBeUnderWay() const
 bool HostValueReports::presetLoaded (const juce::Array<juce::AudioProcessorParameter*>& parameters, bool offMessageThread,
                                      bool hostAsked, const std::function<bool (int)>& setByLoad)
 {
+    // Off the message thread the host is told every value below, also those the load left as
+    // they were (a switch the host set between its steps shows the value the plug-in took);
+    // on it, the client told the host each value the load set.
     if (hostAsked)
     {
         for (int i = 0; i < juce::jmin (parameters.size(), kNumParameters); ++i)
         {
             toldValue[(size_t) i].store (parameters.getUnchecked (i)->getValue());
-            mayTellBack[(size_t) i].store (setByLoad (i));
+            mayTellBack[(size_t) i].store (offMessageThread || setByLoad (i));
         }
 
         hostThread.store (juce::Thread::getCurrentThreadId());
@@ -133,10 +136,9 @@ bool HostValueReports::presetLoaded (const juce::Array<juce::AudioProcessorParam
     if (host == nullptr)
         return false;
 
-    for (int i = 0; i < parameters.size(); ++i)
-        if (i >= kNumParameters || setByLoad (i))
-            if (auto* parameter = parameters.getUnchecked (i))
-                host->performEdit (clientParameterId (*parameter), (Steinberg::Vst::ParamValue) parameter->getValue());
+    for (auto* parameter : parameters)
+        if (parameter != nullptr)
+            host->performEdit (clientParameterId (*parameter), (Steinberg::Vst::ParamValue) parameter->getValue());
 
     host->release();
     return true;

@@ -30,7 +30,7 @@ class IComponentHandler;
 // that way: the host goes on showing the old values (the "values changed" notice only makes it
 // read the controller's, which are old too), and the next process call hands the kept values
 // over, undoing whatever was set in between. JUCE is not patched; instead:
-// - such a load tells the host every value it set itself, through the host's component handler,
+// - such a load tells the host every value itself, through the host's component handler,
 //   on the thread the host changed the program from (its own UI thread), as the client does
 //   for changes on its message thread; JUCE's host passes each value on to the controller too;
 // - until the client can hold nothing from such a load, every value set by any other way (the
@@ -102,8 +102,8 @@ public:
 
     // A preset load has set its values, on this thread. Off the message thread JUCE's client
     // keeps them for the next process call: they are told to the host through its handler and
-    // watched. On it, the client has told the host itself. `hostAsked`: a program change.
-    // `setByLoad`: whether the load set a parameter (by index). True when the host needs no
+    // watched. On it, the client has told the host each value the load set (`setByLoad`, by
+    // index). `hostAsked`: a program change. True when the host needs no
     // notice of the program: it asked for it, or heard every value from the handler; false when
     // it must be told (the caller then gives the notice).
     bool presetLoaded (const juce::Array<juce::AudioProcessorParameter*>& parameters, bool offMessageThread,
