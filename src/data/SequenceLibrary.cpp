@@ -251,7 +251,7 @@ int SequenceLibrary::getBankIndexOf (int infoIndex) const noexcept
     return infoIndex >= 0 && infoIndex < size() ? bankIndices[(size_t) infoIndex] : -1;
 }
 
-bool SequenceLibrary::readSequence (int index, Sequence& sequence) const
+bool SequenceLibrary::readSequence (int index, Sequence& sequence, FileIdentity* version) const
 {
     const auto* info = getInfo (index);
 
@@ -297,6 +297,10 @@ bool SequenceLibrary::readSequence (int index, Sequence& sequence) const
         return false;
 
     sequence = std::move (read);
+
+    if (version != nullptr)
+        *version = container.getIdentity(); // the blob was read only from this version
+
     return true;
 }
 
