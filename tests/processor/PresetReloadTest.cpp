@@ -68,7 +68,14 @@ void expectSameLoad (OrvaneAudioProcessor& p, const LoadedState& actual, const L
     EXPECT_EQ (actual.bands.numBins, expected.bands.numBins);
     EXPECT_TRUE (actual.bands.weights == expected.bands.weights) << "band weights differ";
     EXPECT_TRUE (actual.bands.groupWeights == expected.bands.groupWeights) << "grouped band weights differ";
-    EXPECT_TRUE (actual.bands.norm == expected.bands.norm) << "band normalisation differs";
+
+    for (int b = 0; b < juce::jmin (actual.bands.numBands, expected.bands.numBands); ++b)
+    {
+        EXPECT_EQ (actual.bands.norm[(size_t) b], expected.bands.norm[(size_t) b]) << "band " << b;
+        EXPECT_EQ (actual.bands.firstBin[(size_t) b], expected.bands.firstBin[(size_t) b]) << "band " << b;
+        EXPECT_EQ (actual.bands.endBin[(size_t) b], expected.bands.endBin[(size_t) b]) << "band " << b;
+    }
+
     EXPECT_EQ (actual.kernels.numBands, expected.kernels.numBands);
     EXPECT_EQ (actual.kernels.kernelLength, expected.kernels.kernelLength);
     EXPECT_EQ (actual.kernels.centreSample, expected.kernels.centreSample);
