@@ -498,11 +498,7 @@ void OrvaneAudioProcessor::setStateInformation (const void* data, int sizeInByte
     const auto voiceName = tree["voice"].toString();
     const auto sequenceName = tree["sequence"].toString();
 
-    if (analyzerName.isNotEmpty())
-        loadAnalyzer (analyzerName);
-
-    if (voiceName.isNotEmpty())
-        loadVoice (voiceName);
+    loadAnalyzerAndVoice (analyzerName, voiceName);
 
     if (sequenceName.isNotEmpty())
         loadSequence (sequenceName);
@@ -783,12 +779,7 @@ void OrvaneAudioProcessor::applyPresetValues (const juce::var& params)
     // A name that cannot be loaded leaves the current one; the load goes on.
     const auto text = [&params] (const char* key) { return params.getProperty (key, {}).toString(); };
 
-    // The preset's voice is the one its analyzer brings; without a new analyzer it is loaded
-    // for the current one.
-    const auto analyzerName = text ("__ANALYZER__"), voiceName = text ("__VOICE__");
-
-    if ((analyzerName.isEmpty() || ! loadAnalyzer (analyzerName, voiceName)) && voiceName.isNotEmpty())
-        loadVoice (voiceName);
+    loadAnalyzerAndVoice (text ("__ANALYZER__"), text ("__VOICE__"));
 
     if (const auto name = text ("__SEQUENCE__"); name.isNotEmpty())
         loadSequence (name);
@@ -1045,6 +1036,14 @@ bool OrvaneAudioProcessor::loadAnalyzer (juce::String name, juce::String preferr
 
     clearVoice();
     return true;
+}
+
+void OrvaneAudioProcessor::loadAnalyzerAndVoice (const juce::String& analyzerName, const juce::String& voiceName)
+{
+    // The voice is the one the analyzer brings; without a new analyzer it is loaded for the
+    // current one.
+    if ((analyzerName.isEmpty() || ! loadAnalyzer (analyzerName, voiceName)) && voiceName.isNotEmpty())
+        loadVoice (voiceName);
 }
 
 void OrvaneAudioProcessor::clearVoice()

@@ -271,6 +271,10 @@ private:
     // No voice: the kernel set emptied and the carrier unbound.
     void clearVoice();
 
+    // A preset's or a state's analyzer and voice, each when named; a name that cannot be loaded
+    // leaves the current one.
+    void loadAnalyzerAndVoice (const juce::String& analyzerName, const juce::String& voiceName);
+
     // Holds the loading flag for a scope, also when the scope ends through an exception.
     struct ScopedLoading
     {
