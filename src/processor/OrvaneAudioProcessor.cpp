@@ -1046,6 +1046,12 @@ void OrvaneAudioProcessor::loadAnalyzerAndVoice (const juce::String& analyzerNam
         loadVoice (voiceName);
 }
 
+size_t OrvaneAudioProcessor::getKeptLoadBytes() const
+{
+    const juce::ScopedLock loads (loadLock);
+    return loadCache.bytesKept();
+}
+
 void OrvaneAudioProcessor::clearVoice()
 {
     auto replaced = std::make_shared<const VoiceKernels>();

@@ -139,6 +139,9 @@ public:
     juce::String getCurrentVoiceName() const;
     const VoiceKernels* getVoiceKernels() const noexcept { return kernelSet.get(); }
 
+    // What loads keep for reuse now (see LoadCache), in bytes.
+    size_t getKeptLoadBytes() const;
+
     //==============================================================================
     // Sequences, on the message thread. Sequences are built and files read and written
     // outside the callback lock; only the swaps the audio thread sees happen under it.
