@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 
 // Applying a preset on the message thread (or a host's program change): the chain rebuilt,
-// every parameter set, the analyzer's band matrix, the voice read and its kernels built, the
-// sequence read.
+// every parameter set, and the analyzer's band matrix, the voice's kernels and the sequence
+// read and built where they are not loaded already or kept from an earlier load (LoadCache).
 namespace
 {
 // The built bundle's factory content and an empty user folder, removed afterwards.
