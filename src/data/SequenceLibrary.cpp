@@ -257,7 +257,7 @@ int SequenceLibrary::getBankIndexOf (int infoIndex) const noexcept
     return infoIndex >= 0 && infoIndex < size() ? bankIndices[(size_t) infoIndex] : -1;
 }
 
-bool SequenceLibrary::readSequence (int index, Sequence& sequence) const
+bool SequenceLibrary::readSequence (int index, Sequence& sequence, FileIdentity* version) const
 {
     const auto* info = getInfo (index);
 
@@ -303,6 +303,10 @@ bool SequenceLibrary::readSequence (int index, Sequence& sequence) const
         return false;
 
     sequence = std::move (read);
+
+    if (version != nullptr)
+        *version = container.getIdentity(); // the blob was read only from this version
+
     return true;
 }
 

@@ -34,8 +34,9 @@ public:
     int indexOf (const juce::String& name) const;
 
     // Reads the sequence of the catalogue record; false, leaving `sequence` unchanged, when it
-    // cannot be read or is not valid.
-    bool readSequence (int index, Sequence& sequence) const;
+    // cannot be read or is not valid. `version`, when given, receives the version of the bank
+    // file it was read from.
+    bool readSequence (int index, Sequence& sequence, FileIdentity* version = nullptr) const;
 
     // The name itself when it is free, else the first free of name + " 2", " 3", ...
     juce::String makeUniqueName (const juce::String& name) const;

@@ -248,7 +248,7 @@ int VoiceLibrary::getVoiceBankIndex (int index) const noexcept
 }
 
 bool VoiceLibrary::readDataEntry (int bankIndex, const juce::String& entryName, const char* magic, int bands,
-                                  int points, std::vector<float>& out) const
+                                  int points, std::vector<float>& out, FileIdentity* version) const
 {
     if (bankIndex < 0 || (size_t) bankIndex >= banks.size() || bands < 1 || points < 1)
         return false;
@@ -283,10 +283,14 @@ bool VoiceLibrary::readDataEntry (int bankIndex, const juce::String& entryName, 
     }
 
     out.swap (values);
+
+    if (version != nullptr)
+        *version = container.getIdentity(); // the reads check that the file is still this version
+
     return true;
 }
 
-bool VoiceLibrary::readAnalyzerResponses (int index, std::vector<float>& responses) const
+bool VoiceLibrary::readAnalyzerResponses (int index, std::vector<float>& responses, FileIdentity* version) const
 {
     const int bank = getAnalyzerBankIndex (index);
 
@@ -294,10 +298,10 @@ bool VoiceLibrary::readAnalyzerResponses (int index, std::vector<float>& respons
         return false;
 
     const auto& a = analyzers[(size_t) index];
-    return readDataEntry (bank, a.entry, "ORAB", a.numBands, gridPoints, responses);
+    return readDataEntry (bank, a.entry, "ORAB", a.numBands, gridPoints, responses, version);
 }
 
-bool VoiceLibrary::readVoiceKernels (int index, std::vector<float>& kernels) const
+bool VoiceLibrary::readVoiceKernels (int index, std::vector<float>& kernels, FileIdentity* version) const
 {
     const int bank = getVoiceBankIndex (index);
 
@@ -305,7 +309,7 @@ bool VoiceLibrary::readVoiceKernels (int index, std::vector<float>& kernels) con
         return false;
 
     const auto& v = voices[(size_t) index];
-    return readDataEntry (bank, v.entry, "ORVB", v.numBands, v.kernelLength, kernels);
+    return readDataEntry (bank, v.entry, "ORVB", v.numBands, v.kernelLength, kernels, version);
 }
 
 juce::MemoryBlock VoiceLibrary::encodeAnalyzerResponses (int bands, const std::vector<float>& responses)

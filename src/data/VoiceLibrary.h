@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AnalyzerEntry.h"
+#include "FileIdentity.h"
 #include "VoiceEntry.h"
 
 #include <vector>
@@ -46,11 +47,12 @@ public:
     juce::Array<int> getVoicesForAnalyzer (const juce::String& analyzerName) const;
 
     // bands x 1024 floats of the analyzer's amplitude responses; false (output untouched) when
-    // the bank or entry is missing or malformed.
-    bool readAnalyzerResponses (int analyzerIndex, std::vector<float>& responses) const;
+    // the bank or entry is missing or malformed. `version`, when given, receives the version of
+    // the bank file they were read from.
+    bool readAnalyzerResponses (int analyzerIndex, std::vector<float>& responses, FileIdentity* version = nullptr) const;
 
     // bands x kernel length floats; false (output untouched) as above.
-    bool readVoiceKernels (int voiceIndex, std::vector<float>& kernels) const;
+    bool readVoiceKernels (int voiceIndex, std::vector<float>& kernels, FileIdentity* version = nullptr) const;
 
     const std::vector<Bank>& getBanks() const noexcept { return banks; }
     const std::vector<AnalyzerEntry>& getAnalyzers() const noexcept { return analyzers; }
@@ -65,7 +67,7 @@ public:
 
 private:
     bool readDataEntry (int bankIndex, const juce::String& entryName, const char* magic, int bands,
-                        int points, std::vector<float>& out) const;
+                        int points, std::vector<float>& out, FileIdentity* version) const;
 
     std::vector<Bank> banks;
     std::vector<AnalyzerEntry> analyzers;

@@ -150,6 +150,32 @@ void ModulatorAnalyzer::setAnalyzer (const AnalyzerEntry& entry, const std::vect
 void ModulatorAnalyzer::setAnalyzer (const AnalyzerEntry& entry, const float* responses, size_t numValues)
 {
     buildBandMatrix (matrix, entry, responses, numValues, numBins, sampleRate);
+    bandsReplaced();
+}
+
+bool ModulatorAnalyzer::setBandMatrix (const BandMatrix& built)
+{
+    if ((built.numBands > 0 && built.numBins != numBins) || built.numBands < 0 || built.numBands > maxBands
+        || built.weights.size() > matrix.weights.capacity() || built.groupWeights.size() > matrix.groupWeights.capacity())
+        return false;
+
+    // Assigned element by element into the reserved storage.
+    matrix.weights.assign (built.weights.begin(), built.weights.end());
+    matrix.groupWeights.assign (built.groupWeights.begin(), built.groupWeights.end());
+    matrix.numBands = built.numBands;
+    matrix.numBins = built.numBins;
+    matrix.firstBin = built.firstBin;
+    matrix.endBin = built.endBin;
+    matrix.norm = built.norm;
+    matrix.groupFirst = built.groupFirst;
+    matrix.groupEnd = built.groupEnd;
+    matrix.longestGroup = built.longestGroup;
+    bandsReplaced();
+    return true;
+}
+
+void ModulatorAnalyzer::bandsReplaced() noexcept
+{
     emphasisStale = true;
     rawBandLevels.fill (0.0f);
     bandLevels.fill (0.0f);

@@ -48,6 +48,11 @@ public:
     void setAnalyzer (const AnalyzerEntry& entry, const std::vector<float>& responses);
     void setAnalyzer (const AnalyzerEntry& entry, const float* responses, size_t numValues);
 
+    // Locked. Takes a band matrix built off the lock for the prepared bin count (into the
+    // storage prepare reserved, so nothing is allocated) and clears the band levels; bands
+    // for another bin count are refused and change nothing.
+    bool setBandMatrix (const BandMatrix& built);
+
     // Locked. Plays `sequence` (not owned; may be null) from its start. The latched and
     // ended flags stay as they are.
     void setSequence (const Sequence* sequence);
@@ -185,6 +190,7 @@ private:
     void playSequenceHop (int sampleIndex) noexcept;
     void updateEmphasis() noexcept;
     void publishBands() noexcept;
+    void bandsReplaced() noexcept; // a new matrix: levels from nothing, the emphasis weighed again
     bool sequenceSourceActiveNow() const noexcept;
     void publishSequenceSource() noexcept;
 

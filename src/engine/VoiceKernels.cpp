@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace
 {
@@ -36,31 +37,45 @@ int fftOrder (int size)
     return order;
 }
 
-// Builds levels 1..5 of one kernel into the rows that follow its level 0.
-void buildLevels (const float* kernel, int length, float* const* levelRows)
+// Builds levels 1..5 of kernels of one length into the rows that follow their level 0: one
+// transform and its buffers serve every band of a voice.
+class LevelBuilder
 {
-    const int n = nextPowerOfTwo (length);
-
-    if (n < 2)
+public:
+    explicit LevelBuilder (int kernelLength)
+        : length (kernelLength), n (nextPowerOfTwo (kernelLength)),
+          fft (n >= 2 ? std::make_unique<RealFft> (fftOrder (n)) : nullptr),
+          time ((size_t) n), spectrum ((size_t) n + 2), work ((size_t) n + 2)
     {
+    }
+
+    void build (const float* kernel, float* const* levelRows)
+    {
+        if (fft == nullptr)
+        {
+            for (int j = 1; j < VoiceKernels::numLevels; ++j)
+                std::copy (kernel, kernel + length, levelRows[j]);
+            return;
+        }
+
+        std::fill (time.begin(), time.end(), 0.0f);
+        std::copy (kernel, kernel + length, time.begin());
+        fft->forward (time.data(), spectrum.data());
+
         for (int j = 1; j < VoiceKernels::numLevels; ++j)
-            std::copy (kernel, kernel + length, levelRows[j]);
-        return;
+        {
+            work = spectrum;
+            removeBins (work, lowestRemovedBin (n, j));
+            fft->inverse (work.data(), time.data());
+            std::copy (time.begin(), time.begin() + length, levelRows[j]);
+        }
     }
 
-    RealFft fft (fftOrder (n));
-    std::vector<float> time ((size_t) n, 0.0f), spectrum ((size_t) n + 2), work ((size_t) n + 2);
-    std::copy (kernel, kernel + length, time.begin());
-    fft.forward (time.data(), spectrum.data());
-
-    for (int j = 1; j < VoiceKernels::numLevels; ++j)
-    {
-        work = spectrum;
-        removeBins (work, lowestRemovedBin (n, j));
-        fft.inverse (work.data(), time.data());
-        std::copy (time.begin(), time.begin() + length, levelRows[j]);
-    }
-}
+private:
+    int length, n;
+    std::unique_ptr<RealFft> fft;
+    std::vector<float> time, spectrum, work;
+};
 } // namespace
 
 void VoiceKernels::clear()
@@ -87,7 +102,7 @@ void buildKernelLevel (const float* kernel, int kernelLength, int level, float* 
     for (int j = 0; j < VoiceKernels::numLevels; ++j)
         rows[j] = scratch.data() + (size_t) j * (size_t) kernelLength;
 
-    buildLevels (kernel, kernelLength, rows);
+    LevelBuilder (kernelLength).build (kernel, rows);
     std::copy (rows[level], rows[level] + kernelLength, out);
 }
 
@@ -119,6 +134,8 @@ bool buildVoiceKernels (VoiceKernels& kernels, int numBands, int kernelLength, i
     kernels.rowStride = kernelLength + 3;
     kernels.samples.assign ((size_t) numBands * VoiceKernels::numLevels * (size_t) kernels.rowStride, 0.0f);
 
+    LevelBuilder levels (kernelLength);
+
     for (int b = 0; b < numBands; ++b)
     {
         const float* kernel = samples + (size_t) b * (size_t) kernelLength;
@@ -128,7 +145,7 @@ bool buildVoiceKernels (VoiceKernels& kernels, int numBands, int kernelLength, i
             rows[j] = kernels.samples.data() + ((size_t) b * VoiceKernels::numLevels + (size_t) j) * (size_t) kernels.rowStride + 1;
 
         std::copy (kernel, kernel + kernelLength, rows[0]);
-        buildLevels (kernel, kernelLength, rows);
+        levels.build (kernel, rows);
     }
 
     kernels.numBands = numBands;

@@ -40,7 +40,7 @@ OrvaneAudioProcessor::OrvaneAudioProcessor()
                                            parameterCache.getParameter (ParamIndex::echoSyncR),
                                            loading);
 
-    kernelSet = std::make_unique<VoiceKernels>();
+    kernelSet = std::make_shared<const VoiceKernels>();
 
     rescanLibraries();
     initialisePresetStore();
@@ -81,6 +81,9 @@ void OrvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
 
     scratch.setSize (2, juce::jmax (scratch.getNumSamples(), preparedBlockSize), false, false, true);
     discardOutput.setSize (2, preparedBlockSize, false, false, true);
+
+    // The analyser's band matrix is built for the rate prepared.
+    analyzerInUse = {};
 
     if (currentAnalyzerName.isNotEmpty())
         loadAnalyzer (currentAnalyzerName);
@@ -508,11 +511,7 @@ void OrvaneAudioProcessor::setStateInformation (const void* data, int sizeInByte
     const auto voiceName = tree["voice"].toString();
     const auto sequenceName = tree["sequence"].toString();
 
-    if (analyzerName.isNotEmpty())
-        loadAnalyzer (analyzerName);
-
-    if (voiceName.isNotEmpty())
-        loadVoice (voiceName);
+    loadAnalyzerAndVoice (analyzerName, voiceName);
 
     if (sequenceName.isNotEmpty())
         loadSequence (sequenceName);
@@ -798,11 +797,7 @@ void OrvaneAudioProcessor::applyPresetValues (const juce::var& params)
     // A name that cannot be loaded leaves the current one; the load goes on.
     const auto text = [&params] (const char* key) { return params.getProperty (key, {}).toString(); };
 
-    if (const auto name = text ("__ANALYZER__"); name.isNotEmpty())
-        loadAnalyzer (name);
-
-    if (const auto name = text ("__VOICE__"); name.isNotEmpty())
-        loadVoice (name);
+    loadAnalyzerAndVoice (text ("__ANALYZER__"), text ("__VOICE__"));
 
     if (const auto name = text ("__SEQUENCE__"); name.isNotEmpty())
         loadSequence (name);
@@ -984,20 +979,39 @@ void OrvaneAudioProcessor::bindKernelsLocked()
     engine->setKernels (kernelSet != nullptr && ! kernelSet->isEmpty() ? kernelSet.get() : nullptr);
 }
 
-bool OrvaneAudioProcessor::loadAnalyzer (juce::String name)
+bool OrvaneAudioProcessor::loadAnalyzer (juce::String name, juce::String preferredVoice)
 {
     const juce::ScopedLock loads (loadLock);
     const int index = voiceLibrary.findAnalyzer (name);
 
-    if (index < 0 || ! voiceLibrary.readAnalyzerResponses (index, responseBuffer))
+    if (index < 0)
         return false;
 
     const auto entry = voiceLibrary.getAnalyzers()[(size_t) index];
 
+    // The matrix of this analyzer, from this version of its bank, at this rate stays as it is;
+    // another is built (or found kept) outside the callback lock and copied in under it. The
+    // bin count and rate are the prepared ones: a prepare holds the load lock too.
+    const int bins = analyzer->getNumBins();
+    const double rate = analyzer->getSampleRate();
+
+    if (auto source = LoadCache::analyzerSource (voiceLibrary, index, bins, rate); ! source.file.exists || source != analyzerInUse)
     {
-        const juce::ScopedLock lock (getCallbackLock());
-        analyzer->setAnalyzer (entry, responseBuffer);
-        engine->setBandLevels (analyzer->getBandLevels(), analyzer->getNumBands());
+        const auto matrix = loadCache.bandMatrix (voiceLibrary, index, bins, rate, source);
+
+        if (matrix == nullptr)
+            return false;
+
+        {
+            const juce::ScopedLock lock (getCallbackLock());
+
+            if (! analyzer->setBandMatrix (*matrix))
+                return false;
+
+            engine->setBandLevels (analyzer->getBandLevels(), analyzer->getNumBands());
+        }
+
+        analyzerInUse = source;
     }
 
     setCurrentAnalyzerName (entry.name);
@@ -1005,7 +1019,11 @@ bool OrvaneAudioProcessor::loadAnalyzer (juce::String name)
     if (! loading.load())
         modified.exchange (true);
 
-    // The voice follows the analyzer.
+    // The voice follows the analyzer; one asked for goes first, so that no other is read only
+    // to be replaced.
+    if (preferredVoice.isNotEmpty() && loadVoice (preferredVoice))
+        return true;
+
     const auto candidates = voiceLibrary.getVoicesForAnalyzer (entry.name);
     const int current = currentVoiceName.isNotEmpty() ? voiceLibrary.findVoice (currentVoiceName) : -1;
 
@@ -1038,9 +1056,23 @@ bool OrvaneAudioProcessor::loadAnalyzer (juce::String name)
     return true;
 }
 
+void OrvaneAudioProcessor::loadAnalyzerAndVoice (const juce::String& analyzerName, const juce::String& voiceName)
+{
+    // The voice is the one the analyzer brings; without a new analyzer it is loaded for the
+    // current one.
+    if ((analyzerName.isEmpty() || ! loadAnalyzer (analyzerName, voiceName)) && voiceName.isNotEmpty())
+        loadVoice (voiceName);
+}
+
+size_t OrvaneAudioProcessor::getKeptLoadBytes() const
+{
+    const juce::ScopedLock loads (loadLock);
+    return loadCache.bytesKept();
+}
+
 void OrvaneAudioProcessor::clearVoice()
 {
-    auto replaced = std::make_unique<VoiceKernels>();
+    auto replaced = std::make_shared<const VoiceKernels>();
     {
         const juce::ScopedLock lock (getCallbackLock());
         std::swap (kernelSet, replaced);
@@ -1061,22 +1093,25 @@ bool OrvaneAudioProcessor::loadVoice (juce::String name)
 
     const auto voice = voiceLibrary.getVoices()[(size_t) index];
 
-    if (voice.analyzer != currentAnalyzerName || ! voiceLibrary.readVoiceKernels (index, kernelBuffer))
+    if (voice.analyzer != currentAnalyzerName)
         return false;
 
-    auto built = std::make_unique<VoiceKernels>();
+    auto built = loadCache.voiceKernels (voiceLibrary, index, kernelBuffer);
 
-    if (! buildVoiceKernels (*built, voice.numBands, voice.kernelLength, voice.centreSample, voice.kernelRate,
-                             kernelBuffer.data()))
+    if (built == nullptr)
         return false;
 
+    // The kernels playing already (the same voice from the same version of its bank) stay bound.
+    if (built != kernelSet)
     {
-        const juce::ScopedLock lock (getCallbackLock());
-        std::swap (kernelSet, built);
-        bindKernelsLocked();
-    }
+        {
+            const juce::ScopedLock lock (getCallbackLock());
+            std::swap (kernelSet, built);
+            bindKernelsLocked();
+        }
 
-    built.reset(); // the replaced set, freed outside the lock
+        built.reset(); // the replaced set, freed here outside the lock unless the cache keeps it
+    }
 
     setCurrentVoiceName (voice.name);
 

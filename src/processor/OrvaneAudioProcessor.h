@@ -2,6 +2,7 @@
 
 #include "BackgroundWorkers.h"
 #include "HostValueReports.h"
+#include "LoadCache.h"
 #include "MpeInput.h"
 #include "ParameterCache.h"
 #include "data/PresetHost.h"
@@ -120,8 +121,10 @@ public:
     //==============================================================================
     // Analyzers and voices. Loads and rescans from any thread but the audio thread wait for
     // one another (the load lock); names are taken by value, as a rescan may rebuild the list
-    // a caller's name came from.
-    bool loadAnalyzer (juce::String name);
+    // a caller's name came from. A new analyzer brings a voice of its own: `preferredVoice`
+    // when that loads, else the current one when it fits, else one of the same technique.
+    // Loading what is loaded already (the same name, its bank file unchanged) reads nothing.
+    bool loadAnalyzer (juce::String name, juce::String preferredVoice = {});
     bool loadVoice (juce::String name);
     void rescanLibraries();
 
@@ -136,12 +139,16 @@ public:
     juce::String getCurrentVoiceName() const;
     const VoiceKernels* getVoiceKernels() const noexcept { return kernelSet.get(); }
 
+    // What loads keep for reuse now (see LoadCache), in bytes.
+    size_t getKeptLoadBytes() const;
+
     //==============================================================================
     // Sequences, on the message thread. Sequences are built and files read and written
     // outside the callback lock; only the swaps the audio thread sees happen under it.
 
-    // Loads a library sequence as the played one; false (changing nothing) when it is not
-    // listed or cannot be read.
+    // Loads a library sequence as the played one, from its start; false (changing nothing)
+    // when it is not listed or cannot be read. The sequence played already, unedited and its
+    // bank file unchanged, is not read again.
     bool loadSequence (juce::String name);
 
     // What plays, read whole on any thread: the current sequence's name, whether it is an
@@ -269,6 +276,10 @@ private:
     // No voice: the kernel set emptied and the carrier unbound.
     void clearVoice();
 
+    // A preset's or a state's analyzer and voice, each when named; a name that cannot be loaded
+    // leaves the current one.
+    void loadAnalyzerAndVoice (const juce::String& analyzerName, const juce::String& voiceName);
+
     // Holds the loading flag for a scope, also when the scope ends through an exception.
     struct ScopedLoading
     {
@@ -334,8 +345,14 @@ private:
     bool canKeepPlayPosition (const Sequence& replacement) const noexcept;
 
     VoiceLibrary voiceLibrary;
-    std::unique_ptr<VoiceKernels> kernelSet;          // the current voice's; empty without one
-    std::vector<float> responseBuffer, kernelBuffer;  // reused by analyzer and voice loads
+    std::shared_ptr<const VoiceKernels> kernelSet; // the current voice's (maybe kept in the cache too); empty without one
+    std::vector<float> kernelBuffer;               // reused by voice loads
+
+    // Under the load lock: what loads keep for reuse, where the analyzer's band matrix was built
+    // from (no source while it needs building for a new rate) and where the played sequence was
+    // last read from (which counts only while it is no edited copy).
+    LoadCache loadCache;
+    BuildSource analyzerInUse, sequenceInUse;
 
     void selectDefaultAnalyzer();
     void bindKernelsLocked();

@@ -25,17 +25,30 @@ bool OrvaneAudioProcessor::loadSequence (juce::String name)
 {
     const juce::ScopedLock loads (loadLock);
     const int index = sequenceLibrary.indexOf (name);
+    const auto* info = sequenceLibrary.getInfo (index);
+
+    if (info == nullptr)
+        return false;
+
+    // The played sequence, when it is this one as its bank holds it now, starts again without
+    // being read again.
+    BuildSource source { info->bankPath + "\n" + name, FileIdentity::of (juce::File (info->bankPath)) };
+    const bool playing = source.file.exists && source == sequenceInUse && name == currentSequenceName && ! sequenceEdited;
     Sequence loaded;
 
-    if (index < 0 || ! sequenceLibrary.readSequence (index, loaded) || ! loaded.isValid())
+    if (! playing && (! sequenceLibrary.readSequence (index, loaded, &source.file) || ! loaded.isValid()))
         return false;
 
     {
         const juce::ScopedLock lock (getCallbackLock());
-        std::swap (currentSequence, loaded);
+
+        if (! playing)
+            std::swap (currentSequence, loaded);
+
         analyzer->setSequence (&currentSequence);
     }
 
+    sequenceInUse = source;
     sequenceReplaced (name, false);
 
     if (! loading.load())

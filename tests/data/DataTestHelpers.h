@@ -134,9 +134,10 @@ inline std::vector<float> bumpResponses (int bands)
     return r;
 }
 
-// An analyzer bank with one analyzer per (name, bands) pair; entry names are "a<index>".
+// An analyzer bank with one analyzer per (name, bands) pair; entry names are "a<index>". The
+// responses are bumps of height `level`.
 inline void writeAnalyzerBank (const juce::File& file, const std::vector<std::pair<juce::String, int>>& analyzers,
-                               int gridPoints = 1024)
+                               int gridPoints = 1024, float level = 1.0f)
 {
     juce::Array<juce::var> records;
     juce::Array<ResourceItem> items;
@@ -150,7 +151,14 @@ inline void writeAnalyzerBank (const juce::File& file, const std::vector<std::pa
                                    { "centres_hz", juce::Array<juce::var> { 100.0, 200.0 } } }));
 
         if (analyzers[i].second >= 1 && analyzers[i].second <= 64)
-            items.add (makeItem (entry, VoiceLibrary::encodeAnalyzerResponses (analyzers[i].second, bumpResponses (analyzers[i].second))));
+        {
+            auto responses = bumpResponses (analyzers[i].second);
+
+            for (auto& r : responses)
+                r *= level;
+
+            items.add (makeItem (entry, VoiceLibrary::encodeAnalyzerResponses (analyzers[i].second, responses)));
+        }
     }
 
     items.getReference (0) = makeItem ("__META__",
@@ -167,14 +175,15 @@ struct TestVoice
     int bands = 4, kernelLength = 8, centre = 4;
     double kernelRate = 0;                           // 0 = key absent
     bool stored = true;                              // false: listed without its kernel entry
+    float kernelStep = 0.001f;                       // the kernels stored: see rampKernels
 };
 
-inline std::vector<float> rampKernels (int bands, int length)
+inline std::vector<float> rampKernels (int bands, int length, float step = 0.001f)
 {
     std::vector<float> k ((size_t) bands * (size_t) length);
 
     for (size_t i = 0; i < k.size(); ++i)
-        k[i] = (float) i * 0.001f;
+        k[i] = (float) i * step;
 
     return k;
 }
@@ -203,7 +212,7 @@ inline void writeVoiceBank (const juce::File& file, const std::vector<TestVoice>
         records.add (record);
 
         if (v.stored && v.bands >= 1 && v.bands <= 64 && v.kernelLength >= 1 && v.kernelLength <= 8192)
-            items.add (makeItem (entry, VoiceLibrary::encodeVoiceKernels (v.bands, v.kernelLength, rampKernels (v.bands, v.kernelLength))));
+            items.add (makeItem (entry, VoiceLibrary::encodeVoiceKernels (v.bands, v.kernelLength, rampKernels (v.bands, v.kernelLength, v.kernelStep))));
     }
 
     items.getReference (0) = makeItem ("__META__",

@@ -36,7 +36,24 @@ TEST (CallbackLockHold, ProgramChangesChainEditsAndStateRestoresOnlySwapWorkIn)
     check ("add an echo", [&] { p.addModule ("Echo"); });
     check ("remove a module", [&] { p.removeModule (p.getRack().size() - 1); });
     check ("move a module", [&] { p.moveModule (0, 2); });
-    check ("load a voice", [&] { p.loadVoice (p.getCurrentVoiceName()); });
+    // Another voice of the analyzer; the one playing, asked for again, is not swapped at all.
+    const auto anotherVoice = [&]
+    {
+        const auto& library = p.getVoiceLibrary();
+
+        for (const auto index : library.getVoicesForAnalyzer (p.getCurrentAnalyzerName()))
+            if (const auto& name = library.getVoices()[(size_t) index].name; name != p.getCurrentVoiceName())
+                return name;
+
+        return juce::String();
+    };
+
+    check ("load another voice", [&] { EXPECT_TRUE (p.loadVoice (anotherVoice())); });
+
+    AudioThreadWatch::reset();
+    EXPECT_TRUE (p.loadVoice (p.getCurrentVoiceName()));
+    EXPECT_EQ (AudioThreadWatch::longestHoldSeconds(), 0.0) << "the voice playing was swapped in again";
+
     check ("load an analyzer", [&] { p.loadAnalyzer ("Classic/Studio 16"); });
 
     for (int program = 0; program < p.getNumPrograms(); ++program)
