@@ -9,6 +9,14 @@
 inline juce::File operator/ (const juce::File& folder, const juce::String& name) { return folder.getChildFile (name); }
 inline juce::File operator/ (const juce::File& folder, const char* name) { return folder.getChildFile (name); }
 
+// A preset's "params" object with values of any type, and a preset object around one.
+inline juce::var paramsObject (std::initializer_list<std::pair<const char*, juce::var>> values) { return jsonObject (values); }
+
+inline juce::var preset (const juce::String& name, const juce::var& params)
+{
+    return jsonObject ({ { "name", name }, { "params", params } });
+}
+
 // A preset object as the browser saves it: {"name", "params": {key: value text}}.
 inline juce::var presetObject (const juce::String& name, std::initializer_list<std::pair<const char*, const char*>> params)
 {

@@ -12,21 +12,6 @@ juce::File bundleResources()
     return juce::File (ORVANE_TEST_BUNDLE).getChildFile ("Contents/Resources");
 }
 
-juce::var paramsObject (std::initializer_list<std::pair<const char*, juce::var>> values)
-{
-    auto* object = new juce::DynamicObject();
-
-    for (const auto& [key, value] : values)
-        object->setProperty (key, value);
-
-    return juce::var (object);
-}
-
-juce::var preset (const juce::String& name, const juce::var& params)
-{
-    return jsonObject ({ { "name", name }, { "params", params } });
-}
-
 // The factory banks of the bundle (analyzers, voices, sequences and the factory presets) and a
 // user bank "Test Bank" made for these tests, seen by a new processor.
 struct PresetHostFixture : ::testing::Test

@@ -100,21 +100,6 @@ LoadedState loadedByANewInstance (const juce::String& bankName, const juce::Stri
     return LoadedState::of (fresh);
 }
 
-juce::var paramsObject (std::initializer_list<std::pair<const char*, juce::var>> values)
-{
-    auto* object = new juce::DynamicObject();
-
-    for (const auto& [key, value] : values)
-        object->setProperty (key, value);
-
-    return juce::var (object);
-}
-
-juce::var preset (const juce::String& name, const juce::var& params)
-{
-    return jsonObject ({ { "name", name }, { "params", params } });
-}
-
 // A sequence of `frames` frames whose levels follow `seed`.
 Sequence patternSequence (int frames, int seed)
 {
