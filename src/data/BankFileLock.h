@@ -23,11 +23,11 @@ public:
 
     // True when another process kept the lock for the whole wait: the change must not go
     // ahead. A lock file this user may only read locks as any other where the file system
-    // locks it (else cannotLock()). One that can be neither
-    // opened nor made does not count, nor does a file system without locking seen through a
-    // lock file open for writing: the change then goes ahead unlocked. In a folder that takes no
-    // new files its rewrite fails on its own; a lock file this user may not even read, in a
-    // folder that takes the rewrite, leaves the bank unguarded against another process.
+    // locks it (else cannotLock()). One that can be neither opened nor made does not count, nor
+    // does a file system without locking seen through a lock file open for writing: the change
+    // then goes ahead unlocked. In a folder that takes no new files its rewrite fails on its own;
+    // a lock file this user may not even read, in a folder that takes the rewrite, leaves the
+    // bank unguarded against another process.
     bool timedOut() const noexcept { return waitedOut; }
 
     // True when the lock file is open only for reading and the file system would not lock it
