@@ -36,9 +36,11 @@ std::optional<float> presetNumber (const juce::var& value)
     return (float) juce::jlimit (-largest, largest, number);
 }
 
-void applyPresetParameters (const juce::var& params, const juce::Array<juce::AudioProcessorParameter*>& parameters,
-                            const std::function<bool (const juce::String&)>& isExcluded)
+std::vector<std::pair<juce::RangedAudioParameter*, float>>
+    presetParameterValues (const juce::var& params, const juce::Array<juce::AudioProcessorParameter*>& parameters,
+                           const std::function<bool (const juce::String&)>& isExcluded)
 {
+    std::vector<std::pair<juce::RangedAudioParameter*, float>> values;
     auto* object = params.getDynamicObject();
 
     for (auto* p : parameters)
@@ -58,14 +60,17 @@ void applyPresetParameters (const juce::var& params, const juce::Array<juce::Aud
         if (object != nullptr && object->hasProperty (id))
             stored = presetNumber (object->getProperty (id));
 
-        if (stored.has_value())
-        {
-            const auto& range = ranged->getNormalisableRange();
-            ranged->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (*stored)));
-        }
-        else
-        {
-            ranged->setValueNotifyingHost (ranged->getDefaultValue());
-        }
+        const auto& range = ranged->getNormalisableRange();
+        values.emplace_back (ranged, stored.has_value() ? range.convertTo0to1 (range.snapToLegalValue (*stored))
+                                                        : ranged->getDefaultValue());
     }
+
+    return values;
+}
+
+void applyPresetParameters (const juce::var& params, const juce::Array<juce::AudioProcessorParameter*>& parameters,
+                            const std::function<bool (const juce::String&)>& isExcluded)
+{
+    for (const auto& [parameter, value] : presetParameterValues (params, parameters, isExcluded))
+        parameter->setValueNotifyingHost (value);
 }

@@ -153,10 +153,15 @@ void ModulatorAnalyzer::setAnalyzer (const AnalyzerEntry& entry, const float* re
     bandsReplaced();
 }
 
+bool ModulatorAnalyzer::canTakeBandMatrix (const BandMatrix& built) const noexcept
+{
+    return ! ((built.numBands > 0 && built.numBins != numBins) || built.numBands < 0 || built.numBands > maxBands
+              || built.weights.size() > matrix.weights.capacity() || built.groupWeights.size() > matrix.groupWeights.capacity());
+}
+
 bool ModulatorAnalyzer::setBandMatrix (const BandMatrix& built)
 {
-    if ((built.numBands > 0 && built.numBins != numBins) || built.numBands < 0 || built.numBands > maxBands
-        || built.weights.size() > matrix.weights.capacity() || built.groupWeights.size() > matrix.groupWeights.capacity())
+    if (! canTakeBandMatrix (built))
         return false;
 
     // Assigned element by element into the reserved storage.

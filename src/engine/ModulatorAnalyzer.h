@@ -53,6 +53,9 @@ public:
     // for another bin count are refused and change nothing.
     bool setBandMatrix (const BandMatrix& built);
 
+    // Whether setBandMatrix would take the matrix, asked beforehand.
+    bool canTakeBandMatrix (const BandMatrix& built) const noexcept;
+
     // Locked. Plays `sequence` (not owned; may be null) from its start. The latched and
     // ended flags stay as they are.
     void setSequence (const Sequence* sequence);

@@ -1,4 +1,5 @@
 #include "HostValueReports.h"
+#include "ProcessingThread.h"
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wzero-as-null-pointer-constant")
 #include <pluginterfaces/vst/ivsteditcontroller.h>
@@ -102,11 +103,15 @@ bool HostValueReports::restoreMayBeUnderWay() const
 
 //==============================================================================
 bool HostValueReports::presetLoaded (const juce::Array<juce::AudioProcessorParameter*>& parameters, bool offMessageThread,
-                                     bool hostAsked, const std::function<bool (int)>& setByLoad)
+                                     bool hostAsked, const std::function<bool (int)>& setByLoad, bool mayCallHost)
 {
     // Off the message thread the host is told every value below, also those the load left as
     // they were (a switch the host set between its steps shows the value the plug-in took);
-    // on it, the client told the host each value the load set.
+    // on it, the client told the host each value the load set. A value is told back only on a
+    // thread where the host may be called.
+    const bool programAsked = hostAsked;
+    hostAsked = hostAsked && mayCallHost;
+
     if (hostAsked)
     {
         for (int i = 0; i < juce::jmin (parameters.size(), kNumParameters); ++i)
@@ -130,6 +135,11 @@ bool HostValueReports::presetLoaded (const juce::Array<juce::AudioProcessorParam
 
     if (! offMessageThread)
         return hostAsked;
+
+    // The client keeps the values for the output of the next process call, which the watch
+    // keeps up to date.
+    if (! mayCallHost)
+        return programAsked;
 
     auto* host = acquireHandler();
 
@@ -161,6 +171,7 @@ void HostValueReports::parameterChanged (const juce::AudioProcessorParameter& pa
     // not what the load told it; once per parameter and load, as the host's queue holds one value
     // a parameter.
     if ((running & tellingBackBit) == 0 || byLoad || ownChange || tellingHostNow || gestures[(size_t) index].load() > 0
+        || ProcessingThread::isCurrent()
         || hostThread.load() != juce::Thread::getCurrentThreadId() || sameValue (value, toldValue[(size_t) index].load())
         || ! mayTellBack[(size_t) index].load() || now() >= tellBackUntilMs.load()
         || ! mayTellBack[(size_t) index].exchange (false))

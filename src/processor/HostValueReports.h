@@ -103,17 +103,22 @@ public:
     // A preset load has set its values, on this thread. Off the message thread JUCE's client
     // keeps them for the next process call: they are told to the host through its handler and
     // watched. On it, the client has told the host each value the load set (`setByLoad`, by
-    // index). `hostAsked`: a program change. True when the host needs no
-    // notice of the program: it asked for it, or heard every value from the handler; false when
-    // it must be told (the caller then gives the notice).
+    // index). `hostAsked`: a program change. Without `mayCallHost` (a load made on a thread that
+    // runs process calls, or on the plug-in's own loading thread) the host is not called: it
+    // hears the values from the output of the next process call, and nothing is told back.
+    // True when the host needs no notice of the program: it asked for it, or heard every value
+    // from the handler; false when it must be told (the caller then gives the notice).
     bool presetLoaded (const juce::Array<juce::AudioProcessorParameter*>& parameters, bool offMessageThread,
-                       bool hostAsked, const std::function<bool (int)>& setByLoad);
+                       bool hostAsked, const std::function<bool (int)>& setByLoad, bool mayCallHost = true);
 
-    // A parameter change that is not a block's report, on any thread; `byLoad` while a load or
-    // restore makes it, `ownChange` when the plug-in made it itself outside a load. While a
-    // watch runs every change is noted, a load's or a restore's too (one on the message thread,
-    // or a restore, keeps nothing with the client for the next process call, which would
-    // otherwise hand the host an earlier load's value).
+    // A parameter takes a value that is not a block's report, on any thread, as it is set (from
+    // inside the parameter's setValue, before JUCE takes the parameter's listener lock: a value
+    // told back to the host from here never holds a lock the audio thread takes). `byLoad` while
+    // a load or restore makes it, `ownChange` when the plug-in made it itself outside a load.
+    // While a watch runs every change is noted, a load's or a restore's too (one on the message
+    // thread, or a restore, keeps nothing with the client for the next process call, which would
+    // otherwise hand the host an earlier load's value). Never calls the host on a thread that
+    // runs process calls.
     void parameterChanged (const juce::AudioProcessorParameter& parameter, int index, float value, bool byLoad,
                            bool ownChange);
 

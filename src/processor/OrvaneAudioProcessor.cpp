@@ -1,4 +1,5 @@
 #include "OrvaneAudioProcessor.h"
+#include "ProcessingThread.h"
 #include "ProcessorListenerCalls.h"
 #include "StateBlob.h"
 
@@ -28,6 +29,7 @@ OrvaneAudioProcessor::OrvaneAudioProcessor()
       hostReports ([this] (int index, float value) { ProcessorListenerCalls::parameterChanged (*this, this, index, value); }),
       parameters (*this, nullptr, "PARAMS", createParameterLayout())
 {
+    deferredLoads = std::make_unique<DeferredLoader> ([this] (const DeferredLoader::Request& r) { runDeferredLoad (r); });
     analyzer = std::make_unique<ModulatorAnalyzer>();
     mpeInput = std::make_unique<orv::MpeInput> (*this);
     buildStaticDspTables();
@@ -48,10 +50,24 @@ OrvaneAudioProcessor::OrvaneAudioProcessor()
 
     addListener (this);
     programs.rebuild (*presetStore);
+
+    for (auto* parameter : getParameters())
+        if (auto* observed = dynamic_cast<ObservedParameter*> (parameter))
+            observed->setObserver (this);
+
+    const juce::ScopedLock sl (selectionLock);
+    publishCurrentProgram();
 }
 
 OrvaneAudioProcessor::~OrvaneAudioProcessor()
 {
+    // A load the loading thread is making ends first: it uses everything below.
+    deferredLoads->stop();
+
+    for (auto* parameter : getParameters())
+        if (auto* observed = dynamic_cast<ObservedParameter*> (parameter))
+            observed->setObserver (nullptr);
+
     removeListener (this);
     releaseStaticDspTables();
 }
@@ -169,6 +185,7 @@ void OrvaneAudioProcessor::renderSpan (int first, int end, float* left, float* r
 
 void OrvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    ProcessingThread::markCurrent();
     hostReports.blockStarting (buffer.getNumSamples());
     renderBlock (buffer, midi);
 
@@ -179,6 +196,7 @@ void OrvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
 void OrvaneAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    ProcessingThread::markCurrent();
     hostReports.blockStarting (buffer.getNumSamples());
     juce::AudioProcessor::processBlockBypassed (buffer, midi);
 
@@ -398,36 +416,92 @@ int OrvaneAudioProcessor::getNumPrograms()
 int OrvaneAudioProcessor::getCurrentProgram()
 {
     hostReports.hostCalled();
+
+    if (const int asked = deferredLoads->getAskedProgram(); asked >= 0)
+        return asked;
+
+    // JUCE's client asks before every program change, on a processing thread too, where the
+    // selection's lock (held across bank reads and writes) must not be taken.
+    if (ProcessingThread::isCurrent() && ! juce::MessageManager::existsAndIsCurrentThread())
+        return shownProgram.load();
+
     const juce::ScopedLock sl (selectionLock);
-    return programs.getCurrentIndex (*presetStore, selection);
+    publishCurrentProgram();
+    return shownProgram.load();
+}
+
+void OrvaneAudioProcessor::publishCurrentProgram()
+{
+    shownProgram.store (programs.getCurrentIndex (*presetStore, selection));
+}
+
+bool OrvaneAudioProcessor::isRealtimeProcessingThread() const noexcept
+{
+    return ProcessingThread::isCurrent() && ! isNonRealtime() && ! juce::MessageManager::existsAndIsCurrentThread();
 }
 
 void OrvaneAudioProcessor::setCurrentProgram (int index)
 {
     hostReports.hostCalled();
 
-    // The count reported is at least 1, so check against the list itself.
-    auto* entry = programs.getEntry (index);
-
-    if (entry == nullptr)
+    // The count reported is at least 1, so check against the list itself (which never changes).
+    if (programs.getEntry (index) == nullptr)
         return;
 
-    const auto [bank, preset] = presetStore->locatePreset (entry->bankName, entry->presetName);
-
-    if (bank < 0 || preset < 0)
-        return;
-
+    if (isRealtimeProcessingThread())
     {
-        const juce::ScopedLock sl (selectionLock);
-        selection.resolve();
-
-        if (selection.bankIndex == bank && selection.presetIndex == preset)
-            return;
+        deferredLoads->askForProgram (index);
+        return;
     }
+
+    overtakeDeferredLoads();
+    int bank = -1, preset = -1;
 
     // Found again by its names while the store is held, should the message thread have moved
     // presets in the meantime.
-    loadPresetAt (bank, preset, entry);
+    if (auto* entry = programToLoad (index, bank, preset))
+        loadPresetAt (bank, preset, entry);
+}
+
+const ProgramList::ProgramEntry* OrvaneAudioProcessor::programToLoad (int index, int& bankIndex, int& presetIndex)
+{
+    auto* entry = programs.getEntry (index);
+
+    if (entry == nullptr)
+        return nullptr;
+
+    std::tie (bankIndex, presetIndex) = presetStore->locatePreset (entry->bankName, entry->presetName);
+
+    if (bankIndex < 0 || presetIndex < 0)
+        return nullptr;
+
+    const juce::ScopedLock sl (selectionLock);
+    selection.resolve();
+    return selection.bankIndex == bankIndex && selection.presetIndex == presetIndex ? nullptr : entry;
+}
+
+void OrvaneAudioProcessor::runDeferredLoad (const DeferredLoader::Request& request)
+{
+    if (request.kind == DeferredLoader::Request::Kind::preset)
+    {
+        loadPresetAt (request.first, request.second, nullptr, &request);
+        return;
+    }
+
+    int bank = -1, preset = -1;
+
+    if (auto* entry = programToLoad (request.first, bank, preset))
+        loadPresetAt (bank, preset, entry, &request);
+}
+
+void OrvaneAudioProcessor::overtakeDeferredLoads()
+{
+    deferredLoads->overtake();
+
+    // The loading thread never waits for this one, nor calls the host, so waiting for it ends;
+    // bounded all the same, should this thread hold a parameter's listener lock it needs.
+    if (! deferredLoads->isLoadingThread())
+        deferredLoads->waitUntilIdle (10000);
 }
 
 const juce::String OrvaneAudioProcessor::getProgramName (int index)
@@ -489,6 +563,9 @@ void OrvaneAudioProcessor::setStateInformation (const void* data, int sizeInByte
     if (xml == nullptr)
         return;
 
+    // A program asked for on a processing thread before this restore gives way to it.
+    overtakeDeferredLoads();
+
     auto tree = juce::ValueTree::fromXml (*xml);
 
     if (! tree.isValid())
@@ -529,6 +606,7 @@ void OrvaneAudioProcessor::setStateInformation (const void* data, int sizeInByte
             programs.setCurrentIndex (*program);
 
         selection.setByNames (tree["presetBank"].toString(), tree["presetName"].toString());
+        publishCurrentProgram();
     }
 
     rememberLoadedValues();
@@ -537,7 +615,7 @@ void OrvaneAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
 void OrvaneAudioProcessor::rebuildChain (const juce::StringArray& names)
 {
-    const std::lock_guard<std::mutex> edit (chainEditLock);
+    std::unique_lock<std::mutex> edit (chainEditLock);
     auto& rack = engine->getRack();
     const int chainBlock = chainBlockSize();
 
@@ -545,34 +623,43 @@ void OrvaneAudioProcessor::rebuildChain (const juce::StringArray& names)
     const double sampleRate = currentSampleRate.load (std::memory_order_relaxed);
     auto spares = rack.makeModulesFor (names, sampleRate, chainBlock);
     auto room = rack.makeRoomFor ((size_t) rack.size() + spares.size());
-    FxRack::ModuleList removed;
-    removed.reserve ((size_t) rack.size());
+    auto removed = std::make_shared<FxRack::ModuleList>();
+    removed->reserve ((size_t) rack.size());
+
+    swapForAudio ([this, names, sampleRate, chainBlock, spares = std::move (spares), room = std::move (room), removed]() mutable
     {
-        const juce::ScopedLock lock (getCallbackLock());
-        rack.useRoom (room);
-        rack.setChainFromNames (names, spares, removed);
+        auto& chain = engine->getRack();
+        chain.useRoom (room);
+        chain.setChainFromNames (names, spares, *removed);
 
         // Modules that stay keep running (and their tails) unless the rate or size changed.
-        rack.prepareIfChanged (sampleRate, chainBlock);
+        chain.prepareIfChanged (sampleRate, chainBlock);
 
         // New modules start from the values loaded, not from their creation state.
         parameterCache.pushAllParameters (engine.get());
-    }
+    });
 
-    for (auto& m : removed)
-        m->release();
+    afterSwaps ([removed]
+    {
+        for (auto& m : *removed)
+            m->release();
+    });
+
+    if (staged != nullptr)
+        staged->chainHold = std::move (edit);
 }
 
 //==============================================================================
+void OrvaneAudioProcessor::parameterSet (juce::RangedAudioParameter& parameter, float value)
+{
+    hostReports.parameterChanged (parameter, parameter.getParameterIndex(), value, loading.load(),
+                                  OwnParameterChange::isActiveOnThisThread());
+}
+
 void OrvaneAudioProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float newValue)
 {
-    const bool byLoad = loading.load();
-
-    if (auto* parameter = getParameters()[index])
-        hostReports.parameterChanged (*parameter, index, newValue, byLoad, OwnParameterChange::isActiveOnThisThread());
-
     // A load's or restore's own change is no edit.
-    if (byLoad)
+    if (loading.load())
         return;
 
     // A value within float rounding of the loaded one is the load's own, echoed back.
@@ -702,23 +789,57 @@ juce::String OrvaneAudioProcessor::getFxChainString() const
 }
 
 //==============================================================================
+namespace
+{
+// A lock taken for a scope, waited for or only tried.
+struct LockHold
+{
+    LockHold (const juce::CriticalSection& l, bool wait) : lock (l), held (wait ? (l.enter(), true) : l.tryEnter()) {}
+    ~LockHold()
+    {
+        if (held)
+            lock.exit();
+    }
+
+    LockHold (const LockHold&) = delete;
+    LockHold& operator= (const LockHold&) = delete;
+
+    const juce::CriticalSection& lock;
+    const bool held;
+};
+} // namespace
+
 bool OrvaneAudioProcessor::loadPreset (int bankIndex, int presetIndex)
 {
+    if (isRealtimeProcessingThread())
+    {
+        deferredLoads->askForPreset (bankIndex, presetIndex);
+        return true;
+    }
+
+    overtakeDeferredLoads();
     return loadPresetAt (bankIndex, presetIndex, nullptr);
 }
 
-bool OrvaneAudioProcessor::loadPresetAt (int bankIndex, int presetIndex, const ProgramList::ProgramEntry* byName)
+bool OrvaneAudioProcessor::loadPresetAt (int bankIndex, int presetIndex, const ProgramList::ProgramEntry* byName,
+                                         const DeferredLoader::Request* deferred)
 {
     const HostValueReports::LoadScope underWay (hostReports, HostValueReports::LoadScope::Kind::load);
 
     {
         // A load or restore on another thread holds the lock; a load coming back in on this
         // thread (a listener reacting to one of its changes) finds the flag set. The flag is
-        // tested and set in one step.
-        const juce::ScopedTryLock oneAtATime (presetLoadLock);
+        // tested and set in one step. The loading thread waits its turn instead, and gives up
+        // when a load made meanwhile overtook what it was asked.
+        const LockHold oneAtATime (presetLoadLock, deferred != nullptr);
+
+        if (! oneAtATime.held)
+            return false;
+
         bool wasLoading = false;
 
-        if (! oneAtATime.isLocked() || ! loading.compare_exchange_strong (wasLoading, true))
+        if ((deferred != nullptr && ! deferredLoads->isCurrent (deferred->ticket))
+            || ! loading.compare_exchange_strong (wasLoading, true))
             return false;
 
         const ScopedLoading scopedLoading (loading); // already set; cleared when the load ends
@@ -730,6 +851,7 @@ bool OrvaneAudioProcessor::loadPresetAt (int bankIndex, int presetIndex, const P
             {
                 const juce::ScopedLock sl (selectionLock);
                 selection.setByIndices (-1, -1);
+                publishCurrentProgram();
             }
             rememberLoadedValues();
             modified.exchange (false);
@@ -759,11 +881,24 @@ bool OrvaneAudioProcessor::loadPresetAt (int bankIndex, int presetIndex, const P
             presetName = store.getPresetName (bankIndex, presetIndex);
         }
 
-        applyPresetValues (params);
+        if (deferred != nullptr)
+        {
+            StagedLoad load;
+            {
+                const juce::ScopedValueSetter<StagedLoad*> staging (staged, &load);
+                applyPresetValues (params);
+            }
+            makeStagedSwaps (load);
+        }
+        else
+        {
+            applyPresetValues (params);
+        }
 
         {
             const juce::ScopedLock sl (selectionLock);
             selection.setLoaded (bankIndex, presetIndex, bankName, presetName);
+            publishCurrentProgram();
         }
         rememberLoadedValues();
         modified.exchange (false);
@@ -781,7 +916,11 @@ bool OrvaneAudioProcessor::loadPresetAt (int bankIndex, int presetIndex, const P
         return parameter != nullptr && ! isExcludedFromPreset (parameter->paramID);
     };
 
-    if (! hostReports.presetLoaded (getParameters(), offMessageThread, byName != nullptr, setByLoad))
+    // The loading thread and a processing thread never call the host: there it hears the values
+    // from the output of the next process call.
+    const bool mayCallHost = deferred == nullptr && ! ProcessingThread::isCurrent();
+
+    if (! hostReports.presetLoaded (getParameters(), offMessageThread, byName != nullptr, setByLoad, mayCallHost))
         updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
 
     return true;
@@ -790,9 +929,35 @@ bool OrvaneAudioProcessor::loadPresetAt (int bankIndex, int presetIndex, const P
 void OrvaneAudioProcessor::applyPresetValues (const juce::var& params)
 {
     // The values first, so that the chain's new modules get them with the swap. A preset
-    // without a chain leaves none.
-    applyPresetParameters (params, getParameters(), isExcludedFromPreset);
-    rebuildChain (FxRack::splitChainString (params.getProperty ("__FX_CHAIN__", {}).toString()));
+    // without a chain leaves none. Staged, the values are set with the other swaps and the
+    // listeners told afterwards, as setValueNotifyingHost would tell them; and the chain comes
+    // last, as it holds the chain lock from its preparation to the swap.
+    if (staged != nullptr)
+    {
+        auto values = presetParameterValues (params, getParameters(), isExcludedFromPreset);
+
+        staged->swaps.addAfterwards ([values]
+        {
+            // What the parameter holds now: the host may have set it since the swap.
+            for (const auto& set : values)
+                set.first->sendValueChangedMessageToListeners (set.first->getValue());
+        });
+
+        staged->swaps.add ([values = std::move (values)]
+        {
+            for (const auto& [parameter, value] : values)
+                parameter->setValue (value);
+        });
+    }
+    else
+    {
+        applyPresetParameters (params, getParameters(), isExcludedFromPreset);
+    }
+
+    const auto chain = FxRack::splitChainString (params.getProperty ("__FX_CHAIN__", {}).toString());
+
+    if (staged == nullptr)
+        rebuildChain (chain);
 
     // A name that cannot be loaded leaves the current one; the load goes on.
     const auto text = [&params] (const char* key) { return params.getProperty (key, {}).toString(); };
@@ -802,8 +967,26 @@ void OrvaneAudioProcessor::applyPresetValues (const juce::var& params)
     if (const auto name = text ("__SEQUENCE__"); name.isNotEmpty())
         loadSequence (name);
 
-    const juce::ScopedLock lock (getCallbackLock());
-    parameterCache.pushAllParameters (engine.get());
+    if (staged != nullptr)
+        rebuildChain (chain);
+
+    swapForAudio ([this] { parameterCache.pushAllParameters (engine.get()); });
+}
+
+void OrvaneAudioProcessor::makeStagedSwaps (StagedLoad& load)
+{
+    {
+        // The chain lock before the callback lock, as every chain edit takes them.
+        auto edit = std::move (load.chainHold);
+
+        if (! edit.owns_lock())
+            edit = std::unique_lock<std::mutex> (chainEditLock);
+
+        const juce::ScopedLock lock (getCallbackLock());
+        load.swaps.makeSwaps();
+    }
+
+    load.swaps.runAfterwards();
 }
 
 bool OrvaneAudioProcessor::isExcludedFromPreset (const juce::String& parameterId)
@@ -838,6 +1021,7 @@ void OrvaneAudioProcessor::markCurrentPreset (int bankIndex, int presetIndex)
     {
         const juce::ScopedLock sl (selectionLock);
         selection.setByIndices (bankIndex, presetIndex);
+        publishCurrentProgram();
     }
     rememberLoadedValues();
     modified.exchange (false);
@@ -847,6 +1031,7 @@ void OrvaneAudioProcessor::setCurrentPresetByName (const juce::String& bankName,
 {
     const juce::ScopedLock sl (selectionLock);
     selection.setByNames (bankName, presetName);
+    publishCurrentProgram();
 }
 
 int OrvaneAudioProcessor::getCurrentBankIndex()
@@ -1002,14 +1187,14 @@ bool OrvaneAudioProcessor::loadAnalyzer (juce::String name, juce::String preferr
         if (matrix == nullptr)
             return false;
 
+        if (! analyzer->canTakeBandMatrix (*matrix))
+            return false;
+
+        swapForAudio ([this, matrix]
         {
-            const juce::ScopedLock lock (getCallbackLock());
-
-            if (! analyzer->setBandMatrix (*matrix))
-                return false;
-
+            analyzer->setBandMatrix (*matrix);
             engine->setBandLevels (analyzer->getBandLevels(), analyzer->getNumBands());
-        }
+        });
 
         analyzerInUse = source;
     }
@@ -1072,15 +1257,14 @@ size_t OrvaneAudioProcessor::getKeptLoadBytes() const
 
 void OrvaneAudioProcessor::clearVoice()
 {
-    auto replaced = std::make_shared<const VoiceKernels>();
+    // The replaced set stays with the swap, freed outside the lock.
+    swapForAudio ([this, replaced = std::make_shared<const VoiceKernels>()]() mutable
     {
-        const juce::ScopedLock lock (getCallbackLock());
         std::swap (kernelSet, replaced);
         engine->setKernels (nullptr);
-    }
+    });
 
     setCurrentVoiceName ({});
-    // the replaced set is freed here, outside the lock
 }
 
 bool OrvaneAudioProcessor::loadVoice (juce::String name)
@@ -1102,16 +1286,13 @@ bool OrvaneAudioProcessor::loadVoice (juce::String name)
         return false;
 
     // The kernels playing already (the same voice from the same version of its bank) stay bound.
+    // The replaced set stays with the swap, freed outside the lock unless the cache keeps it.
     if (built != kernelSet)
-    {
+        swapForAudio ([this, built]() mutable
         {
-            const juce::ScopedLock lock (getCallbackLock());
             std::swap (kernelSet, built);
             bindKernelsLocked();
-        }
-
-        built.reset(); // the replaced set, freed here outside the lock unless the cache keeps it
-    }
+        });
 
     setCurrentVoiceName (voice.name);
 

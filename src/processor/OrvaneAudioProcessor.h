@@ -1,10 +1,13 @@
 #pragma once
 
 #include "BackgroundWorkers.h"
+#include "DeferredLoader.h"
 #include "HostValueReports.h"
 #include "LoadCache.h"
 #include "MpeInput.h"
+#include "ObservedParameters.h"
 #include "ParameterCache.h"
+#include "StagedSwaps.h"
 #include "data/PresetHost.h"
 #include "data/PresetSelection.h"
 #include "data/Sequence.h"
@@ -30,6 +33,7 @@ class OrvaneAudioProcessor : public juce::AudioProcessor,
                              public FxRackHost,
                              public orv::PresetHost,
                              private juce::AudioProcessorListener,
+                             private ParameterSetObserver,
                              public orv::MpeTarget,
                              public juce::VST3ClientExtensions
 {
@@ -56,6 +60,11 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
 
+    // Programs. On a thread that runs process calls (a host turning a MIDI program change into
+    // one) a program change returns at once: the program loads on the plug-in's loading thread
+    // and takes effect at a later block, while the old one plays on; getCurrentProgram reports
+    // the program asked for from then on. Offline (isNonRealtime) and on any other thread the
+    // program is loaded when the call returns.
     int getNumPrograms() override;
     int getCurrentProgram() override;
     void setCurrentProgram (int index) override;
@@ -100,7 +109,8 @@ public:
     // default), its analyzer, voice and sequence; it becomes current, unmodified, and the host
     // hears that the program changed. Negative indices clear the current preset. False, with
     // nothing changed, for a preset out of range or unreadable, and while another load or a
-    // state restore runs.
+    // state restore runs. Asked on a thread that runs process calls, the preset loads later, as
+    // a program change there does, and the result only says that it was asked for.
     bool loadPreset (int bankIndex, int presetIndex) override;
     int ensureDefaultUserBank (juce::String& error) override;
     int ensureUserBank (const juce::String& name, juce::String& error) override;
@@ -243,8 +253,33 @@ private:
     void initialisePresetStore();
 
     // loadPreset, or with `byName` the preset of that program wherever the store now holds it.
-    bool loadPresetAt (int bankIndex, int presetIndex, const ProgramList::ProgramEntry* byName);
+    // With `deferred`, on the loading thread: it waits for a load under way rather than giving
+    // up, gives up once overtaken, and stages what the audio thread plays (see StagedLoad).
+    bool loadPresetAt (int bankIndex, int presetIndex, const ProgramList::ProgramEntry* byName,
+                       const DeferredLoader::Request* deferred = nullptr);
     void applyPresetValues (const juce::var& params);
+
+    // The program of that index and where the store holds its preset now; null when there is
+    // no such program or preset, or it is the current one already.
+    const ProgramList::ProgramEntry* programToLoad (int index, int& bankIndex, int& presetIndex);
+
+    // A thread that runs process calls in real time, and is not the message thread: nothing
+    // slow happens there.
+    bool isRealtimeProcessingThread() const noexcept;
+
+    // On the loading thread.
+    void runDeferredLoad (const DeferredLoader::Request& request);
+
+    // A load made on its caller's thread overtakes what the loading thread was asked before it,
+    // and waits (bounded) for a load that thread is making, so as not to be refused by it.
+    void overtakeDeferredLoads();
+
+    // Under the selection lock: the program getCurrentProgram gives a processing thread, which
+    // takes no lock.
+    void publishCurrentProgram();
+
+    // A value as a parameter takes it (see ObservedParameters).
+    void parameterSet (juce::RangedAudioParameter& parameter, float value) override;
 
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override;
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { hostReports.gestureChanged (index, true); }
@@ -280,6 +315,47 @@ private:
     // leaves the current one.
     void loadAnalyzerAndVoice (const juce::String& analyzerName, const juce::String& voiceName);
 
+    // What a load on the loading thread changes that the audio thread plays, made in one hold of
+    // the callback lock at its end (staged below while it runs, under the load lock): the
+    // parameter values, the chain, the analyzer's bands, the voice, the sequence and the push of
+    // every value to the engine. The chain lock is held from the chain's preparation to the
+    // swap, so that no edit of the chain comes in between.
+    struct StagedLoad
+    {
+        StagedSwaps swaps;
+        std::unique_lock<std::mutex> chainHold;
+    };
+
+    StagedLoad* staged = nullptr;
+
+    // Swaps prepared work in for the audio thread: now under the callback lock, or while a load
+    // is staged, with the rest of it (the callable then keeps what it swapped out until after
+    // the lock is released).
+    template <typename Swap>
+    void swapForAudio (Swap&& swap)
+    {
+        if (staged != nullptr)
+        {
+            staged->swaps.add (std::forward<Swap> (swap));
+            return;
+        }
+
+        const juce::ScopedLock lock (getCallbackLock());
+        swap();
+    }
+
+    // Work that follows a swap once the callback lock is released.
+    template <typename Work>
+    void afterSwaps (Work&& work)
+    {
+        if (staged != nullptr)
+            staged->swaps.addAfterwards (std::forward<Work> (work));
+        else
+            work();
+    }
+
+    void makeStagedSwaps (StagedLoad& load);
+
     // Holds the loading flag for a scope, also when the scope ends through an exception.
     struct ScopedLoading
     {
@@ -295,6 +371,7 @@ private:
     std::shared_ptr<SharedPresets> presetStore;
     PresetSelection selection;
     ProgramList programs;
+    std::atomic<int> shownProgram { 0 };
     std::atomic<bool> modified { false }, loading { false };
     std::array<std::atomic<float>, kNumParameters> loadedValues {};
     HostValueReports hostReports;
@@ -374,6 +451,9 @@ private:
     std::atomic<double> currentSampleRate { 44100.0 };
     static_assert (std::atomic<double>::is_always_lock_free);
     int preparedBlockSize = 512;
+
+    // Loads asked for on a processing thread; stopped first thing in the destructor.
+    std::unique_ptr<DeferredLoader> deferredLoads;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvaneAudioProcessor)
 };

@@ -39,14 +39,14 @@ bool OrvaneAudioProcessor::loadSequence (juce::String name)
     if (! playing && (! sequenceLibrary.readSequence (index, loaded, &source.file) || ! loaded.isValid()))
         return false;
 
+    // The replaced sequence stays with the swap, freed outside the lock.
+    swapForAudio ([this, playing, loaded = std::move (loaded)]() mutable
     {
-        const juce::ScopedLock lock (getCallbackLock());
-
         if (! playing)
             std::swap (currentSequence, loaded);
 
         analyzer->setSequence (&currentSequence);
-    }
+    });
 
     sequenceInUse = source;
     sequenceReplaced (name, false);
@@ -54,7 +54,7 @@ bool OrvaneAudioProcessor::loadSequence (juce::String name)
     if (! loading.load())
         modified.exchange (true);
 
-    return true; // `loaded` now holds the replaced sequence, freed here outside the lock
+    return true;
 }
 
 bool OrvaneAudioProcessor::canKeepPlayPosition (const Sequence& replacement) const noexcept

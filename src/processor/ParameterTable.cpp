@@ -1,4 +1,5 @@
 #include "ParameterTable.h"
+#include "ObservedParameters.h"
 
 #include <cmath>
 #include <mutex>
@@ -209,7 +210,7 @@ juce::NormalisableRange<float> exponentialRange (float minimum, float maximum)
 std::unique_ptr<juce::RangedAudioParameter> makeFloat (const char* id, const char* name,
                                                        juce::NormalisableRange<float> range, float defaultValue)
 {
-    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name, range, defaultValue);
+    return std::make_unique<ObservedFloatParameter> (juce::ParameterID { id, 1 }, name, range, defaultValue);
 }
 
 std::unique_ptr<juce::RangedAudioParameter> makeInstrumentParameter (const ParameterDefinition& row)
@@ -230,9 +231,9 @@ std::unique_ptr<juce::RangedAudioParameter> makeInstrumentParameter (const Param
                 attributes = attributes.withStringFromValueFunction ([] (int value, int)
                                                                      { return juce::String (seqSyncSpeedText (value)); });
 
-            return std::make_unique<juce::AudioParameterInt> (juce::ParameterID { row.id, 1 }, row.name,
-                                                              (int) row.minimum, (int) row.maximum,
-                                                              (int) row.defaultValue, attributes);
+            return std::make_unique<ObservedIntParameter> (juce::ParameterID { row.id, 1 }, row.name,
+                                                           (int) row.minimum, (int) row.maximum,
+                                                           (int) row.defaultValue, attributes);
         }
         default:
             return makeFloat (row.id, row.name, { row.minimum, row.maximum, 0.0f, 1.0f }, row.defaultValue);
@@ -319,8 +320,8 @@ std::unique_ptr<juce::RangedAudioParameter> makeFxParameter (const FxParameterDe
         case FxParameterDefinition::exponential:
             return makeFloat (row.id, row.name, exponentialRange (row.minimum, row.maximum), defaultValue);
         case FxParameterDefinition::integer:
-            return std::make_unique<juce::AudioParameterInt> (juce::ParameterID { row.id, 1 }, row.name,
-                                                              (int) row.minimum, (int) row.maximum, (int) defaultValue);
+            return std::make_unique<ObservedIntParameter> (juce::ParameterID { row.id, 1 }, row.name,
+                                                           (int) row.minimum, (int) row.maximum, (int) defaultValue);
         default:
             return makeFloat (row.id, row.name, { row.minimum, row.maximum, 0.0f, 1.0f }, defaultValue);
     }

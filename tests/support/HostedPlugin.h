@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <thread>
+#include <utility>
 
 // The built Orvane.vst3 loaded through JUCE's own VST3 hosting, as a host sees it.
 struct HostedPlugin
@@ -62,18 +64,31 @@ inline juce::ValueTree hostedPluginState (juce::AudioPluginInstance& instance)
     return stateInsideHostBlob (block);
 }
 
-// Blocks of 256 silent samples through the instance; none means one call without samples (as a
-// host makes to hand parameter changes over).
+// Runs `work` on a thread of its own and waits for it: the host's audio thread, as in a host
+// whose message thread (this one, in a test) does not process audio. The plug-in treats a
+// thread that runs its process calls as an audio thread for good.
+template <typename Work>
+void onAudioThread (Work&& work)
+{
+    std::thread audio (std::forward<Work> (work));
+    audio.join();
+}
+
+// Blocks of 256 silent samples through the instance, on an audio thread of the host's; none
+// means one call without samples (as a host makes to hand parameter changes over).
 inline void processBlocks (juce::AudioPluginInstance& plugin, int blocks)
 {
-    juce::AudioBuffer<float> buffer (2, blocks > 0 ? 256 : 0);
-    juce::MidiBuffer midi;
-
-    for (int b = 0; b < juce::jmax (1, blocks); ++b)
+    onAudioThread ([&plugin, blocks]
     {
-        buffer.clear();
-        plugin.processBlock (buffer, midi);
-    }
+        juce::AudioBuffer<float> buffer (2, blocks > 0 ? 256 : 0);
+        juce::MidiBuffer midi;
+
+        for (int b = 0; b < juce::jmax (1, blocks); ++b)
+        {
+            buffer.clear();
+            plugin.processBlock (buffer, midi);
+        }
+    });
 }
 
 // The instance's parameter with that name, or none.

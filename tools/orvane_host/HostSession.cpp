@@ -34,6 +34,11 @@ juce::String HostSession::load (const juce::File& bundle, double sampleRate, int
 
     instance->setBusesLayout (layout);
     instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
+
+    // Files are rendered offline, not against a clock: the plug-in then does whatever a setting
+    // asks (a program change among them) before the call returns, so the output never depends
+    // on timing.
+    instance->setNonRealtime (true);
     instance->prepareToPlay (sampleRate, blockSize);
     return {};
 }

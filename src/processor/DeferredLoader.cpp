@@ -1,0 +1,166 @@
+#include "DeferredLoader.h"
+
+#include <cerrno>
+#include <chrono>
+
+namespace
+{
+// A request in one word: its kind (2 bits), two indices plus one (20 bits each) and its ticket
+// (22 bits). Tickets are compared by their distance modulo 2^22, so they may wrap.
+constexpr std::uint64_t indexBits = 20, ticketBits = 22;
+constexpr std::uint64_t indexMask = (std::uint64_t (1) << indexBits) - 1;
+constexpr std::uint32_t ticketMask = (std::uint32_t (1) << ticketBits) - 1;
+
+bool fits (int index) noexcept
+{
+    return index >= -1 && (std::uint64_t) (index + 1) < indexMask;
+}
+
+std::uint64_t pack (DeferredLoader::Request::Kind kind, int first, int second, std::uint32_t ticket) noexcept
+{
+    const std::uint64_t k = kind == DeferredLoader::Request::Kind::program ? 1 : 2;
+    return (k << 62) | ((std::uint64_t) (first + 1) << (ticketBits + indexBits)) | ((std::uint64_t) (second + 1) << ticketBits)
+         | (ticket & ticketMask);
+}
+
+DeferredLoader::Request unpack (std::uint64_t word) noexcept
+{
+    DeferredLoader::Request r;
+    r.kind = (word >> 62) == 1 ? DeferredLoader::Request::Kind::program : DeferredLoader::Request::Kind::preset;
+    r.first = (int) ((word >> (ticketBits + indexBits)) & indexMask) - 1;
+    r.second = (int) ((word >> ticketBits) & indexMask) - 1;
+    r.ticket = (std::uint32_t) word & ticketMask;
+    return r;
+}
+
+// Whether ticket a came after b.
+bool isAfter (std::uint32_t a, std::uint32_t b) noexcept
+{
+    const auto distance = (a - b) & ticketMask;
+    return distance != 0 && distance < (ticketMask >> 1);
+}
+
+std::uint32_t ticketOf (std::uint64_t word) noexcept
+{
+    return (std::uint32_t) word & ticketMask;
+}
+} // namespace
+
+DeferredLoader::DeferredLoader (Run r) : run (std::move (r))
+{
+    sem_init (&wake, 0, 0);
+    thread = std::thread ([this] { runRequests(); });
+    threadId = thread.get_id();
+}
+
+DeferredLoader::~DeferredLoader()
+{
+    stop();
+    sem_destroy (&wake);
+}
+
+void DeferredLoader::stop()
+{
+    if (! thread.joinable())
+        return;
+
+    stopping.store (true);
+    sem_post (&wake);
+    thread.join();
+}
+
+void DeferredLoader::askForProgram (int program) noexcept
+{
+    if (program >= 0)
+        ask (Request::Kind::program, program, 0);
+}
+
+void DeferredLoader::askForPreset (int bankIndex, int presetIndex) noexcept
+{
+    ask (Request::Kind::preset, bankIndex, presetIndex);
+}
+
+void DeferredLoader::ask (Request::Kind kind, int first, int second) noexcept
+{
+    if (! fits (first) || ! fits (second))
+        return;
+
+    // Ticket 0 never goes out, so that 0 can mean "none".
+    auto ticket = (tickets.fetch_add (1) + 1) & ticketMask;
+
+    if (ticket == 0)
+        ticket = (tickets.fetch_add (1) + 1) & ticketMask;
+
+    askedProgram.store (kind == Request::Kind::program ? ((std::uint64_t) ticket << 32) | (std::uint32_t) first : 0);
+    pending.store (pack (kind, first, second, ticket));
+    sem_post (&wake);
+}
+
+int DeferredLoader::getAskedProgram() const noexcept
+{
+    const auto asked = askedProgram.load();
+    return asked != 0 ? (int) (std::uint32_t) asked : -1;
+}
+
+void DeferredLoader::overtake() noexcept
+{
+    const auto mark = tickets.load() & ticketMask;
+    overtakenTicket.store (mark);
+
+    // Only what was asked up to now: a request asked meanwhile stays, as the newer one.
+    for (auto word = pending.load(); word != 0 && ! isAfter (ticketOf (word), mark);)
+        if (pending.compare_exchange_weak (word, 0))
+            break;
+
+    for (auto asked = askedProgram.load(); asked != 0 && ! isAfter ((std::uint32_t) (asked >> 32), mark);)
+        if (askedProgram.compare_exchange_weak (asked, 0))
+            break;
+}
+
+bool DeferredLoader::isCurrent (std::uint32_t ticket) const noexcept
+{
+    return isAfter (ticket, overtakenTicket.load());
+}
+
+bool DeferredLoader::waitUntilIdle (int timeoutMs)
+{
+    std::unique_lock<std::mutex> hold (idleLock);
+    return idleChanged.wait_for (hold, std::chrono::milliseconds (timeoutMs), [this] { return ! running; });
+}
+
+void DeferredLoader::runRequests()
+{
+    juce::Thread::setCurrentThreadName ("Orvane loads");
+
+    while (! stopping.load())
+    {
+        if (sem_wait (&wake) != 0 && errno == EINTR)
+            continue;
+
+        for (auto word = pending.exchange (0); word != 0 && ! stopping.load(); word = pending.exchange (0))
+        {
+            {
+                const std::lock_guard<std::mutex> hold (idleLock);
+                running = true;
+            }
+
+            const auto request = unpack (word);
+
+            if (isCurrent (request.ticket))
+                run (request);
+
+            // Loaded or given up: no longer the program asked, unless asked again since.
+            auto asked = askedProgram.load();
+
+            while (asked != 0 && (std::uint32_t) (asked >> 32) == request.ticket && ! askedProgram.compare_exchange_weak (asked, 0))
+            {
+            }
+
+            {
+                const std::lock_guard<std::mutex> hold (idleLock);
+                running = false;
+            }
+            idleChanged.notify_all();
+        }
+    }
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+// The threads that run the plug-in's process calls. A host may ask for other things on such a
+// thread too: Ardour turns a MIDI program change into a program change made on its processing
+// thread, just before the process call. There nothing may read a file, build, allocate, wait for
+// another thread or call the host, so such requests go elsewhere (see DeferredLoader).
+//
+// Kept per thread, for every instance in the process: a host may process one instance on any
+// of its processing threads from one cycle to the next.
+namespace ProcessingThread
+{
+// Called at the start of every process call that reaches the plug-in.
+void markCurrent() noexcept;
+
+// Whether the calling thread has run a process call of the plug-in.
+bool isCurrent() noexcept;
+} // namespace ProcessingThread
