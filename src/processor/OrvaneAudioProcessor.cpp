@@ -422,7 +422,7 @@ int OrvaneAudioProcessor::getCurrentProgram()
 
     // JUCE's client asks before every program change, on a processing thread too, where the
     // selection's lock (held across bank reads and writes) must not be taken.
-    if (ProcessingThread::isCurrent() && ! juce::MessageManager::existsAndIsCurrentThread())
+    if (ProcessingThread::isCurrent())
         return shownProgram.load();
 
     const juce::ScopedLock sl (selectionLock);
@@ -437,7 +437,7 @@ void OrvaneAudioProcessor::publishCurrentProgram()
 
 bool OrvaneAudioProcessor::isRealtimeProcessingThread() const noexcept
 {
-    return ProcessingThread::isCurrent() && ! isNonRealtime() && ! juce::MessageManager::existsAndIsCurrentThread();
+    return ProcessingThread::isCurrent() && ! isNonRealtime();
 }
 
 void OrvaneAudioProcessor::setCurrentProgram (int index)
@@ -934,19 +934,20 @@ void OrvaneAudioProcessor::applyPresetValues (const juce::var& params)
     // last, as it holds the chain lock from its preparation to the swap.
     if (staged != nullptr)
     {
-        auto values = presetParameterValues (params, getParameters(), isExcludedFromPreset);
-
-        staged->swaps.addAfterwards ([values]
-        {
-            // What the parameter holds now: the host may have set it since the swap.
-            for (const auto& set : values)
-                set.first->sendValueChangedMessageToListeners (set.first->getValue());
-        });
-
-        staged->swaps.add ([values = std::move (values)]
+        staged->swaps.add ([values = presetParameterValues (params, getParameters(), isExcludedFromPreset)]
         {
             for (const auto& [parameter, value] : values)
                 parameter->setValue (value);
+        });
+
+        // Every value, as it holds now (the host may have set one since the swap): off the
+        // message thread JUCE's client keeps them for the output of the next process call, so
+        // the host ends showing what the plug-in holds, also of a parameter the preset left as
+        // it was (a switch the host set to a value between its steps shows the step taken).
+        staged->swaps.addAfterwards ([this]
+        {
+            for (auto* parameter : getParameters())
+                parameter->sendValueChangedMessageToListeners (parameter->getValue());
         });
     }
     else

@@ -1,16 +1,21 @@
 #include "ProcessingThread.h"
 
+#include <juce_events/juce_events.h>
+
 namespace
 {
-thread_local bool processesAudio = false;
-}
+enum class Role { unknown, processing, messageThread };
+
+thread_local Role role = Role::unknown;
+} // namespace
 
 void ProcessingThread::markCurrent() noexcept
 {
-    processesAudio = true;
+    if (role == Role::unknown)
+        role = juce::MessageManager::existsAndIsCurrentThread() ? Role::messageThread : Role::processing;
 }
 
 bool ProcessingThread::isCurrent() noexcept
 {
-    return processesAudio;
+    return role == Role::processing;
 }

@@ -176,3 +176,69 @@ TEST (OrvaneHostTool, RefusesWhatItCannotDoWithAClearMessageAndWritesNothing)
     EXPECT_EQ (mine.exitCode, 0) << mine.output;
     EXPECT_TRUE (out.existsAsFile());
 }
+
+// A song whose MIDI holds a program change, rendered offline: the host asks for the program on
+// its processing thread just before the block that holds the change. The program plays from
+// that block on, and the file is the same on every run.
+TEST (OrvaneHostTool, ASongWithAProgramChangeRendersTheSameEveryTime)
+{
+    TempFolder temp;
+    const auto noise = temp / "noise.wav";
+    writeNoise (noise);
+
+    // A chord from the start; with `program`, that program at one second (tick 960 at 120 bpm).
+    auto writeSong = [&] (const juce::File& file, int program)
+    {
+        juce::MidiMessageSequence track;
+
+        for (const int note : { 57, 60, 64 })
+        {
+            track.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0.0);
+            track.addEvent (juce::MidiMessage::noteOff (1, note), 1800.0);
+        }
+
+        if (program >= 0)
+            track.addEvent (juce::MidiMessage::programChange (1, program), 960.0);
+
+        track.updateMatchedPairs();
+        juce::MidiFile song;
+        song.setTicksPerQuarterNote (480);
+        song.addTrack (track);
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        return out.openedOk() && song.writeTo (out);
+    };
+
+    const auto list = runHost ({ "--list-presets" });
+    const int choir = juce::StringArray::fromLines (list.output.trim()).indexOf ("Factory/Pads/Choir");
+    ASSERT_GT (choir, 0) << list.output;
+    ASSERT_TRUE (writeSong (temp / "plain.mid", -1));
+    ASSERT_TRUE (writeSong (temp / "song.mid", choir));
+
+    auto render = [&] (const char* song, const char* out)
+    {
+        const auto run = runHost ({ "--out", (temp / out).getFullPathName(), "--modulator", noise.getFullPathName(),
+                                    "--midi", (temp / song).getFullPathName(), "--seconds", "2" });
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        juce::MemoryBlock bytes;
+        (temp / out).loadFileAsData (bytes);
+        return bytes;
+    };
+
+    const auto first = render ("song.mid", "first.wav");
+    const auto plain = render ("plain.mid", "plain.wav");
+    ASSERT_GT (first.getSize(), 48000u * 2 * 3);
+    ASSERT_EQ (first.getSize(), plain.getSize());
+
+    // The same as the song without it up to the block that holds the change, then not.
+    const size_t header = first.getSize() - 96000u * 2 * 3; // 24-bit stereo samples after the header
+    const size_t change = header + (size_t) (48000 / 256 * 256) * 2 * 3;
+    EXPECT_EQ (std::memcmp (first.getData(), plain.getData(), change), 0) << "the program played before its block";
+    EXPECT_NE (std::memcmp (static_cast<const char*> (first.getData()) + change, static_cast<const char*> (plain.getData()) + change,
+                            first.getSize() - change),
+               0)
+        << "the program change did nothing";
+
+    for (int run = 0; run < 3; ++run)
+        EXPECT_TRUE (render ("song.mid", "again.wav") == first) << "run " << run << " differs";
+}

@@ -97,6 +97,8 @@ int pthread_mutex_lock (pthread_mutex_t* mutex)
 
     if (AudioThreadWatch::isInCallback())
     {
+        AudioThreadWatch::recordLock();
+
         // Try first: only a lock that someone else holds is a wait.
         if (realTryLock (mutex) == 0)
         {
@@ -121,7 +123,12 @@ int pthread_mutex_trylock (pthread_mutex_t* mutex)
     const int result = realTryLock (mutex);
 
     if (result == 0)
+    {
+        if (AudioThreadWatch::isInCallback())
+            AudioThreadWatch::recordLock();
+
         AudioThreadWatch::noteLocked (mutex);
+    }
 
     return result;
 }

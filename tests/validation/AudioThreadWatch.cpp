@@ -25,7 +25,7 @@ struct Recorded
 thread_local int callbackDepth = 0;
 thread_local bool recording = false; // guards against recording our own work
 
-std::atomic<std::uint64_t> allocations { 0 }, contended { 0 };
+std::atomic<std::uint64_t> allocations { 0 }, contended { 0 }, locks { 0 };
 Recorded recorded[maxRecorded];
 std::atomic<int> numRecorded { 0 };
 
@@ -58,12 +58,13 @@ void reset()
 {
     allocations = 0;
     contended = 0;
+    locks = 0;
     numRecorded = 0;
     longestHoldNanos = 0;
     heldHeapCalls = 0;
 }
 
-Counts counts() { return { allocations.load(), contended.load() }; }
+Counts counts() { return { allocations.load(), contended.load(), locks.load() }; }
 
 bool isInCallback() noexcept
 {
@@ -85,6 +86,11 @@ void recordContendedLock() noexcept
     contended.fetch_add (1);
     capture (Event::contendedLock);
     recording = false;
+}
+
+void recordLock() noexcept
+{
+    locks.fetch_add (1);
 }
 
 void printRecorded (const char* heading)

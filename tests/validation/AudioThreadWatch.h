@@ -20,6 +20,7 @@ namespace AudioThreadWatch
     {
         std::uint64_t allocations = 0;
         std::uint64_t contendedLocks = 0;
+        std::uint64_t locks = 0; // every mutex taken, waited for or not
     };
 
     bool isActive();        // false when the interposers are not linked (sanitizer builds)
@@ -34,6 +35,7 @@ namespace AudioThreadWatch
     void recordAllocation (std::size_t bytes) noexcept;
     void noteHeapCallOutsideCallback() noexcept;
     void recordContendedLock() noexcept;
+    void recordLock() noexcept;
 
     // What threads other than the audio thread do while they hold a given mutex: the longest
     // single hold since reset, in seconds, and how many heap allocations and releases they

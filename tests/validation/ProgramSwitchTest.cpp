@@ -3,6 +3,8 @@
 #include "support/HostedPlugin.h"
 #include "support/Waiting.h"
 
+#include <algorithm>
+#include <chrono>
 #include <thread>
 
 // The host switches programs (the factory presets, each with its own analyzer, voice,
@@ -183,4 +185,181 @@ TEST (ProgramSwitch, ValuesSetOnTheHostsThreadConcurrentlyWithBlocksAfterAProgra
 
     EXPECT_EQ (measured.allocations, 0u);
     EXPECT_EQ (measured.contendedLocks, 0u);
+}
+
+namespace
+{
+// What a block plays, as far as a program decides it: every value pushed to the engine, the
+// analyzer's band count and the chain. Read on the audio thread under the callback lock.
+struct Playing
+{
+    std::vector<float> values;
+    int bands = 0;
+    juce::StringArray chain;
+    const void* kernels = nullptr; // which voice's kernels play (not compared: each instance builds its own)
+
+    static Playing pushed (OrvaneAudioProcessor& p)
+    {
+        Playing now;
+
+        for (int i = 0; i < kNumParameters; ++i)
+            now.values.push_back (p.getParameterCache().getLastSent (i));
+
+        now.bands = p.getAnalyzer().getNumBands();
+        now.chain = p.getRack().getChainNames();
+        now.kernels = p.getVoiceKernels();
+        return now;
+    }
+
+    // What the processor holds once loaded (the message thread's view of a program).
+    static Playing held (OrvaneAudioProcessor& p)
+    {
+        Playing now;
+
+        for (int i = 0; i < kNumParameters; ++i)
+            now.values.push_back (p.getParameters()[i]->getValue());
+
+        now.bands = p.getAnalyzer().getNumBands();
+        now.chain = p.getFxChainNames();
+        return now;
+    }
+
+    bool operator== (const Playing& other) const
+    {
+        for (size_t i = 0; i < values.size(); ++i)
+            if (! (std::abs (values[i] - other.values[i]) <= 1.0e-6f))
+                return false;
+
+        return bands == other.bands && chain == other.chain;
+    }
+};
+} // namespace
+
+// A host that turns MIDI program changes into program changes on its processing thread (as
+// Ardour does, just before the process call) steps a fresh instance through every program. Each
+// call returns without allocating, taking any lock or calling the host; the old program plays
+// whole until the loading thread swaps the new one in at a block's start, and once the instance
+// reports the new preset current, the next block plays it. The call times are printed for
+// reading; the benchmark `programChangeOnTheAudioThread` carries the speed figure.
+TEST (ProgramSwitch, ProgramChangesAskedOnTheAudioThreadLoadElsewhereAndSwapInWhole)
+{
+    ValidationFolders folders;
+    OrvaneAudioProcessor reference, p;
+    reference.prepareToPlay (48000.0, 256);
+    p.prepareToPlay (48000.0, 256);
+    const int programs = p.getNumPrograms();
+    ASSERT_GT (programs, 10);
+
+    // Each program as it plays once loaded, and its preset's name.
+    std::vector<Playing> wanted;
+    juce::StringArray presetNames;
+
+    for (int i = 0; i < programs; ++i)
+    {
+        reference.setCurrentProgram (i);
+        wanted.push_back (Playing::held (reference));
+        presetNames.add (reference.getCurrentPresetName());
+    }
+
+    FakeComponentHandler handler;
+    p.setIComponentHandler (&handler);
+
+    AudioThreadWatch::Counts asking;
+    std::vector<double> callMs;
+    std::vector<int> blocksToLoad;
+    juce::StringArray failures;
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        ValidationSignals signals (23);
+
+        auto block = [&]
+        {
+            signals.fillNoise (buffer, 2, 0.3f);
+            const juce::ScopedLock lock (p.getCallbackLock()); // as a host's wrapper takes it
+            p.processBlock (buffer, midi);
+            return Playing::pushed (p);
+        };
+
+        auto before = block();
+
+        for (int i = 0; i < programs && failures.isEmpty(); ++i)
+        {
+            const void* kernelsBefore = block().kernels;
+            AudioThreadWatch::reset();
+            int shown = -1;
+            std::chrono::steady_clock::duration took {};
+            {
+                AudioThreadWatch::ScopedCallback callback;
+                const auto start = std::chrono::steady_clock::now();
+                p.setCurrentProgram (i);
+                took = std::chrono::steady_clock::now() - start;
+                shown = p.getCurrentProgram();
+            }
+
+            callMs.push_back (std::chrono::duration<double, std::milli> (took).count());
+
+            const auto counts = AudioThreadWatch::counts();
+            asking.allocations += counts.allocations;
+            asking.contendedLocks += counts.contendedLocks;
+            asking.locks += counts.locks;
+
+            if (counts.allocations + counts.contendedLocks > 0)
+                AudioThreadWatch::printRecorded ("program change on the audio thread");
+
+            if (shown != i)
+                failures.add ("program " + juce::String (i) + " asked, " + juce::String (shown) + " reported");
+
+            // Blocks until the new program plays: each plays the old one or the new one whole.
+            int blocks = 0;
+            const bool loaded = waiting::waitUntil ([&]
+            {
+                const bool reportedCurrent = p.getCurrentPresetName() == presetNames[i];
+                const auto now = block();
+                ++blocks;
+
+                if (now == wanted[(size_t) i])
+                    return true;
+
+                if (! (now == before) || now.kernels != kernelsBefore)
+                    failures.add ("program " + juce::String (i) + ": a block played part of each program");
+                else if (reportedCurrent)
+                    failures.add ("program " + juce::String (i) + ": reported current, still not playing");
+
+                return ! failures.isEmpty();
+            });
+
+            if (! loaded || ! failures.isEmpty())
+            {
+                failures.add ("program " + juce::String (i) + " never played");
+                return;
+            }
+
+            blocksToLoad.push_back (blocks);
+            before = wanted[(size_t) i];
+        }
+    });
+
+    audio.join();
+    p.setIComponentHandler (nullptr);
+    EXPECT_EQ (failures.joinIntoString ("; "), "");
+    EXPECT_EQ (handler.edits.load(), 0) << "the host was called";
+    EXPECT_EQ (p.getCurrentProgram(), programs - 1);
+
+    if (! callMs.empty())
+    {
+        std::sort (callMs.begin(), callMs.end());
+        std::printf ("program changes on the audio thread: median %.4f ms, longest %.4f ms; blocks until played: %d to %d\n",
+                     callMs[callMs.size() / 2], callMs.back(), *std::min_element (blocksToLoad.begin(), blocksToLoad.end()),
+                     *std::max_element (blocksToLoad.begin(), blocksToLoad.end()));
+    }
+
+    if (! AudioThreadWatch::isActive())
+        return; // a sanitizer build: no watch
+
+    EXPECT_EQ (asking.allocations, 0u);
+    EXPECT_EQ (asking.contendedLocks, 0u);
+    EXPECT_EQ (asking.locks, 0u);
 }

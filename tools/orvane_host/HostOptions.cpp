@@ -10,6 +10,7 @@ const char* const hostUsage =
     "                   [--save-state <file>]\n"
     "       orvane_host --plugin <bundle.vst3> --list-presets\n"
     "\n"
+    "  --midi <file.mid>    play a MIDI file; its program changes select the plug-in's programs\n"
     "  --state <file>       restore a saved plug-in state first (as --save-state writes it)\n"
     "  --preset <name>      then load a preset, as \"Bank/Name\" or by its name alone\n"
     "  --set ID=VALUE       then set a parameter by its ID to a real value (repeatable),\n"

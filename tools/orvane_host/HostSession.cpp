@@ -180,6 +180,12 @@ HostSession::RenderResult HostSession::render (const juce::AudioBuffer<float>& m
         blockMidi.clear();
         blockMidi.addEvents (midi, start, n, -start);
 
+        // A program change in the song selects that program just before the block that holds it,
+        // on this (the processing) thread, as DAWs hand MIDI program changes to VST3 plug-ins.
+        for (const auto metadata : blockMidi)
+            if (const auto message = metadata.getMessage(); message.isProgramChange())
+                instance->setCurrentProgram (message.getProgramChangeNumber());
+
         const auto t0 = juce::Time::getHighResolutionTicks();
         instance->processBlock (io, blockMidi);
         const auto elapsed = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - t0);

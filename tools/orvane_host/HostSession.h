@@ -35,7 +35,8 @@ public:
     juce::String saveState (const juce::File& stateFile);
 
     // Renders numSamples with the given modulator (mono or stereo, looped when shorter; may be
-    // empty) and the MIDI events (timestamps in samples).
+    // empty) and the MIDI events (timestamps in samples). A program change among them selects
+    // the plug-in's program of that number before the block that holds it.
     RenderResult render (const juce::AudioBuffer<float>& modulator, const juce::MidiBuffer& midi, int numSamples);
 
     static juce::String readAudioFile (const juce::File& file, double targetRate, juce::AudioBuffer<float>& out);
