@@ -36,8 +36,24 @@ struct HeldHostCall : juce::AudioProcessorParameter::Listener
 
 // A program change on the host's thread (no editor open), then the host sets a value on that
 // thread, which the plug-in tells straight back to the host's handler; the handler is held.
-// A block on the audio thread meanwhile must end: it is what lets the handler go.
-TEST (HostLevel, ABlockRunsConcurrentlyWhileTheHostsHandlerHoldsAValueToldBackAfterAProgramChange)
+// A block on the audio thread meanwhile must end: it is what lets the handler go. It carries the
+// host's automation: nothing, another value of the parameter told back (JUCE's client then sets
+// it on the audio thread, through the parameter's listener lock), that same value, or a value of
+// another parameter.
+namespace
+{
+enum class BlockCarries { nothing, anotherValueOfIt, theSameValue, anotherParameter };
+
+class BlockWhileTheHandlerHolds : public testing::TestWithParam<BlockCarries> {};
+
+std::string blockCarriesName (const testing::TestParamInfo<BlockCarries>& info)
+{
+    const char* names[] = { "Nothing", "AnotherValueOfIt", "TheSameValue", "AnotherParameter" };
+    return names[(int) info.param];
+}
+} // namespace
+
+TEST_P (BlockWhileTheHandlerHolds, AValueToldBackAfterAProgramChangeNeverHoldsUpABlock)
 {
     HostedPlugin hosted (48000.0, 256);
     ASSERT_NE (hosted.instance, nullptr) << hosted.error;
@@ -47,24 +63,38 @@ TEST (HostLevel, ABlockRunsConcurrentlyWhileTheHostsHandlerHoldsAValueToldBackAf
     ASSERT_GT (choir, 0);
     auto* release = parameterNamed (plugin, "Vocoder Release");
     ASSERT_NE (release, nullptr);
+    const int gain = parameterIndexNamed (plugin, "Output Gain");
+    ASSERT_GE (gain, 0);
 
     DirectProcessCalls calls (plugin);
     ASSERT_TRUE (calls.isValid());
+    calls.processOnCallingThread = true; // the audio thread below
     plugin.setCurrentProgram (choir);
+
+    const float set = release->getValue() < 0.5f ? 0.9f : 0.1f;
+    std::map<int, float> carried;
+
+    switch (GetParam())
+    {
+        case BlockCarries::nothing:           break;
+        case BlockCarries::anotherValueOfIt:  carried[release->getParameterIndex()] = set - 0.05f; break;
+        case BlockCarries::theSameValue:      carried[release->getParameterIndex()] = set; break;
+        case BlockCarries::anotherParameter:  carried[gain] = 0.3f; break;
+    }
 
     HeldHostCall held (*release);
     std::atomic<bool> blockEnded { false };
     std::thread audio ([&]
     {
         if (waiting::waitUntil ([&] { return held.entered.load(); }))
-            calls.process (256);
+            calls.process (256, false, carried);
 
         blockEnded = true;
         held.release = true;
     });
 
     held.armed = true;
-    release->setValueNotifyingHost (release->getValue() < 0.5f ? 0.9f : 0.1f);
+    release->setValueNotifyingHost (set);
     held.release = true; // in case the handler was never called
     audio.join();
 
@@ -73,6 +103,11 @@ TEST (HostLevel, ABlockRunsConcurrentlyWhileTheHostsHandlerHoldsAValueToldBackAf
     EXPECT_TRUE (held.releasedInTime.load()) << "the block waited for the host's handler";
     plugin.releaseResources();
 }
+
+INSTANTIATE_TEST_SUITE_P (HostLevel, BlockWhileTheHandlerHolds,
+                          testing::Values (BlockCarries::nothing, BlockCarries::anotherValueOfIt,
+                                           BlockCarries::theSameValue, BlockCarries::anotherParameter),
+                          blockCarriesName);
 
 // A host that processes no audio after a program change on its thread (no editor open) sets
 // values there: 200 of them, ten for each of twenty parameters. The plug-in tells the first of
