@@ -3,6 +3,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 // Applying a preset on the message thread (or a host's program change): the chain rebuilt,
 // every parameter set, and the analyzer's band matrix, the voice's kernels and the sequence
 // read and built where they are not loaded already or kept from an earlier load (LoadCache).
@@ -97,8 +101,73 @@ void pickTheCurrentPresetAgain (benchmark::State& state)
 
     state.SetLabel (byHost ? "setCurrentProgram" : "loadPreset");
 }
+
+// A program change asked on the thread that runs the process calls (a host turning a MIDI
+// program change into one): only the call is timed, on that thread; the load it asks for runs on
+// the plug-in's loading thread, and each iteration waits for it before the next, stepping
+// through every program.
+void programChangeOnTheAudioThread (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const FactoryRoots roots;
+    OrvaneAudioProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    const int programs = p.getNumPrograms();
+    juce::StringArray presets;
+
+    for (int i = 0; i < programs; ++i)
+        presets.add (p.getProgramName (i).fromFirstOccurrenceOf (" / ", false, false));
+
+    // The audio thread: one block, to be a processing thread, then a program change each time
+    // it is asked for one.
+    std::atomic<int> asked { -1 };
+    std::atomic<bool> stop { false }, done { false };
+    std::atomic<double> took { 0.0 };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        buffer.clear();
+        p.processBlock (buffer, midi);
+
+        while (! stop.load())
+        {
+            if (const int program = asked.exchange (-1); program >= 0)
+            {
+                const auto start = std::chrono::steady_clock::now();
+                p.setCurrentProgram (program);
+                took = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+                done = true;
+            }
+
+            std::this_thread::yield();
+        }
+    });
+
+    int next = 1;
+
+    for (auto _ : state)
+    {
+        done = false;
+        asked = next;
+
+        while (! done.load())
+            std::this_thread::yield();
+
+        state.SetIterationTime (took.load());
+
+        while (p.getCurrentPresetName() != presets[next])
+            std::this_thread::sleep_for (std::chrono::microseconds (100));
+
+        next = (next + 1) % programs;
+    }
+
+    stop = true;
+    audio.join();
+}
 } // namespace
 
 BENCHMARK (loadEveryFactoryPreset)->Unit (benchmark::kMillisecond);
+BENCHMARK (programChangeOnTheAudioThread)->UseManualTime()->Unit (benchmark::kMicrosecond);
 BENCHMARK (loadEveryFactoryPresetFirstTime)->Unit (benchmark::kMillisecond);
 BENCHMARK (pickTheCurrentPresetAgain)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);

@@ -54,6 +54,10 @@ class IComponentHandler;
 //   plug-in end on the same value. Only within half a second of the load and before the block
 //   report ends; never a value set inside a gesture, nor one the plug-in set itself (its own
 //   changes on the message thread reach the host through the client already).
+// - a load made on a thread that runs process calls (offline), or on the plug-in's loading thread
+//   (a program change asked on a processing thread), calls nothing of the host's: the host hears
+//   its values from the output of the next process call, watched as above, and nothing is told
+//   back; a value is never told back from a thread that runs process calls.
 // Reporting through the handler on the host's own thread needs no wait for the plug-in's message
 // thread and is over before the host's next step. Reports made from the plug-in's message thread
 // instead would reach the host on a thread not its own, and JUCE's host replays those later,
