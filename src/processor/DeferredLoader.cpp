@@ -125,7 +125,7 @@ bool DeferredLoader::isCurrent (std::uint32_t ticket) const noexcept
 bool DeferredLoader::waitUntilIdle (int timeoutMs)
 {
     std::unique_lock<std::mutex> hold (idleLock);
-    return idleChanged.wait_for (hold, std::chrono::milliseconds (timeoutMs), [this] { return ! running; });
+    return idleChanged.wait_for (hold, std::chrono::milliseconds (timeoutMs), [this] { return ! running && pending.load() == 0; });
 }
 
 void DeferredLoader::runRequests()
@@ -137,23 +137,31 @@ void DeferredLoader::runRequests()
         if (sem_wait (&wake) != 0 && errno == EINTR)
             continue;
 
-        for (auto word = pending.exchange (0); word != 0 && ! stopping.load(); word = pending.exchange (0))
+        for (;;)
         {
+            // Running from before the request is taken, so that a wait for idleness never falls
+            // between the two.
             {
                 const std::lock_guard<std::mutex> hold (idleLock);
                 running = true;
             }
 
-            const auto request = unpack (word);
+            const auto word = stopping.load() ? 0 : pending.exchange (0);
 
-            if (isCurrent (request.ticket))
-                run (request);
-
-            // Loaded or given up: no longer the program asked, unless asked again since.
-            auto asked = askedProgram.load();
-
-            while (asked != 0 && (std::uint32_t) (asked >> 32) == request.ticket && ! askedProgram.compare_exchange_weak (asked, 0))
+            if (word != 0)
             {
+                const auto request = unpack (word);
+
+                if (isCurrent (request.ticket))
+                    run (request);
+
+                // Loaded or given up: no longer the program asked, unless asked again since.
+                auto asked = askedProgram.load();
+
+                while (asked != 0 && (std::uint32_t) (asked >> 32) == request.ticket
+                       && ! askedProgram.compare_exchange_weak (asked, 0))
+                {
+                }
             }
 
             {
@@ -161,6 +169,9 @@ void DeferredLoader::runRequests()
                 running = false;
             }
             idleChanged.notify_all();
+
+            if (word == 0)
+                break;
         }
     }
 }

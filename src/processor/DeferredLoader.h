@@ -55,7 +55,7 @@ public:
     // Whether nothing made on a caller's thread has overtaken the request since it was asked.
     bool isCurrent (std::uint32_t ticket) const noexcept;
 
-    // Waits until no request is running; false when one still runs after `timeoutMs`.
+    // Waits until no request waits or runs; false when one still does after `timeoutMs`.
     bool waitUntilIdle (int timeoutMs);
 
     // Whether the caller is the loader's own thread (a listener called by one of its loads).

@@ -497,11 +497,19 @@ void OrvaneAudioProcessor::runDeferredLoad (const DeferredLoader::Request& reque
 void OrvaneAudioProcessor::overtakeDeferredLoads()
 {
     deferredLoads->overtake();
+    waitForDeferredLoads();
+}
 
-    // The loading thread never waits for this one, nor calls the host, so waiting for it ends;
-    // bounded all the same, should this thread hold a parameter's listener lock it needs.
-    if (! deferredLoads->isLoadingThread())
-        deferredLoads->waitUntilIdle (10000);
+void OrvaneAudioProcessor::waitForDeferredLoads()
+{
+    // The loading thread calls nothing of the host's, so waiting for it ends: bounded all the
+    // same, should this thread hold a parameter's listener lock it needs. Never on that thread
+    // itself, on a thread holding the load it would wait for, or on a processing thread.
+    if (deferredLoads->isLoadingThread() || presetLoadThread.load() == juce::Thread::getCurrentThreadId()
+        || isRealtimeProcessingThread())
+        return;
+
+    deferredLoads->waitUntilIdle (10000);
 }
 
 const juce::String OrvaneAudioProcessor::getProgramName (int index)
@@ -514,6 +522,9 @@ const juce::String OrvaneAudioProcessor::getProgramName (int index)
 void OrvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     hostReports.hostCalled();
+
+    // A program asked for on a processing thread just before is saved loaded, not half so.
+    waitForDeferredLoads();
 
     // A linked echo time changed just now is copied before the values are taken.
     echoLink->flushPending();
@@ -576,6 +587,7 @@ void OrvaneAudioProcessor::setStateInformation (const void* data, int sizeInByte
     // A preset load running on another thread ends first; one starting now is refused. Loads
     // and rescans on the message thread wait for the whole restore.
     const juce::ScopedLock oneAtATime (presetLoadLock);
+    const ScopedLoadThread loadingHere (presetLoadThread);
     const juce::ScopedLock loads (loadLock);
     const ScopedLoading scopedLoading (loading);
     echoLink->discardPending();
@@ -843,6 +855,7 @@ bool OrvaneAudioProcessor::loadPresetAt (int bankIndex, int presetIndex, const P
             return false;
 
         const ScopedLoading scopedLoading (loading); // already set; cleared when the load ends
+        const ScopedLoadThread loadingHere (presetLoadThread);
         const juce::ScopedLock loads (loadLock);
         echoLink->discardPending();
 

@@ -273,6 +273,7 @@ private:
     // A load made on its caller's thread overtakes what the loading thread was asked before it,
     // and waits (bounded) for a load that thread is making, so as not to be refused by it.
     void overtakeDeferredLoads();
+    void waitForDeferredLoads();
 
     // Under the selection lock: the program getCurrentProgram gives a processing thread, which
     // takes no lock.
@@ -355,6 +356,19 @@ private:
     }
 
     void makeStagedSwaps (StagedLoad& load);
+
+    // Notes the thread holding the preset-load lock for a scope (the one before it comes back
+    // after): that thread never waits for the loading thread, which may be waiting for it.
+    struct ScopedLoadThread
+    {
+        explicit ScopedLoadThread (std::atomic<juce::Thread::ThreadID>& t)
+            : holder (t), before (t.exchange (juce::Thread::getCurrentThreadId())) {}
+        ~ScopedLoadThread() { holder.store (before); }
+        std::atomic<juce::Thread::ThreadID>& holder;
+        const juce::Thread::ThreadID before;
+    };
+
+    std::atomic<juce::Thread::ThreadID> presetLoadThread { nullptr };
 
     // Holds the loading flag for a scope, also when the scope ends through an exception.
     struct ScopedLoading
