@@ -173,7 +173,8 @@ juce::MemoryBlock echoState (bool synced, float left, float right, bool linked =
     const ScopedResourceRoots roots (factoryContent(), user.folder);
     OrvaneAudioProcessor source;
     setAll (source, audibleEcho (synced));
-    setAll (source, { { "EchoLinked", 0.0f }, { synced ? "EchoSyncL" : "EchoFreeL", left }, { synced ? "EchoSyncR" : "EchoFreeR", right } });
+    setAll (source, { { "EchoLinked", 0.0f }, { synced ? "EchoSyncL" : "EchoFreeL", left },
+                      { synced ? "EchoSyncR" : "EchoFreeR", right } });
 
     juce::MemoryBlock blob;
     source.getStateInformation (blob);
@@ -239,7 +240,8 @@ TEST (EchoLinkRender, AfterALoadOrRestoreWithTheSidesApartTheLeftSidePlaysOnBoth
             const auto together = render (synced, restoring (echoState (synced, left, left)));
             const auto unlinked = render (synced, restoring (echoState (synced, left, right, false)));
             const size_t first = synced ? 2 : 0;
-            EXPECT_NE (apart.times[first], apart.times[first + 1]) << "restored as saved";
+            EXPECT_EQ (apart.times[first], together.times[first]) << "restored as saved";
+            EXPECT_EQ (apart.times[first + 1], unlinked.times[first + 1]) << "restored as saved";
             ASSERT_NE (firstDifference (unlinked.output, together.output), -1) << "the right side's time is not heard";
 
             const int at = firstDifference (apart.output, together.output);
@@ -253,7 +255,8 @@ TEST (EchoLinkRender, AfterALoadOrRestoreWithTheSidesApartTheLeftSidePlaysOnBoth
             const auto together = render (synced, loading ("Together"), user.folder);
             const auto unlinked = render (synced, loading ("Unlinked"), user.folder);
             const size_t first = synced ? 2 : 0;
-            EXPECT_NE (apart.times[first], apart.times[first + 1]) << "loaded as stored";
+            EXPECT_EQ (apart.times[first], together.times[first]) << "loaded as stored";
+            EXPECT_EQ (apart.times[first + 1], unlinked.times[first + 1]) << "loaded as stored";
             ASSERT_NE (firstDifference (unlinked.output, together.output), -1) << "the right side's time is not heard";
 
             const int at = firstDifference (apart.output, together.output);
