@@ -72,17 +72,27 @@ void EchoCore::setFeedback (float newFeedback) noexcept
     decayTime = decayTimeFor (feedback);
 }
 
+void EchoCore::setLinked (bool on) noexcept
+{
+    if (on && ! linked)
+        freeSetLast = syncSetLast = 0;
+
+    linked = on;
+}
+
 void EchoCore::setFreeTime (int side, float seconds) noexcept
 {
     if (! std::isfinite (seconds))
         return;
 
     (side == 0 ? freeLeft : freeRight) = std::clamp (seconds, 0.0f, (float) maximumDelaySeconds);
+    freeSetLast = side == 0 ? 0 : 1;
 }
 
 void EchoCore::setSyncChoice (int side, int choice) noexcept
 {
     (side == 0 ? syncLeft : syncRight) = echoSyncRatios[(size_t) std::clamp (choice, 0, (int) echoSyncRatios.size() - 1)] * 0.25f;
+    syncSetLast = side == 0 ? 0 : 1;
 }
 
 void EchoCore::setLowPassHz (float hz) noexcept
@@ -176,16 +186,17 @@ void EchoCore::process (float* left, float* right, int startSample, int endSampl
     const double tempo = usableTempo (bpm);
     double decayScale = decayTime;
 
+    // A side plays its partner's time only while linked and the partner was set last.
     if (tempoSync)
     {
-        targetLeft = (float) syncedSeconds (syncLeft, tempo);
-        targetRight = (float) syncedSeconds (syncRight, tempo);
+        targetLeft = (float) syncedSeconds (linked && syncSetLast == 1 ? syncRight : syncLeft, tempo);
+        targetRight = (float) syncedSeconds (linked && syncSetLast == 0 ? syncLeft : syncRight, tempo);
         decayScale *= 120.0 / tempo;
     }
     else
     {
-        targetLeft = freeLeft;
-        targetRight = freeRight;
+        targetLeft = linked && freeSetLast == 1 ? freeRight : freeLeft;
+        targetRight = linked && freeSetLast == 0 ? freeLeft : freeRight;
     }
 
     // Per-pass gains from the times at the start of the call: each pass through the line

@@ -8,6 +8,8 @@
 // The echo's signal path: two delay lines of up to five seconds read at smoothed times (free,
 // or synchronised to the host tempo), a feedback loop through optional filters and a soft
 // saturator, ducking while the input is loud, and a ping-pong mode that crosses the sides.
+// While linked, each pair of times (free, synced) plays the side set last on both sides;
+// switching the link on makes the left side that one.
 class EchoCore
 {
 public:
@@ -25,7 +27,7 @@ public:
 
     void setWet (float newWet) noexcept;
     void setFeedback (float newFeedback) noexcept;
-    void setLinked (bool on) noexcept { linked = on; }
+    void setLinked (bool on) noexcept;
     void setPingPong (bool on) noexcept { pingPong = on; }
     void setTempoSync (bool on) noexcept { tempoSync = on; }
     void setFreeTime (int side, float seconds) noexcept;
@@ -68,6 +70,8 @@ private:
     std::vector<float> lineLeft, lineRight;
 
     bool tempoSync = true, linked = true, pingPong = true;
+    // Of each pair, the side set last (0 left, 1 right): the one that plays while linked.
+    int freeSetLast = 0, syncSetLast = 0;
     float wet = 0.5f, feedback = 0.3f;
     float syncLeft = 0.75f, syncRight = 0.75f;
     float freeLeft = 0.1f, freeRight = 0.1f;

@@ -15,9 +15,14 @@ EchoLink::EchoLink (juce::RangedAudioParameter* link,
                     const std::atomic<bool>& suspend)
     : parameters { link, freeLeft, freeRight, syncLeft, syncRight }, suspended (suspend)
 {
-    for (auto* p : parameters)
+    for (size_t slot = 0; slot < parameters.size(); ++slot)
+    {
+        auto* p = parameters[slot];
+        indices[slot] = p != nullptr ? p->getParameterIndex() : -1;
+
         if (p != nullptr)
             p->addListener (this);
+    }
 
     startTimerHz (30);
 }
@@ -33,20 +38,31 @@ EchoLink::~EchoLink()
 
 void EchoLink::parameterValueChanged (int parameterIndex, float)
 {
+    // Neither a copy of ours (it repeats the driving side's value, and must not become the side
+    // set last) nor a load's value (see discardPending) counts as set.
     if (applyingOnThisThread || suspended.load())
         return;
 
-    for (int slot = 0; slot < numSlots; ++slot)
-        if (parameters[(size_t) slot] != nullptr && parameters[(size_t) slot]->getParameterIndex() == parameterIndex)
+    for (size_t slot = 0; slot < indices.size(); ++slot)
+        if (indices[slot] == parameterIndex)
         {
-            auto stamp = counter.fetch_add (1) + 1;
-
-            if (stamp == 0) // after wrapping, 0 still means "nothing pending"
-                stamp = counter.fetch_add (1) + 1;
-
-            stamps[(size_t) slot].store (stamp);
+            setAt[slot].store (counter.fetch_add (1) + 1);
+            pending[slot].store (true);
             return;
         }
+}
+
+EchoLink::Slot EchoLink::drivingSide (Slot left, Slot right) const noexcept
+{
+    // Switching the link on counts as setting the left side; so does nothing set since a load.
+    const auto leftAt = juce::jmax (setAt[(size_t) left].load(), setAt[linkSlot].load());
+    return setAt[(size_t) right].load() > leftAt ? right : left;
+}
+
+std::array<int, 2> EchoLink::getDrivingSides() const noexcept
+{
+    return { indices[(size_t) drivingSide (freeLeftSlot, freeRightSlot)],
+             indices[(size_t) drivingSide (syncLeftSlot, syncRightSlot)] };
 }
 
 void EchoLink::applyPending()
@@ -74,9 +90,9 @@ void EchoLink::applyHeld()
     applyingOnThisThread = true;
     const OwnParameterChange own;
 
-    const auto linkStamp = stamps[linkSlot].exchange (0);
-    copyPair (freeLeftSlot, freeRightSlot, linkStamp);
-    copyPair (syncLeftSlot, syncRightSlot, linkStamp);
+    const bool linkChanged = pending[linkSlot].exchange (false);
+    copyPair (freeLeftSlot, freeRightSlot, linkChanged);
+    copyPair (syncLeftSlot, syncRightSlot, linkChanged);
 
     applyingOnThisThread = false;
     applying.clear (std::memory_order_release);
@@ -84,28 +100,28 @@ void EchoLink::applyHeld()
 
 void EchoLink::discardPending() noexcept
 {
-    for (auto& stamp : stamps)
-        stamp.store (0);
+    for (auto& p : pending)
+        p.store (false);
+
+    for (auto& when : setAt)
+        when.store (0);
 }
 
-void EchoLink::copyPair (Slot left, Slot right, juce::uint32 linkStamp)
+void EchoLink::copyPair (Slot left, Slot right, bool linkChanged)
 {
     auto* link = parameters[linkSlot];
     auto* l = parameters[(size_t) left];
     auto* r = parameters[(size_t) right];
-    const auto leftStamp = stamps[(size_t) left].exchange (0);
-    const auto rightStamp = stamps[(size_t) right].exchange (0);
+    const bool leftChanged = pending[(size_t) left].exchange (false);
+    const bool rightChanged = pending[(size_t) right].exchange (false);
 
     if (link == nullptr || l == nullptr || r == nullptr || link->getValue() <= 0.5f)
         return;
 
-    // Turning the link on counts as a change of the left side.
-    const auto leftWhen = juce::jmax (leftStamp, linkStamp);
-
-    if (leftWhen == 0 && rightStamp == 0)
+    if (! leftChanged && ! rightChanged && ! linkChanged)
         return;
 
-    auto* from = rightStamp > leftWhen ? r : l;
+    auto* from = parameters[(size_t) drivingSide (left, right)];
     auto* to = from == l ? r : l;
     const auto value = from->getValue();
 

@@ -4,29 +4,38 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 
-// Keeps the echo's left and right times equal while its link switch is on: turning the
-// link on copies left to right, and a change of either side is copied to the other.
+// Which of the echo's two sides plays on both while its link switch is on, and the copies that
+// make the other side's parameter show it.
 //
-// The listener only records which parameter changed; the copies are made afterwards by
-// applyPending() on a message-thread timer, and by flushPending() before a save. Setting the
-// partner from inside the listener would take the partner's listener lock while JUCE holds
-// the changed parameter's, and two threads changing the two sides at once would deadlock.
-// Never on the audio thread: setting a parameter takes its listener lock, which JUCE's client
-// holds on its message thread for as long as the host takes each value it is told. The
-// latest change of a pair wins, so the sides never drift apart.
+// Of each pair (free times, synced times) the side set last drives; switching the link on
+// counts as setting the left side. The audio thread asks for the driving sides each block and
+// hands their values to the echo last, so what plays never waits for a copy: a host setting one
+// side on a thread of its own and rendering at once hears it on both.
+//
+// The listener records, on whichever thread sets a parameter, when each was set; the copies are
+// made afterwards by applyPending() on a message-thread timer, and by flushPending() before a
+// save. Setting the partner from inside the listener would take the partner's listener lock
+// while JUCE holds the changed parameter's, and two threads changing the two sides at once would
+// deadlock. Never on the audio thread: setting a parameter takes its listener lock, which JUCE's
+// client holds on its message thread for as long as the host takes each value it is told.
 class EchoLink : private juce::AudioProcessorParameter::Listener,
                  private juce::Timer
 {
 public:
     // The five parameters: link switch, free left/right, synced left/right. While the
-    // suspend flag is set (a preset load or state restore), changes are not linked, so
-    // restored values come back exactly as saved.
+    // suspend flag is set (a preset load or state restore), changes are not recorded, so
+    // restored values come back exactly as saved and which side drives stays as the load left it.
     EchoLink (juce::RangedAudioParameter* link,
               juce::RangedAudioParameter* freeLeft, juce::RangedAudioParameter* freeRight,
               juce::RangedAudioParameter* syncLeft, juce::RangedAudioParameter* syncRight,
               const std::atomic<bool>& suspend);
     ~EchoLink() override;
+
+    // The parameter indices of the sides that drive, free pair first (-1 for a pair without
+    // parameters). Lock-free and allocation-free, for the audio thread.
+    std::array<int, 2> getDrivingSides() const noexcept;
 
     // Makes the pending copies. Safe on any thread but the audio thread; never waits (when
     // another thread is applying, this call leaves the work to it).
@@ -36,9 +45,10 @@ public:
     // that both sides are equal when it returns. For a state save or a preset capture.
     void flushPending();
 
-    // Forgets changes not yet copied. A preset load or state restore calls it as it begins:
-    // what was changed before is replaced by the loaded values, and copying it afterwards
-    // would alter them.
+    // Forgets the changes made so far: the copies not yet made, and which side was set last.
+    // A preset load or state restore calls it as it begins: what was changed before is replaced
+    // by the loaded values, and copying it afterwards would alter them. After a load the left
+    // side drives, as when the link is switched on, whichever values the load happened to change.
     void discardPending() noexcept;
 
 private:
@@ -48,12 +58,19 @@ private:
     void parameterGestureChanged (int, bool) override {}
     void timerCallback() override { applyPending(); }
 
+    Slot drivingSide (Slot left, Slot right) const noexcept;
     void applyHeld(); // with `applying` set by this thread
-    void copyPair (Slot left, Slot right, juce::uint32 linkStamp);
+    void copyPair (Slot left, Slot right, bool linkChanged);
 
     std::array<juce::RangedAudioParameter*, numSlots> parameters;
+    std::array<int, numSlots> indices;
     const std::atomic<bool>& suspended;
-    std::atomic<juce::uint32> counter { 0 };
-    std::array<std::atomic<juce::uint32>, numSlots> stamps {}; // when each last changed, 0 = no change pending
+
+    // When each slot was last set (0: not since the last load), never wrapping in practice.
+    static_assert (std::atomic<std::uint64_t>::is_always_lock_free);
+    std::atomic<std::uint64_t> counter { 0 };
+    std::array<std::atomic<std::uint64_t>, numSlots> setAt {};
+    // Set since the last copy.
+    std::array<std::atomic<bool>, numSlots> pending {};
     std::atomic_flag applying = ATOMIC_FLAG_INIT;
 };

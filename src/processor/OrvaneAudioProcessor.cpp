@@ -215,6 +215,11 @@ void OrvaneAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::
     readHostPosition (n);
     parameterCache.pushChangedParameters (engine.get());
 
+    // A linked echo plays, of each pair of times, the side handed to it last: hand it again the
+    // side set last, which the push above, going by index, may have sent before its partner.
+    for (const int index : echoLink->getDrivingSides())
+        engine->setParameter (index, realValue (index));
+
     const bool mpeWanted = realValue (ParamIndex::mpeEnable) > 0.5f;
 
     if (mpeWanted != mpeState)

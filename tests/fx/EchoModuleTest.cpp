@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <utility>
 
 using namespace fxtest;
 
@@ -16,7 +17,8 @@ constexpr double rate = 48000.0;
 struct EchoSettings
 {
     float wet = 1.0f, feedback = 0.0f, freeLeft = 0.25f, freeRight = 0.25f;
-    bool sync = false, pingPong = false, filter = false;
+    // Linked, the side set last (the right) would play on both: tests of two times unlink them.
+    bool linked = true, sync = false, pingPong = false, filter = false;
     float syncLeft = 5, syncRight = 5;
 };
 
@@ -24,6 +26,7 @@ std::unique_ptr<EchoModule> makeEcho (const EchoSettings& s, double sampleRate =
 {
     auto echo = std::make_unique<EchoModule>();
     echo->prepare (sampleRate, 512);
+    echo->setParameter (ParamIndex::echoLinked, s.linked ? 1.0f : 0.0f);
     echo->setParameter (ParamIndex::echoWetDry, s.wet);
     echo->setParameter (ParamIndex::echoFeedback, s.feedback);
     echo->setParameter (ParamIndex::echoFreeL, s.freeLeft);
@@ -104,6 +107,7 @@ TEST (EchoModule, SynchronisedTargets)
     for (auto& c : cases)
     {
         EchoSettings settings;
+        settings.linked = false;
         settings.sync = true;
         settings.syncLeft = c.choice;
         settings.syncRight = 3; // ratio 1: a quarter note
@@ -114,6 +118,56 @@ TEST (EchoModule, SynchronisedTargets)
 
         EXPECT_NEAR (echo->getCore().getTargetTime (0), c.expectedSeconds, 1.0e-6) << c.bpm << " bpm, choice " << c.choice;
         EXPECT_TRUE (allFinite (s)) << c.bpm;
+    }
+}
+
+TEST (EchoModule, WhileLinkedTheTimeSetLastPlaysOnBothSides)
+{
+    // Measured as where an impulse's echo lands on each side, once the glide has settled. The
+    // module starts with both free times at 0.25 s and both synced ones at choice 5 (0.375 s).
+    struct Case
+    {
+        const char* name;
+        bool sync;
+        std::vector<std::pair<int, float>> sets;
+        double leftSeconds, rightSeconds;
+    };
+
+    namespace P = ParamIndex;
+    const Case cases[] = {
+        { "left set", false, { { P::echoFreeL, 0.1f } }, 0.1, 0.1 },
+        { "right set", false, { { P::echoFreeR, 0.15f } }, 0.15, 0.15 },
+        { "right, then left", false, { { P::echoFreeR, 0.15f }, { P::echoFreeL, 0.1f } }, 0.1, 0.1 },
+        { "left set to the time it has", false, { { P::echoFreeR, 0.15f }, { P::echoFreeL, 0.25f } }, 0.25, 0.25 },
+        { "unlinked", false, { { P::echoLinked, 0.0f }, { P::echoFreeL, 0.1f }, { P::echoFreeR, 0.15f } }, 0.1, 0.15 },
+        { "linked again: the left drives", false,
+          { { P::echoLinked, 0.0f }, { P::echoFreeL, 0.1f }, { P::echoFreeR, 0.15f }, { P::echoLinked, 1.0f } }, 0.1, 0.1 },
+        { "linked again, then right set", false,
+          { { P::echoLinked, 0.0f }, { P::echoFreeL, 0.1f }, { P::echoLinked, 1.0f }, { P::echoFreeR, 0.15f } }, 0.15, 0.15 },
+        { "linked anew leaves the side set last", false,
+          { { P::echoFreeR, 0.15f }, { P::echoLinked, 1.0f } }, 0.15, 0.15 },
+        { "synced, right set", true, { { P::echoSyncR, 4.0f } }, 0.25, 0.25 },
+        { "synced, right then left", true, { { P::echoSyncR, 4.0f }, { P::echoSyncL, 3.0f } }, 0.125, 0.125 },
+        { "synced, unlinked", true, { { P::echoLinked, 0.0f }, { P::echoSyncL, 3.0f }, { P::echoSyncR, 4.0f } }, 0.125, 0.25 },
+        // Each pair has a side of its own: the free pair's right side leaves the synced pair's left.
+        { "synced, left set before a free right", true, { { P::echoSyncL, 3.0f }, { P::echoFreeR, 0.15f } }, 0.125, 0.125 },
+    };
+
+    for (const auto& c : cases)
+    {
+        EchoSettings settings;
+        settings.sync = c.sync;
+        auto echo = makeEcho (settings);
+
+        for (auto [index, value] : c.sets)
+            echo->setParameter ((unsigned) index, value);
+
+        preRoll (*echo);
+        auto s = impulse (24000, 0.01f);
+        run (*echo, s);
+
+        EXPECT_NEAR (largestAfter (s.left, 1), c.leftSeconds * rate, 2) << c.name;
+        EXPECT_NEAR (largestAfter (s.right, 1), c.rightSeconds * rate, 2) << c.name;
     }
 }
 
@@ -143,6 +197,7 @@ TEST (EchoModule, PingPongAlternatesSides)
     // Input only on the left: it enters the left line, crosses to the right one left-delay
     // later and returns to the left one right-delay after that.
     EchoSettings settings;
+    settings.linked = false;
     settings.pingPong = true;
     settings.feedback = 0.5f;
     settings.freeLeft = 0.1f;   // 4800 samples
@@ -219,6 +274,7 @@ TEST (EchoModule, FullFeedbackStaysBounded)
     for (bool pingPong : { false, true })
     {
         EchoSettings settings;
+        settings.linked = false;
         settings.feedback = 1.0f;
         settings.pingPong = pingPong;
         settings.freeLeft = 0.05f;

@@ -31,7 +31,7 @@ const RobustnessRow robustnessRows[] = {
     { "ChorusFullMixAndDepth", "Chorus", { { 63, 0.5f }, { 64, 1.0f } } },
     { "Echo", "Echo", {} },
     { "EchoFullFeedbackFiltered", "Echo", { { 66, 1.0f }, { 70, 1.0f }, { 77, 1.0f }, { 75, 20000.0f }, { 76, 4000.0f } } },
-    { "EchoFreeZeroNoPingPong", "Echo", { { 68, 0.0f }, { 69, 0.0f }, { 71, 0.0f }, { 72, 5.0f }, { 70, 0.9f } } },
+    { "EchoFreeZeroNoPingPong", "Echo", { { 67, 0.0f }, { 68, 0.0f }, { 69, 0.0f }, { 71, 0.0f }, { 72, 5.0f }, { 70, 0.9f } } },
     { "Reverb", "Reverb", {} },
     { "ReverbLargeRoom", "Reverb", { { 79, 1.0f }, { 80, 1.0f }, { 81, 0.0f } } },
     { "Waveshaper", "Waveshaper", {} },

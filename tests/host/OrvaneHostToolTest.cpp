@@ -3,6 +3,10 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 // The command-line host as a user runs it: the built orvane_host program on the built bundle,
 // with the test's own user data folder (the child process inherits it).
 namespace
@@ -241,4 +245,50 @@ TEST (OrvaneHostTool, ASongWithAProgramChangeRendersTheSameEveryTime)
 
     for (int run = 0; run < 3; ++run)
         EXPECT_TRUE (render ("song.mid", "again.wav") == first) << "run " << run << " differs";
+}
+
+// One linked echo time set on the command line plays on both sides from the first block, so a
+// render comes out the same to the byte run after run, however late the plug-in's message
+// thread copies the time to the other side, and the same as setting the other side.
+TEST (OrvaneHostTool, ALinkedEchoTimeRendersTheSameEveryRun)
+{
+    TempFolder temp;
+    const auto noise = temp / "noise.wav";
+    writeNoise (noise);
+
+    auto renderWith = [&] (const juce::String& name, const char* time)
+    {
+        const auto out = temp / name;
+        const auto run = runHost ({ "--out", out.getFullPathName(), "--modulator", noise.getFullPathName(),
+                                    "--chord", "57,60,64", "--seconds", "2", "--set", "EchoEnable=1",
+                                    "--set", "EchoTempoSync=0", "--set", time });
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        juce::MemoryBlock bytes;
+        out.loadFileAsData (bytes);
+        return bytes;
+    };
+
+    std::vector<juce::MemoryBlock> renders;
+
+    for (int i = 0; i < 5; ++i)
+        renders.push_back (renderWith ("left" + juce::String (i) + ".wav", "EchoFreeL=0.05"));
+
+    renders.push_back (renderWith ("right.wav", "EchoFreeR=0.05"));
+    ASSERT_GT (renders[0].getSize(), 100000u);
+
+    // Which of the distinct files each run wrote, in order: the left ones, then the right one.
+    std::vector<juce::MemoryBlock> distinct;
+    juce::String which;
+
+    for (const auto& r : renders)
+    {
+        auto found = std::find (distinct.begin(), distinct.end(), r);
+
+        if (found == distinct.end())
+            found = distinct.insert (distinct.end(), r);
+
+        which << (int) (found - distinct.begin()) << " ";
+    }
+
+    EXPECT_EQ (distinct.size(), 1u) << "files written, five setting the left time and one the right: " << which;
 }
