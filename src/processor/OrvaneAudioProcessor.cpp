@@ -862,7 +862,11 @@ bool OrvaneAudioProcessor::loadPresetAt (int bankIndex, int presetIndex, const P
         const ScopedLoading scopedLoading (loading); // already set; cleared when the load ends
         const ScopedLoadThread loadingHere (presetLoadThread);
         const juce::ScopedLock loads (loadLock);
-        echoLink->discardPending();
+
+        // What was set before gives way to the loaded values (staged, with them: until then the
+        // old program plays as it was).
+        if (deferred == nullptr)
+            echoLink->discardPending();
 
         if (byName == nullptr && (bankIndex < 0 || presetIndex < 0))
         {
@@ -902,6 +906,7 @@ bool OrvaneAudioProcessor::loadPresetAt (int bankIndex, int presetIndex, const P
         if (deferred != nullptr)
         {
             StagedLoad load;
+            load.swaps.add ([this] { echoLink->discardPending(); });
             {
                 const juce::ScopedValueSetter<StagedLoad*> staging (staged, &load);
                 applyPresetValues (params);
