@@ -44,13 +44,15 @@ std::uint32_t ticketOf (std::uint64_t word) noexcept
 {
     return (std::uint32_t) word & ticketMask;
 }
+
+// The loader whose thread this is, if any.
+thread_local const DeferredLoader* loaderOfThisThread = nullptr;
 } // namespace
 
 DeferredLoader::DeferredLoader (Run r) : run (std::move (r))
 {
     sem_init (&wake, 0, 0);
     thread = std::thread ([this] { runRequests(); });
-    threadId = thread.get_id();
 }
 
 DeferredLoader::~DeferredLoader()
@@ -128,8 +130,14 @@ bool DeferredLoader::waitUntilIdle (int timeoutMs)
     return idleChanged.wait_for (hold, std::chrono::milliseconds (timeoutMs), [this] { return ! running && pending.load() == 0; });
 }
 
+bool DeferredLoader::isLoadingThread() const noexcept
+{
+    return loaderOfThisThread == this;
+}
+
 void DeferredLoader::runRequests()
 {
+    loaderOfThisThread = this;
     juce::Thread::setCurrentThreadName ("Orvane loads");
 
     while (! stopping.load())

@@ -59,7 +59,7 @@ public:
     bool waitUntilIdle (int timeoutMs);
 
     // Whether the caller is the loader's own thread (a listener called by one of its loads).
-    bool isLoadingThread() const noexcept { return std::this_thread::get_id() == threadId; }
+    bool isLoadingThread() const noexcept;
 
 private:
     void ask (Request::Kind kind, int first, int second) noexcept;
@@ -80,7 +80,6 @@ private:
     bool running = false;
 
     std::thread thread;
-    std::thread::id threadId;
 
     JUCE_DECLARE_NON_COPYABLE (DeferredLoader)
 };

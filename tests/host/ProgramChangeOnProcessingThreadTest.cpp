@@ -51,7 +51,7 @@ struct HostCallsOnThisThread : juce::AudioProcessorParameter::Listener
 };
 } // namespace
 
-TEST (HostLevel, EveryProgramAskedOnTheProcessingThreadLoadsElsewhereWithoutCallingTheHostThere)
+TEST (HostLevel, EveryProgramAskedOnTheProcessingThreadLoadsConcurrentlyWithoutCallingTheHostThere)
 {
     HostedPlugin hosted (48000.0, 256);
     ASSERT_NE (hosted.instance, nullptr) << hosted.error;

@@ -241,7 +241,7 @@ struct Playing
 // whole until the loading thread swaps the new one in at a block's start, and once the instance
 // reports the new preset current, the next block plays it. The call times are printed for
 // reading; the benchmark `programChangeOnTheAudioThread` carries the speed figure.
-TEST (ProgramSwitch, ProgramChangesAskedOnTheAudioThreadLoadElsewhereAndSwapInWhole)
+TEST (ProgramSwitch, ProgramChangesAskedOnTheAudioThreadLoadConcurrentlyAndSwapInWhole)
 {
     ValidationFolders folders;
     OrvaneAudioProcessor reference, p;
