@@ -1,0 +1,88 @@
+#include "processor/DeferredLoader.h"
+#include "support/Waiting.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <vector>
+
+namespace
+{
+// A loader whose requests are recorded, and held while `hold` is set.
+struct LoaderRig
+{
+    std::mutex lock;
+    std::vector<int> ran;
+    std::atomic<bool> hold { false }, inside { false };
+    std::atomic<std::uint32_t> lastTicket { 0 };
+
+    DeferredLoader loader { [this] (const DeferredLoader::Request& r)
+    {
+        inside = true;
+        waiting::waitUntil ([this] { return ! hold.load(); });
+        lastTicket = r.ticket;
+        const std::lock_guard<std::mutex> l (lock);
+        ran.push_back (r.kind == DeferredLoader::Request::Kind::program ? r.first : 1000 * (r.first + 1) + r.second + 1);
+        inside = false;
+    } };
+
+    std::vector<int> done()
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        return ran;
+    }
+};
+} // namespace
+
+// A burst of program changes while a load runs ends on the last one; those between are skipped,
+// and the program reported is the last asked until it is loaded.
+TEST (DeferredLoader, ABurstEndsOnTheLastRequest)
+{
+    LoaderRig rig;
+    rig.hold = true;
+    rig.loader.askForProgram (1);
+    ASSERT_TRUE (waiting::waitUntil ([&] { return rig.inside.load(); }));
+
+    for (int program = 2; program <= 9; ++program)
+        rig.loader.askForProgram (program);
+
+    EXPECT_EQ (rig.loader.getAskedProgram(), 9);
+    rig.hold = false;
+    ASSERT_TRUE (rig.loader.waitUntilIdle (waiting::patientMs));
+    EXPECT_EQ (rig.done(), (std::vector<int> { 1, 9 }));
+    EXPECT_EQ (rig.loader.getAskedProgram(), -1);
+
+    // A preset load asked last replaces a program asked before it.
+    rig.hold = true;
+    rig.loader.askForProgram (3);
+    ASSERT_TRUE (waiting::waitUntil ([&] { return rig.inside.load(); }));
+    rig.loader.askForProgram (4);
+    rig.loader.askForPreset (-1, -1);
+    EXPECT_EQ (rig.loader.getAskedProgram(), -1);
+    rig.hold = false;
+    ASSERT_TRUE (rig.loader.waitUntilIdle (waiting::patientMs));
+    EXPECT_EQ (rig.done(), (std::vector<int> { 1, 9, 3, 0 }));
+}
+
+// A load made on its caller's thread overtakes what was asked before it: a request waiting is
+// dropped, one already running finds its ticket outdated, and one asked afterwards still runs.
+TEST (DeferredLoader, ALoadMadeElsewhereOvertakesWhatWasAskedBefore)
+{
+    LoaderRig rig;
+    rig.hold = true;
+    rig.loader.askForProgram (1);
+    ASSERT_TRUE (waiting::waitUntil ([&] { return rig.inside.load(); }));
+    rig.loader.askForProgram (2);
+
+    rig.loader.overtake();
+    EXPECT_EQ (rig.loader.getAskedProgram(), -1);
+    rig.hold = false;
+    ASSERT_TRUE (rig.loader.waitUntilIdle (waiting::patientMs));
+    EXPECT_EQ (rig.done(), (std::vector<int> { 1 }));
+    EXPECT_FALSE (rig.loader.isCurrent (rig.lastTicket.load())) << "the running request was not outdated";
+
+    rig.loader.askForProgram (5);
+    ASSERT_TRUE (rig.loader.waitUntilIdle (waiting::patientMs));
+    EXPECT_EQ (rig.done(), (std::vector<int> { 1, 5 }));
+    EXPECT_TRUE (rig.loader.isCurrent (rig.lastTicket.load()));
+}
