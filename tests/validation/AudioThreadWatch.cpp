@@ -13,7 +13,7 @@ namespace
 constexpr int maxRecorded = 16;
 constexpr int maxFrames = 24;
 
-enum class Event { allocation, contendedLock, heapCallWhileHeld };
+enum class Event { allocation, contendedLock, heapCallWhileHeld, fileOpenWhileHeld };
 
 struct Recorded
 {
@@ -33,7 +33,7 @@ std::atomic<const void*> watchedMutex { nullptr };
 thread_local int watchedDepth = 0;
 thread_local std::chrono::steady_clock::time_point watchedSince;
 std::atomic<std::int64_t> longestHoldNanos { 0 };
-std::atomic<std::uint64_t> heldHeapCalls { 0 };
+std::atomic<std::uint64_t> heldHeapCalls { 0 }, heldFileOpens { 0 };
 
 void capture (Event event) noexcept
 {
@@ -61,6 +61,7 @@ void reset()
     numRecorded = 0;
     longestHoldNanos = 0;
     heldHeapCalls = 0;
+    heldFileOpens = 0;
 }
 
 Counts counts() { return { allocations.load(), contended.load() }; }
@@ -95,7 +96,8 @@ void printRecorded (const char* heading)
     for (int i = 0; i < n; ++i)
     {
         static const char* const what[] = { "allocation on the audio thread", "contended lock on the audio thread",
-                                            "heap call while holding the watched lock" };
+                                            "heap call while holding the watched lock",
+                                            "file opened while holding the watched lock" };
         std::fprintf (stderr, "%s: %s #%d\n", heading, what[(int) recorded[i].event], i + 1);
         backtrace_symbols_fd (recorded[i].frames, recorded[i].depth, 2);
     }
@@ -109,6 +111,8 @@ double longestHoldSeconds() noexcept { return (double) longestHoldNanos.load() *
 
 std::uint64_t heapCallsWhileHeld() noexcept { return heldHeapCalls.load(); }
 
+std::uint64_t fileOpensWhileHeld() noexcept { return heldFileOpens.load(); }
+
 void noteHeapCallOutsideCallback() noexcept
 {
     if (watchedDepth > 0 && ! recording)
@@ -116,6 +120,17 @@ void noteHeapCallOutsideCallback() noexcept
         recording = true;
         heldHeapCalls.fetch_add (1, std::memory_order_relaxed);
         capture (Event::heapCallWhileHeld);
+        recording = false;
+    }
+}
+
+void noteFileOpen() noexcept
+{
+    if (watchedDepth > 0 && ! recording)
+    {
+        recording = true;
+        heldFileOpens.fetch_add (1, std::memory_order_relaxed);
+        capture (Event::fileOpenWhileHeld);
         recording = false;
     }
 }
