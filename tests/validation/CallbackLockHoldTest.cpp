@@ -124,8 +124,10 @@ TEST (CallbackLockHold, RescanningManyBanksOnlySwapsTheListsIn)
         writeAnalyzerBank (user.getChildFile ("Analyzers/" + bank + ".orv"), analyzers);
         writeVoiceBank (user.getChildFile ("Voices/" + bank + ".orv"), voices);
 
-        if (b > 0)
+        if (b > 0) // the first is "My Sequences" itself
+        {
             ASSERT_TRUE (sequenceBank.copyFileTo (user.getChildFile ("Sequences/" + bank + ".orv")));
+        }
     }
 
     OrvaneAudioProcessor p;
