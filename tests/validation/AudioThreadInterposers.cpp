@@ -160,17 +160,6 @@ int open (const char* path, int flags, ...)
     return real (path, flags, mode);
 }
 
-int open64 (const char* path, int flags, ...)
-{
-    static const auto real = reinterpret_cast<OpenFunction> (dlsym (RTLD_NEXT, "open64"));
-    va_list arguments;
-    va_start (arguments, flags);
-    const auto mode = modeArgument (flags, arguments);
-    va_end (arguments);
-    AudioThreadWatch::noteFileOpen();
-    return real (path, flags, mode);
-}
-
 int openat (int folder, const char* path, int flags, ...)
 {
     static const auto real = reinterpret_cast<OpenAtFunction> (dlsym (RTLD_NEXT, "openat"));
@@ -182,14 +171,8 @@ int openat (int folder, const char* path, int flags, ...)
     return real (folder, path, flags, mode);
 }
 
-int openat64 (int folder, const char* path, int flags, ...)
-{
-    static const auto real = reinterpret_cast<OpenAtFunction> (dlsym (RTLD_NEXT, "openat64"));
-    va_list arguments;
-    va_start (arguments, flags);
-    const auto mode = modeArgument (flags, arguments);
-    va_end (arguments);
-    AudioThreadWatch::noteFileOpen();
-    return real (folder, path, flags, mode);
-}
+// With 64-bit file offsets throughout, the "64" names are the same functions.
+static_assert (sizeof (off_t) == 8);
+int open64 (const char* path, int flags, ...) __attribute__ ((alias ("open")));
+int openat64 (int folder, const char* path, int flags, ...) __attribute__ ((alias ("openat")));
 }

@@ -1,6 +1,5 @@
 #include "ValidationHarness.h"
 #include "data/DataTestHelpers.h"
-#include "data/SequenceLibrary.h"
 
 #include <chrono>
 
@@ -85,28 +84,12 @@ TEST (CallbackLockHold, RescanningManyBanksOnlySwapsTheListsIn)
     const auto user = folders.userRoot.getFile();
     constexpr int banksOfEachKind = 100, itemsPerBank = 8;
 
-    // A user sequence bank of a few sequences, then copies of it as banks of their own.
-    {
-        SequenceLibrary writer;
-        writer.rescan ({}, user);
-        Sequence sequence;
-        sequence.frames = 4;
-        sequence.bins = 129;
-        sequence.binSpacing = 93.75f;
-        sequence.framePeriod = 10.0f;
-        sequence.levels.assign ((size_t) sequence.frames * (size_t) sequence.bins, 100);
-        sequence.trimEnd = sequence.loopEnd = sequence.frames;
+    // Banks of analyzers and voices written for the test, and copies of the factory sequences.
+    const auto factorySequences = folders.factory.getChildFile ("Sequences/Factory.orv");
+    ASSERT_TRUE (factorySequences.existsAsFile());
 
-        for (int i = 0; i < itemsPerBank; ++i)
-        {
-            juce::String name = "Many/Sequence " + juce::String (i), error;
-            ASSERT_TRUE (writer.saveUserSequence (name, "one of many", sequence, error)) << error;
-        }
-    }
-
-    const auto sequenceBank = user.getChildFile ("Sequences/My Sequences.orv");
-    ASSERT_TRUE (user.getChildFile ("Analyzers").createDirectory());
-    ASSERT_TRUE (user.getChildFile ("Voices").createDirectory());
+    for (const auto* kind : { "Analyzers", "Voices", "Sequences" })
+        ASSERT_TRUE (user.getChildFile (kind).createDirectory());
 
     for (int b = 0; b < banksOfEachKind; ++b)
     {
@@ -123,11 +106,7 @@ TEST (CallbackLockHold, RescanningManyBanksOnlySwapsTheListsIn)
 
         writeAnalyzerBank (user.getChildFile ("Analyzers/" + bank + ".orv"), analyzers);
         writeVoiceBank (user.getChildFile ("Voices/" + bank + ".orv"), voices);
-
-        if (b > 0) // the first is "My Sequences" itself
-        {
-            ASSERT_TRUE (sequenceBank.copyFileTo (user.getChildFile ("Sequences/" + bank + ".orv")));
-        }
+        ASSERT_TRUE (factorySequences.copyFileTo (user.getChildFile ("Sequences/" + bank + ".orv")));
     }
 
     OrvaneAudioProcessor p;
@@ -145,8 +124,8 @@ TEST (CallbackLockHold, RescanningManyBanksOnlySwapsTheListsIn)
     EXPECT_EQ (p.getVoiceLibrary().getBanks().size(), factoryBanks + 2 * banksOfEachKind);
     EXPECT_GE (p.getVoiceLibrary().findAnalyzer ("Many 99/Analyzer 7"), 0);
     EXPECT_GE (p.getVoiceLibrary().findVoice ("Many 99/Analyzer 7/Precise"), 0);
-    EXPECT_GE (p.getSequenceLibrary().getBanks().size(), (size_t) banksOfEachKind);
-    EXPECT_GE (p.getSequenceLibrary().indexOf ("Many/Sequence 7"), 0);
+    EXPECT_EQ (p.getSequenceLibrary().getBanks().size(), 1 + (size_t) banksOfEachKind);
+    EXPECT_EQ (p.getSequenceLibrary().getBankIndexOf (0), banksOfEachKind); // a later copy takes the place
 
     EXPECT_GT (AudioThreadWatch::longestHoldSeconds(), 0.0) << "the lists were not swapped in under the callback lock";
     EXPECT_EQ (AudioThreadWatch::heapCallsWhileHeld(), 0u);
@@ -157,7 +136,7 @@ TEST (CallbackLockHold, RescanningManyBanksOnlySwapsTheListsIn)
 
     std::printf ("rescan of %d banks: %.3f ms, the callback lock held for %.3f ms of it, "
                  "with %llu heap calls and %llu files opened\n",
-                 3 * banksOfEachKind + (int) factoryBanks, rescan.count() * 1000.0,
+                 (int) (p.getVoiceLibrary().getBanks().size() + p.getSequenceLibrary().getBanks().size()), rescan.count() * 1000.0,
                  AudioThreadWatch::longestHoldSeconds() * 1000.0,
                  (unsigned long long) AudioThreadWatch::heapCallsWhileHeld(),
                  (unsigned long long) AudioThreadWatch::fileOpensWhileHeld());
