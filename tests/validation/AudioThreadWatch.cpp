@@ -113,27 +113,21 @@ std::uint64_t heapCallsWhileHeld() noexcept { return heldHeapCalls.load(); }
 
 std::uint64_t fileOpensWhileHeld() noexcept { return heldFileOpens.load(); }
 
-void noteHeapCallOutsideCallback() noexcept
+// Counts an event of this thread while it holds the watched mutex.
+static void countWhileHeld (std::atomic<std::uint64_t>& count, Event event) noexcept
 {
     if (watchedDepth > 0 && ! recording)
     {
         recording = true;
-        heldHeapCalls.fetch_add (1, std::memory_order_relaxed);
-        capture (Event::heapCallWhileHeld);
+        count.fetch_add (1, std::memory_order_relaxed);
+        capture (event);
         recording = false;
     }
 }
 
-void noteFileOpen() noexcept
-{
-    if (watchedDepth > 0 && ! recording)
-    {
-        recording = true;
-        heldFileOpens.fetch_add (1, std::memory_order_relaxed);
-        capture (Event::fileOpenWhileHeld);
-        recording = false;
-    }
-}
+void noteHeapCallOutsideCallback() noexcept { countWhileHeld (heldHeapCalls, Event::heapCallWhileHeld); }
+
+void noteFileOpen() noexcept { countWhileHeld (heldFileOpens, Event::fileOpenWhileHeld); }
 
 void noteLocked (const void* mutex) noexcept
 {
