@@ -41,7 +41,7 @@ void loadEveryFactoryPreset (benchmark::State& state)
             benchmark::DoNotOptimize (p.loadPreset (0, i));
 
     state.SetItemsProcessed (state.iterations() * count);
-    state.counters["kept_MB"] = (double) p.getKeptLoadBytes() / (1 << 20);
+    state.counters["kept_MiB"] = (double) p.getKeptLoadBytes() / (1 << 20);
 }
 
 // The same, each iteration by a new instance (made and prepared outside the timing): the first

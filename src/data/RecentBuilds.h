@@ -9,10 +9,12 @@
 #include <vector>
 
 // Where a build came from: what was read (a bank file's path, the entry, the shape it was read
-// as, in one text) and the version of the file it was read from.
+// as), one field each, and the version of the file it was read from. The fields stay apart
+// because names and entries come unchecked from bank files: joined into one text, two entries
+// of one bank could read the same and be served one build.
 struct BuildSource
 {
-    juce::String what;
+    juce::StringArray what;
     FileIdentity file;
 
     bool operator== (const BuildSource& other) const noexcept { return what == other.what && file == other.file; }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 namespace
 {
@@ -190,6 +191,16 @@ void SequenceLibrary::rescan (const juce::File& newFactoryRoot, const juce::File
 
     if (userRoot != juce::File())
         scanFolder (userRoot.getChildFile ("Sequences"), false);
+}
+
+void SequenceLibrary::swap (SequenceLibrary& other) noexcept
+{
+    std::swap (factoryRoot, other.factoryRoot);
+    std::swap (userRoot, other.userRoot);
+    banks.swap (other.banks);
+    infos.swap (other.infos);
+    bankIndices.swap (other.bankIndices);
+    nameIndex.swap (other.nameIndex);
 }
 
 void SequenceLibrary::scanFolder (const juce::File& folder, bool factory)

@@ -31,6 +31,10 @@ public:
     // Forgets everything and scans the factory root's "Sequences" folder, then the user's.
     void rescan (const juce::File& factoryRoot, const juce::File& userRoot);
 
+    // Exchanges the contents with another library's without allocating or freeing, so that a
+    // library read elsewhere can be put in place under a lock and the old contents freed after.
+    void swap (SequenceLibrary& other) noexcept;
+
     int indexOf (const juce::String& name) const;
 
     // Reads the sequence of the catalogue record; false, leaving `sequence` unchanged, when it

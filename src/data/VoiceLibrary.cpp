@@ -61,6 +61,15 @@ void VoiceLibrary::clear()
     voiceBanks.clear();
 }
 
+void VoiceLibrary::swap (VoiceLibrary& other) noexcept
+{
+    banks.swap (other.banks);
+    analyzers.swap (other.analyzers);
+    analyzerBanks.swap (other.analyzerBanks);
+    voices.swap (other.voices);
+    voiceBanks.swap (other.voiceBanks);
+}
+
 void VoiceLibrary::rescan (const juce::File& factoryRoot, const juce::File& userRoot)
 {
     clear();

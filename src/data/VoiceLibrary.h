@@ -36,6 +36,10 @@ public:
 
     void clear();
 
+    // Exchanges the contents with another library's without allocating or freeing, so that a
+    // library read elsewhere can be put in place under a lock and the old contents freed after.
+    void swap (VoiceLibrary& other) noexcept;
+
     // The first analyzer of that name, else the first of the name's current alias; -1 if none.
     int findAnalyzer (const juce::String& name) const;
 

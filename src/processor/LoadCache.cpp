@@ -1,15 +1,18 @@
 #include "LoadCache.h"
 
+#include <utility>
+
 namespace
 {
 // The bank file of a library item and what of it was read, as a build's source.
-BuildSource sourceOf (const VoiceLibrary& library, int bankIndex, const juce::String& read)
+BuildSource sourceOf (const VoiceLibrary& library, int bankIndex, juce::StringArray read)
 {
     if (bankIndex < 0 || (size_t) bankIndex >= library.getBanks().size())
         return {};
 
     const auto& path = library.getBanks()[(size_t) bankIndex].path;
-    return { path + "\n" + read, FileIdentity::of (juce::File (path)) };
+    read.insert (0, path);
+    return { std::move (read), FileIdentity::of (juce::File (path)) };
 }
 } // namespace
 
@@ -21,8 +24,8 @@ BuildSource LoadCache::analyzerSource (const VoiceLibrary& library, int index, i
         return {};
 
     const auto& a = library.getAnalyzers()[(size_t) index];
-    return sourceOf (library, bank, a.name + "\n" + a.entry + "\n" + juce::String (a.numBands) + " bands, "
-                                        + juce::String (bins) + " bins at " + juce::String (sampleRate, 6) + " Hz");
+    return sourceOf (library, bank, { a.name, a.entry, juce::String (a.numBands) + " bands, " + juce::String (bins)
+                                                           + " bins at " + juce::String (sampleRate, 6) + " Hz" });
 }
 
 std::shared_ptr<const BandMatrix> LoadCache::bandMatrix (const VoiceLibrary& library, int index, int bins,
@@ -53,9 +56,9 @@ std::shared_ptr<const VoiceKernels> LoadCache::voiceKernels (const VoiceLibrary&
 
     // The kernels as built depend on the shape the library read them as, not only on the file.
     const auto& v = library.getVoices()[(size_t) index];
-    auto source = sourceOf (library, bank, v.name + "\n" + v.entry + "\n" + juce::String (v.numBands) + " "
-                                               + juce::String (v.kernelLength) + " " + juce::String (v.centreSample)
-                                               + " " + juce::String (v.kernelRate, 9));
+    auto source = sourceOf (library, bank, { v.name, v.entry, juce::String (v.numBands) + " " + juce::String (v.kernelLength)
+                                                                  + " " + juce::String (v.centreSample) + " "
+                                                                  + juce::String (v.kernelRate, 9) });
 
     if (! source.file.exists)
         return nullptr;

@@ -1155,16 +1155,56 @@ OrvaneAudioProcessor::PlayedSequence OrvaneAudioProcessor::getPlayedSequence() c
 }
 
 //==============================================================================
+namespace
+{
+// Whether two lists of sequence banks name the same files in the same versions.
+bool sameSequenceBanks (const std::vector<SequenceLibrary::Bank>& a, const std::vector<SequenceLibrary::Bank>& b)
+{
+    if (a.size() != b.size())
+        return false;
+
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].path != b[i].path || a[i].identity != b[i].identity)
+            return false;
+
+    return true;
+}
+} // namespace
+
 void OrvaneAudioProcessor::rescanLibraries()
 {
-    // The audio thread waits while the banks' metadata is read; the current analyzer, voice
-    // and sequence stay as they are until selected again.
-    const juce::ScopedLock loads (loadLock);
-    const juce::ScopedLock lock (getCallbackLock());
+    // The banks are read with no lock held, so that neither the audio thread nor a load on the
+    // host's thread waits on the disk; the libraries read are swapped in under both locks and
+    // the old contents freed after. The current analyzer, voice and sequence stay as they are
+    // until selected again.
     const auto factoryRoot = getFactoryResourcesDir();
     const auto userRoot = getUserDataDir ("Orvane");
-    voiceLibrary.rescan (factoryRoot, userRoot);
-    sequenceLibrary.rescan (factoryRoot, userRoot);
+    VoiceLibrary voices;
+    SequenceLibrary sequences;
+
+    for (;;)
+    {
+        std::vector<SequenceLibrary::Bank> seen;
+        {
+            const juce::ScopedLock loads (loadLock);
+            seen = sequenceLibrary.getBanks();
+        }
+
+        voices.rescan (factoryRoot, userRoot);
+        sequences.rescan (factoryRoot, userRoot);
+
+        const juce::ScopedLock loads (loadLock);
+
+        // A user sequence saved, renamed or deleted meanwhile rescanned the library in place;
+        // what was read may have missed it, so it is read again rather than put over it.
+        if (! sameSequenceBanks (seen, sequenceLibrary.getBanks()))
+            continue;
+
+        const juce::ScopedLock lock (getCallbackLock());
+        voiceLibrary.swap (voices);
+        sequenceLibrary.swap (sequences);
+        break;
+    }
 }
 
 void OrvaneAudioProcessor::selectDefaultAnalyzer()

@@ -129,8 +129,9 @@ public:
     static bool isExcludedFromPreset (const juce::String& parameterId);
 
     //==============================================================================
-    // Analyzers and voices. Loads and rescans from any thread but the audio thread wait for
-    // one another (the load lock); names are taken by value, as a rescan may rebuild the list
+    // Analyzers and voices. Loads from any thread but the audio thread wait for one another
+    // (the load lock); a rescan reads the banks holding no lock, then takes it and the callback
+    // lock to swap the new lists in. Names are taken by value, as a rescan may replace the list
     // a caller's name came from. A new analyzer brings a voice of its own: `preferredVoice`
     // when that loads, else the current one when it fits, else one of the same technique.
     // Loading what is loaded already (the same name, its bank file unchanged) reads nothing.
@@ -412,10 +413,10 @@ private:
     // editor, preset loads, state restores); the callback lock is taken only for the swap.
     mutable std::mutex chainEditLock;
 
-    // Serialises analyzer, voice and sequence loads, library rescans and the sequence
+    // Serialises analyzer, voice and sequence loads, library swaps and the sequence
     // operations between the message thread and the host's (program changes, state restores,
     // prepareToPlay): they share the scratch buffers below and read the libraries a rescan
-    // rebuilds. Re-entrant (a preset load runs the three loads inside its own hold). Taken
+    // replaces. Re-entrant (a preset load runs the three loads inside its own hold). Taken
     // inside the preset-load lock and before the chain and callback locks; never by the
     // audio thread.
     juce::CriticalSection loadLock;

@@ -32,7 +32,7 @@ bool OrvaneAudioProcessor::loadSequence (juce::String name)
 
     // The played sequence, when it is this one as its bank holds it now, starts again without
     // being read again.
-    BuildSource source { info->bankPath + "\n" + name, FileIdentity::of (juce::File (info->bankPath)) };
+    BuildSource source { { info->bankPath, name }, FileIdentity::of (juce::File (info->bankPath)) };
     const bool playing = source.file.exists && source == sequenceInUse && name == currentSequenceName && ! sequenceEdited;
     Sequence loaded;
 

@@ -10,7 +10,7 @@ using Builds = RecentBuilds<std::vector<float>>;
 // The source of item `name` read from a real file in its present version.
 BuildSource sourceOf (const juce::File& file, const juce::String& name)
 {
-    return { file.getFullPathName() + "\n" + name, FileIdentity::of (file) };
+    return { { file.getFullPathName(), name }, FileIdentity::of (file) };
 }
 
 std::shared_ptr<const std::vector<float>> buildOf (float value)

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
+#include <numeric>
 #include <thread>
 
 // Loads that meet presets, analyzers, voices and sequences met before: whatever was loaded
@@ -237,6 +239,128 @@ TEST (PresetReload, AnalyzerVoiceAndSequenceRewrittenOnDiskLoadTheirNewContents)
         // What the other preset built is still its own.
         ASSERT_TRUE (p.loadPreset (other.first, other.second));
         expectSameLoad (p, LoadedState::of (p), loadedByANewInstance ("Test Bank", "Other"));
+    }
+}
+
+// Names come unchecked from bank files. Two analyzers, and two voices, of one bank whose name
+// and entry fields read the same joined with a newline ("<name>\nx" stored under "e", "<name>"
+// under "x\ne"), with other contents: each loads its own contents, also straight after the other.
+TEST (PresetReload, EntriesWhoseNameAndEntryJoinTheSameLoadTheirOwnContents)
+{
+    TempFolder temp;
+    const auto user = temp / "user";
+    const ScopedResourceRoots roots { bundleResources(), user };
+
+    const auto meta = [] (const char* kind, const char* listKey, const juce::Array<juce::var>& records)
+    {
+        auto o = jsonObject ({ { "kind", kind }, { "format_version", 1 }, { listKey, records } });
+
+        if (juce::String (kind) == "orvane_analyzer_bank")
+            o.getDynamicObject()->setProperty ("grid", jsonObject ({ { "points", 1024 } }));
+
+        return makeItem ("__META__", jsonBlock (o), 2);
+    };
+
+    // "Crafted/Plain" and a plain voice of it, which a load of the analyzer picks, then the two
+    // of each.
+    struct Stored
+    {
+        juce::String name, technique, entry;
+        float level; // the analyzers' response height, the voices' kernel ramp step
+    };
+
+    const Stored storedAnalyzers[] = { { "Crafted/Plain", {}, "plain", 1.0f },
+                                       { "Crafted/Joined\nx", {}, "e", 1.0f },
+                                       { "Crafted/Joined", {}, "x\ne", 0.5f } };
+    const Stored storedVoices[] = { { "Crafted/Plain/Plain", "Precise", "plain", 0.001f },
+                                    { "Crafted/Plain/Ramp\nx", "Ramp", "e", 0.001f },
+                                    { "Crafted/Plain/Ramp", "Ramp", "x\ne", -0.002f } };
+
+    juce::Array<juce::var> analyzers;
+    juce::Array<ResourceItem> analyzerItems;
+    analyzerItems.add ({});
+
+    for (const auto& a : storedAnalyzers)
+    {
+        analyzers.add (jsonObject ({ { "name", a.name }, { "entry", a.entry }, { "bands", 4 } }));
+        auto responses = bumpResponses (4);
+
+        for (auto& r : responses)
+            r *= a.level;
+
+        analyzerItems.add (makeItem (a.entry, VoiceLibrary::encodeAnalyzerResponses (4, responses)));
+    }
+
+    analyzerItems.getReference (0) = meta ("orvane_analyzer_bank", "analyzers", analyzers);
+    ASSERT_TRUE (user.getChildFile ("Analyzers").createDirectory());
+    writeContainerOrFail (user.getChildFile ("Analyzers/Crafted.orv"), analyzerItems);
+
+    juce::Array<juce::var> voices;
+    juce::Array<ResourceItem> voiceItems;
+    voiceItems.add ({});
+
+    for (const auto& v : storedVoices)
+    {
+        voices.add (jsonObject ({ { "name", v.name }, { "analyzer", "Crafted/Plain" }, { "technique", v.technique },
+                                  { "entry", v.entry }, { "bands", 4 }, { "kernel_len", 64 }, { "centre_sample", 32 } }));
+        voiceItems.add (makeItem (v.entry, VoiceLibrary::encodeVoiceKernels (4, 64, rampKernels (4, 64, v.level))));
+    }
+
+    voiceItems.getReference (0) = meta ("orvane_voice_bank", "voices", voices);
+    ASSERT_TRUE (user.getChildFile ("Voices").createDirectory());
+    writeContainerOrFail (user.getChildFile ("Voices/Crafted.orv"), voiceItems);
+
+    using Load = std::function<bool (OrvaneAudioProcessor&, const juce::String&)>;
+    using Contents = std::function<std::vector<float> (OrvaneAudioProcessor&)>;
+
+    struct Case
+    {
+        const char* what;
+        juce::String first, second;
+        Load load;
+        Contents contents;
+    };
+
+    const Case cases[] = {
+        { "analyzers", "Crafted/Joined\nx", "Crafted/Joined",
+          [] (OrvaneAudioProcessor& p, const juce::String& name) { return p.loadAnalyzer (name) && p.getCurrentAnalyzerName() == name; },
+          [] (OrvaneAudioProcessor& p) { return p.getAnalyzer().getBandMatrix().weights; } },
+        { "voices", "Crafted/Plain/Ramp\nx", "Crafted/Plain/Ramp",
+          [] (OrvaneAudioProcessor& p, const juce::String& name)
+          { return p.loadAnalyzer ("Crafted/Plain") && p.loadVoice (name) && p.getCurrentVoiceName() == name; },
+          [] (OrvaneAudioProcessor& p) { return p.getVoiceKernels() != nullptr ? p.getVoiceKernels()->samples : std::vector<float>(); } },
+    };
+
+    const auto sumOf = [] (const std::vector<float>& v) { return std::accumulate (v.begin(), v.end(), 0.0); };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        // What a new instance loading only the one has.
+        const auto loadedAlone = [&] (const juce::String& name)
+        {
+            OrvaneAudioProcessor fresh;
+            fresh.prepareToPlay (48000.0, 512);
+            EXPECT_TRUE (c.load (fresh, name));
+            return c.contents (fresh);
+        };
+
+        const auto first = loadedAlone (c.first), second = loadedAlone (c.second);
+        ASSERT_FALSE (first.empty());
+        ASSERT_FALSE (first == second) << "the two were stored with the same contents";
+
+        OrvaneAudioProcessor p;
+        p.prepareToPlay (48000.0, 512);
+
+        for (const auto* name : { &c.first, &c.second, &c.first })
+        {
+            ASSERT_TRUE (c.load (p, *name));
+            const auto loaded = c.contents (p);
+            const auto& expected = name == &c.first ? first : second;
+            EXPECT_TRUE (loaded == expected) << "loading \"" << name->replace ("\n", "\\n") << "\" gave contents summing to "
+                                             << sumOf (loaded) << " against its own " << sumOf (expected);
+        }
     }
 }
 

@@ -136,6 +136,46 @@ TEST (ProcessorThreads, ConcurrentRestoresProgramChangesLoadsAndRescans)
     EXPECT_EQ (p.getVoiceLibrary().getVoices()[(size_t) voice].analyzer, p.getCurrentAnalyzerName());
 }
 
+// Rescans read the banks holding no lock while user sequences are saved on another thread (each
+// save rescans the library in place): however the two meet, a rescan never puts what it read
+// before a save over the library that save left, so at the end every saved sequence is listed
+// (the ThreadSanitizer build runs this).
+TEST (ProcessorThreads, ConcurrentRescansKeepEverySequenceSavedMeanwhile)
+{
+    TempFolder temp;
+    const ScopedResourceRoots roots { bundleResources(), temp / "user" };
+    OrvaneAudioProcessor p;
+    Sequence sequence;
+    ASSERT_TRUE (p.getSequenceLibrary().readSequence (0, sequence));
+
+    std::atomic<bool> done { false };
+    std::atomic<int> rescans { 0 };
+
+    std::thread rescanning ([&]
+    {
+        do
+        {
+            p.rescanLibraries();
+            ++rescans;
+        } while (! done.load());
+    });
+
+    juce::StringArray saved;
+
+    for (int i = 0; i < 24; ++i)
+    {
+        juce::String name = "Concurrent/Saved " + juce::String (i), error;
+        EXPECT_TRUE (p.saveUserSequence (name, "saved while rescanning", sequence, error)) << error;
+        saved.add (name);
+    }
+
+    done = true;
+    rescanning.join();
+
+    for (const auto& name : saved)
+        EXPECT_GE (p.getSequenceLibrary().indexOf (name), 0) << name << " is missing after " << rescans.load() << " rescans";
+}
+
 // The equaliser display asks for the sample rate on the message thread, 30 times a second,
 // while the host prepares the processor again on a thread of its own (a new rate). The display
 // sees one of the rates the host gave, and the two threads never race over it (the

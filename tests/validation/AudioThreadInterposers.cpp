@@ -1,13 +1,19 @@
-// Replaces the C library's allocation functions and pthread_mutex_lock/unlock in the
-// validation executable (and, through symbol interposition, in the plug-in module it
-// loads), forwarding to glibc and telling AudioThreadWatch what the audio thread did.
-// Only linked into plain builds: the sanitizers bring their own allocators.
+// Replaces the C library's allocation functions, pthread_mutex_lock/unlock and the open
+// family in the validation executable (and, through symbol interposition, in the plug-in
+// module it loads), forwarding to glibc and telling AudioThreadWatch what the audio thread
+// did. Only linked into plain builds: the sanitizers bring their own allocators.
+
+// The replacements below are the C library's own symbols: no fortified inline versions of
+// them in the way.
+#undef _FORTIFY_SOURCE
 
 #include "AudioThreadWatch.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstddef>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <pthread.h>
 
@@ -139,4 +145,41 @@ int pthread_mutex_unlock (pthread_mutex_t* mutex)
     AudioThreadWatch::noteUnlocked (mutex);
     return realUnlock (mutex);
 }
+
+// Opens: counted while the watched mutex is held (reading a file under it is waiting on the
+// disk), then handed to glibc, with the mode when the flags call for one.
+using OpenFunction = int (*) (const char*, int, ...);
+using OpenAtFunction = int (*) (int, const char*, int, ...);
+
+static mode_t modeArgument (int flags, va_list arguments)
+{
+    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? (mode_t) va_arg (arguments, int) : 0;
+}
+
+int open (const char* path, int flags, ...)
+{
+    static const auto real = reinterpret_cast<OpenFunction> (dlsym (RTLD_NEXT, "open"));
+    va_list arguments;
+    va_start (arguments, flags);
+    const auto mode = modeArgument (flags, arguments);
+    va_end (arguments);
+    AudioThreadWatch::noteFileOpen();
+    return real (path, flags, mode);
+}
+
+int openat (int folder, const char* path, int flags, ...)
+{
+    static const auto real = reinterpret_cast<OpenAtFunction> (dlsym (RTLD_NEXT, "openat"));
+    va_list arguments;
+    va_start (arguments, flags);
+    const auto mode = modeArgument (flags, arguments);
+    va_end (arguments);
+    AudioThreadWatch::noteFileOpen();
+    return real (folder, path, flags, mode);
+}
+
+// With 64-bit file offsets throughout, the "64" names are the same functions.
+static_assert (sizeof (off_t) == 8);
+int open64 (const char* path, int flags, ...) __attribute__ ((alias ("open")));
+int openat64 (int folder, const char* path, int flags, ...) __attribute__ ((alias ("openat")));
 }

@@ -13,7 +13,7 @@ namespace
 constexpr int maxRecorded = 16;
 constexpr int maxFrames = 24;
 
-enum class Event { allocation, contendedLock, heapCallWhileHeld };
+enum class Event { allocation, contendedLock, heapCallWhileHeld, fileOpenWhileHeld };
 
 struct Recorded
 {
@@ -33,7 +33,7 @@ std::atomic<const void*> watchedMutex { nullptr };
 thread_local int watchedDepth = 0;
 thread_local std::chrono::steady_clock::time_point watchedSince;
 std::atomic<std::int64_t> longestHoldNanos { 0 };
-std::atomic<std::uint64_t> heldHeapCalls { 0 };
+std::atomic<std::uint64_t> heldHeapCalls { 0 }, heldFileOpens { 0 };
 
 void capture (Event event) noexcept
 {
@@ -62,6 +62,7 @@ void reset()
     numRecorded = 0;
     longestHoldNanos = 0;
     heldHeapCalls = 0;
+    heldFileOpens = 0;
 }
 
 Counts counts() { return { allocations.load(), contended.load(), locks.load() }; }
@@ -101,7 +102,8 @@ void printRecorded (const char* heading)
     for (int i = 0; i < n; ++i)
     {
         static const char* const what[] = { "allocation on the audio thread", "contended lock on the audio thread",
-                                            "heap call while holding the watched lock" };
+                                            "heap call while holding the watched lock",
+                                            "file opened while holding the watched lock" };
         std::fprintf (stderr, "%s: %s #%d\n", heading, what[(int) recorded[i].event], i + 1);
         backtrace_symbols_fd (recorded[i].frames, recorded[i].depth, 2);
     }
@@ -115,16 +117,23 @@ double longestHoldSeconds() noexcept { return (double) longestHoldNanos.load() *
 
 std::uint64_t heapCallsWhileHeld() noexcept { return heldHeapCalls.load(); }
 
-void noteHeapCallOutsideCallback() noexcept
+std::uint64_t fileOpensWhileHeld() noexcept { return heldFileOpens.load(); }
+
+// Counts an event of this thread while it holds the watched mutex.
+static void countWhileHeld (std::atomic<std::uint64_t>& count, Event event) noexcept
 {
     if (watchedDepth > 0 && ! recording)
     {
         recording = true;
-        heldHeapCalls.fetch_add (1, std::memory_order_relaxed);
-        capture (Event::heapCallWhileHeld);
+        count.fetch_add (1, std::memory_order_relaxed);
+        capture (event);
         recording = false;
     }
 }
+
+void noteHeapCallOutsideCallback() noexcept { countWhileHeld (heldHeapCalls, Event::heapCallWhileHeld); }
+
+void noteFileOpen() noexcept { countWhileHeld (heldFileOpens, Event::fileOpenWhileHeld); }
 
 void noteLocked (const void* mutex) noexcept
 {

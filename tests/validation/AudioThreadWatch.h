@@ -5,7 +5,7 @@
 
 // Watches what the audio thread does while it is inside the audio callback: every heap
 // allocation and every lock it had to wait for. The validation executable replaces the
-// C library's allocation functions and pthread_mutex_lock to feed it (see
+// C library's allocation functions, pthread_mutex_lock and the file opens to feed it (see
 // AudioThreadInterposers.cpp); other test programs never link those.
 namespace AudioThreadWatch
 {
@@ -38,11 +38,13 @@ namespace AudioThreadWatch
     void recordLock() noexcept;
 
     // What threads other than the audio thread do while they hold a given mutex: the longest
-    // single hold since reset, in seconds, and how many heap allocations and releases they
-    // made inside it.
+    // single hold since reset, in seconds, how many heap allocations and releases they made
+    // inside it, and how many files they opened inside it.
     void watchMutex (const void* mutex) noexcept;
     double longestHoldSeconds() noexcept;
     std::uint64_t heapCallsWhileHeld() noexcept;
+    std::uint64_t fileOpensWhileHeld() noexcept;
     void noteLocked (const void* mutex) noexcept;
     void noteUnlocked (const void* mutex) noexcept;
+    void noteFileOpen() noexcept;
 }

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <fcntl.h>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 
 // The watch itself: it must see what it is there to see, or every zero it reports is empty.
 TEST (AudioThreadWatch, SeesAllocationsAndContendedLocksInsideTheCallbackOnly)
@@ -61,8 +63,17 @@ TEST (AudioThreadWatch, SeesAllocationsAndContendedLocksInsideTheCallbackOnly)
     }
     EXPECT_EQ (AudioThreadWatch::counts().contendedLocks, 1u);
 
-    // A watched mutex: heap work done while holding it is counted, the same work after
-    // releasing it is not.
+    // A watched mutex: heap work and file opens done while holding it are counted, the same
+    // work after releasing it is not.
+    const juce::TemporaryFile file;
+    ASSERT_TRUE (file.getFile().replaceWithText ("read under the lock"));
+    const auto path = file.getFile().getFullPathName().toStdString();
+    const auto openAndClose = [&path]
+    {
+        if (const int fd = ::open (path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0)
+            ::close (fd);
+    };
+
     std::mutex watched;
     AudioThreadWatch::watchMutex (&watched);
     AudioThreadWatch::reset();
@@ -70,9 +81,18 @@ TEST (AudioThreadWatch, SeesAllocationsAndContendedLocksInsideTheCallbackOnly)
         std::lock_guard<std::mutex> lock (watched);
         auto inside = std::make_unique<int[]> (100); // one allocation, one release
         juce::ignoreUnused (inside);
+        openAndClose();
     }
     auto after = std::make_unique<int[]> (100);
     after.reset();
+    openAndClose();
     AudioThreadWatch::watchMutex (nullptr);
     EXPECT_EQ (AudioThreadWatch::heapCallsWhileHeld(), 2u);
+    EXPECT_EQ (AudioThreadWatch::fileOpensWhileHeld(), 1u);
+
+    {
+        std::lock_guard<std::mutex> lock (watched); // no longer watched
+        openAndClose();
+    }
+    EXPECT_EQ (AudioThreadWatch::fileOpensWhileHeld(), 1u);
 }
