@@ -235,32 +235,27 @@ TEST (EchoLinkRender, AfterALoadOrRestoreWithTheSidesApartTheLeftSidePlaysOnBoth
             };
         };
 
+        // The sides apart keep their values as stored and play like both set to the left side; the
+        // right side's own time is heard when unlinked.
+        const auto expectLeftPlaysOnBoth = [&] (const char* what, const auto& apart, const auto& together, const auto& unlinked)
         {
-            const auto apart = render (synced, thenDo (restoring (echoState (synced, left, right))));
-            const auto together = render (synced, restoring (echoState (synced, left, left)));
-            const auto unlinked = render (synced, restoring (echoState (synced, left, right, false)));
             const size_t first = synced ? 2 : 0;
-            EXPECT_EQ (apart.times[first], together.times[first]) << "restored as saved";
-            EXPECT_EQ (apart.times[first + 1], unlinked.times[first + 1]) << "restored as saved";
+            EXPECT_EQ (apart.times[first], together.times[first]) << what << ": kept as stored";
+            EXPECT_EQ (apart.times[first + 1], unlinked.times[first + 1]) << what << ": kept as stored";
             ASSERT_NE (firstDifference (unlinked.output, together.output), -1) << "the right side's time is not heard";
 
             const int at = firstDifference (apart.output, together.output);
-            EXPECT_EQ (at, -1) << "restore, synced " << synced << ": differs from " << at / rate << " s (sample " << at << ")";
-        }
+            EXPECT_EQ (at, -1) << what << ", synced " << synced << ": differs from " << at / rate << " s (sample " << at << ")";
+        };
 
-        {
-            TempFolder user;
-            writeEchoBank (user.folder, synced, synced ? "3" : "0.7", synced ? "8" : "3.1");
-            const auto apart = render (synced, thenDo (loading ("Apart")), user.folder);
-            const auto together = render (synced, loading ("Together"), user.folder);
-            const auto unlinked = render (synced, loading ("Unlinked"), user.folder);
-            const size_t first = synced ? 2 : 0;
-            EXPECT_EQ (apart.times[first], together.times[first]) << "loaded as stored";
-            EXPECT_EQ (apart.times[first + 1], unlinked.times[first + 1]) << "loaded as stored";
-            ASSERT_NE (firstDifference (unlinked.output, together.output), -1) << "the right side's time is not heard";
+        expectLeftPlaysOnBoth ("restore", render (synced, thenDo (restoring (echoState (synced, left, right)))),
+                               render (synced, restoring (echoState (synced, left, left))),
+                               render (synced, restoring (echoState (synced, left, right, false))));
 
-            const int at = firstDifference (apart.output, together.output);
-            EXPECT_EQ (at, -1) << "preset, synced " << synced << ": differs from " << at / rate << " s (sample " << at << ")";
-        }
+        TempFolder user;
+        writeEchoBank (user.folder, synced, synced ? "3" : "0.7", synced ? "8" : "3.1");
+        expectLeftPlaysOnBoth ("preset", render (synced, thenDo (loading ("Apart")), user.folder),
+                               render (synced, loading ("Together"), user.folder),
+                               render (synced, loading ("Unlinked"), user.folder));
     }
 }
