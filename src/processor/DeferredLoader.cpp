@@ -6,7 +6,8 @@
 namespace
 {
 // A request in one word: its kind (2 bits), two indices plus one (20 bits each) and its ticket
-// (22 bits). Tickets are compared by their distance modulo 2^22, so they may wrap.
+// (22 bits): how many loads made elsewhere had overtaken the requests when it was asked, modulo
+// 2^22. Those loads come one at a time from people and hosts, so the count never comes round.
 constexpr std::uint64_t indexBits = 20, ticketBits = 22;
 constexpr std::uint64_t indexMask = (std::uint64_t (1) << indexBits) - 1;
 constexpr std::uint32_t ticketMask = (std::uint32_t (1) << ticketBits) - 1;
@@ -33,16 +34,22 @@ DeferredLoader::Request unpack (std::uint64_t word) noexcept
     return r;
 }
 
-// Whether ticket a came after b.
-bool isAfter (std::uint32_t a, std::uint32_t b) noexcept
-{
-    const auto distance = (a - b) & ticketMask;
-    return distance != 0 && distance < (ticketMask >> 1);
-}
-
 std::uint32_t ticketOf (std::uint64_t word) noexcept
 {
     return (std::uint32_t) word & ticketMask;
+}
+
+// The program asked for, with its ticket, in one word that is never 0.
+constexpr std::uint64_t askedMark = std::uint64_t (1) << 63;
+
+std::uint64_t packAsked (int program, std::uint32_t ticket) noexcept
+{
+    return askedMark | ((std::uint64_t) ticket << 32) | (std::uint32_t) program;
+}
+
+std::uint32_t ticketOfAsked (std::uint64_t asked) noexcept
+{
+    return (std::uint32_t) (asked >> 32) & ticketMask;
 }
 
 // The loader whose thread this is, if any.
@@ -87,13 +94,8 @@ void DeferredLoader::ask (Request::Kind kind, int first, int second) noexcept
     if (! fits (first) || ! fits (second))
         return;
 
-    // Ticket 0 never goes out, so that 0 can mean "none".
-    auto ticket = (tickets.fetch_add (1) + 1) & ticketMask;
-
-    if (ticket == 0)
-        ticket = (tickets.fetch_add (1) + 1) & ticketMask;
-
-    askedProgram.store (kind == Request::Kind::program ? ((std::uint64_t) ticket << 32) | (std::uint32_t) first : 0);
+    const auto ticket = overtakes.load() & ticketMask;
+    askedProgram.store (kind == Request::Kind::program ? packAsked (first, ticket) : 0);
     pending.store (pack (kind, first, second, ticket));
     sem_post (&wake);
 }
@@ -106,22 +108,21 @@ int DeferredLoader::getAskedProgram() const noexcept
 
 void DeferredLoader::overtake() noexcept
 {
-    const auto mark = tickets.load() & ticketMask;
-    overtakenTicket.store (mark);
+    const auto now = (overtakes.fetch_add (1) + 1) & ticketMask;
 
-    // Only what was asked up to now: a request asked meanwhile stays, as the newer one.
-    for (auto word = pending.load(); word != 0 && ! isAfter (ticketOf (word), mark);)
+    // Only what was asked before: a request asked meanwhile, with the new ticket, stays.
+    for (auto word = pending.load(); word != 0 && ticketOf (word) != now;)
         if (pending.compare_exchange_weak (word, 0))
             break;
 
-    for (auto asked = askedProgram.load(); asked != 0 && ! isAfter ((std::uint32_t) (asked >> 32), mark);)
+    for (auto asked = askedProgram.load(); asked != 0 && ticketOfAsked (asked) != now;)
         if (askedProgram.compare_exchange_weak (asked, 0))
             break;
 }
 
 bool DeferredLoader::isCurrent (std::uint32_t ticket) const noexcept
 {
-    return isAfter (ticket, overtakenTicket.load());
+    return ticket == (overtakes.load() & ticketMask);
 }
 
 bool DeferredLoader::waitUntilIdle (int timeoutMs)
@@ -163,12 +164,12 @@ void DeferredLoader::runRequests()
                 if (isCurrent (request.ticket))
                     run (request);
 
-                // Loaded or given up: no longer the program asked, unless asked again since.
-                auto asked = askedProgram.load();
-
-                while (asked != 0 && (std::uint32_t) (asked >> 32) == request.ticket
-                       && ! askedProgram.compare_exchange_weak (asked, 0))
+                // Loaded or given up: no longer the program asked, unless another was asked since
+                // (the same one asked again is the one just loaded).
+                if (request.kind == Request::Kind::program)
                 {
+                    auto asked = packAsked (request.first, request.ticket);
+                    askedProgram.compare_exchange_strong (asked, 0);
                 }
             }
 

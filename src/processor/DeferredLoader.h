@@ -68,9 +68,10 @@ private:
     const Run run;
 
     // The request waiting, packed with its ticket (0: none), the program asked with its ticket
-    // (0: none), the tickets handed out and the last one overtaken.
+    // (0: none), and how many loads made elsewhere have overtaken the requests: a request's
+    // ticket is that count when it was asked.
     std::atomic<std::uint64_t> pending { 0 }, askedProgram { 0 };
-    std::atomic<std::uint32_t> tickets { 0 }, overtakenTicket { 0 };
+    std::atomic<std::uint32_t> overtakes { 0 };
 
     sem_t wake;
     std::atomic<bool> stopping { false };
