@@ -86,3 +86,24 @@ TEST (DeferredLoader, ALoadMadeElsewhereOvertakesWhatWasAskedBefore)
     EXPECT_EQ (rig.done(), (std::vector<int> { 1, 5 }));
     EXPECT_TRUE (rig.loader.isCurrent (rig.lastTicket.load()));
 }
+
+// However many program changes a long session asks for, the last one still runs: a request is
+// judged against the loads made elsewhere, never against how many requests came before it.
+TEST (DeferredLoader, MillionsOfRequestsLaterTheLastStillRuns)
+{
+    LoaderRig rig;
+    rig.hold = true;
+    rig.loader.askForProgram (1);
+    ASSERT_TRUE (waiting::waitUntil ([&] { return rig.inside.load(); }));
+
+    // More than the 22 bits a request carries, while the loading thread is held (so each ask is
+    // a few atomic steps).
+    for (int i = 0; i < (1 << 22) + 10; ++i)
+        rig.loader.askForProgram (2 + i % 7);
+
+    const int last = 2 + ((1 << 22) + 9) % 7;
+    EXPECT_EQ (rig.loader.getAskedProgram(), last);
+    rig.hold = false;
+    ASSERT_TRUE (rig.loader.waitUntilIdle (waiting::patientMs));
+    EXPECT_EQ (rig.done(), (std::vector<int> { 1, last }));
+}
