@@ -88,22 +88,31 @@ TEST (DeferredLoader, ALoadMadeElsewhereOvertakesWhatWasAskedBefore)
 }
 
 // However many program changes a long session asks for, the last one still runs: a request is
-// judged against the loads made elsewhere, never against how many requests came before it.
+// judged against the loads made elsewhere, never against how many requests came before it. Two
+// rounds of just over 2^21 requests each end once in the upper half of the 22 bits a request
+// carries and once past their wrap.
 TEST (DeferredLoader, MillionsOfRequestsLaterTheLastStillRuns)
 {
     LoaderRig rig;
-    rig.hold = true;
-    rig.loader.askForProgram (1);
-    ASSERT_TRUE (waiting::waitUntil ([&] { return rig.inside.load(); }));
+    std::vector<int> expected;
 
-    // More than the 22 bits a request carries, while the loading thread is held (so each ask is
-    // a few atomic steps).
-    for (int i = 0; i < (1 << 22) + 10; ++i)
-        rig.loader.askForProgram (2 + i % 7);
+    for (int round = 0; round < 2; ++round)
+    {
+        rig.hold = true;
+        rig.loader.askForProgram (1);
+        ASSERT_TRUE (waiting::waitUntil ([&] { return rig.inside.load(); }));
 
-    const int last = 2 + ((1 << 22) + 9) % 7;
-    EXPECT_EQ (rig.loader.getAskedProgram(), last);
-    rig.hold = false;
-    ASSERT_TRUE (rig.loader.waitUntilIdle (waiting::patientMs));
-    EXPECT_EQ (rig.done(), (std::vector<int> { 1, last }));
+        // While the loading thread is held, each ask is a few atomic steps.
+        constexpr int count = (1 << 21) + 10;
+
+        for (int i = 0; i < count; ++i)
+            rig.loader.askForProgram (2 + i % 7);
+
+        const int last = 2 + (count - 1) % 7;
+        EXPECT_EQ (rig.loader.getAskedProgram(), last);
+        rig.hold = false;
+        ASSERT_TRUE (rig.loader.waitUntilIdle (waiting::patientMs));
+        expected.insert (expected.end(), { 1, last });
+        EXPECT_EQ (rig.done(), expected) << "round " << round;
+    }
 }
