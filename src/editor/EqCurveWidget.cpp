@@ -7,8 +7,8 @@
 
 namespace
 {
-const juce::Colour curveColour (0xfff5a623);
-constexpr double lowestHz = 20.0, decades = 3.0; // 20 Hz to 20 kHz
+const juce::Colour responseColour (0xfff5a623);
+constexpr double lowestPlotHz = 20.0, decades = 3.0; // 20 Hz to 20 kHz
 constexpr double fallbackRate = 48000.0, lowestRate = 40000.0;
 } // namespace
 
@@ -34,7 +34,7 @@ float EqCurveWidget::plotHeight() const noexcept { return juce::jmax (0.0f, (flo
 
 float EqCurveWidget::xForFrequency (double hz) const noexcept
 {
-    return left + (float) (std::log10 (hz / lowestHz) / decades) * plotWidth();
+    return left + (float) (std::log10 (hz / lowestPlotHz) / decades) * plotWidth();
 }
 
 float EqCurveWidget::yForGain (double db) const noexcept
@@ -70,7 +70,7 @@ std::array<double, EqCurveWidget::responsePoints> EqCurveWidget::computeEqLevels
 
     for (int j = 0; j < responsePoints; ++j)
     {
-        const auto f = lowestHz * std::pow (1000.0, (double) j / (double) (responsePoints - 1));
+        const auto f = lowestPlotHz * std::pow (1000.0, (double) j / (double) (responsePoints - 1));
         double total = 1.0;
 
         for (const auto& c : designs)
@@ -184,9 +184,9 @@ void EqCurveWidget::paint (juce::Graphics& g)
     area.lineTo (left + pw, y0);
     area.lineTo (left, y0);
     area.closeSubPath();
-    g.setGradientFill (juce::ColourGradient (curveColour.withAlpha (0.19f * e), left, top, curveColour.withAlpha (0.03f * e), left, top + ph, false));
+    g.setGradientFill (juce::ColourGradient (responseColour.withAlpha (0.19f * e), left, top, responseColour.withAlpha (0.03f * e), left, top + ph, false));
     g.fillPath (area);
-    g.setColour (curveColour.withAlpha (e));
+    g.setColour (responseColour.withAlpha (e));
     g.strokePath (response, juce::PathStrokeType (1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
     const int active = dragBand >= 0 ? dragBand : hoverBand;
@@ -311,7 +311,7 @@ void EqCurveWidget::mouseDrag (const juce::MouseEvent& e)
         const auto pw = plotWidth(), half = plotHeight() * 0.5f;
 
         if (pw > 0.0f)
-            setParameterReal (p.frequency, (float) lowestHz * std::pow (1000.0f, juce::jlimit (0.0f, 1.0f, (e.position.x - left) / pw)));
+            setParameterReal (p.frequency, (float) lowestPlotHz * std::pow (1000.0f, juce::jlimit (0.0f, 1.0f, (e.position.x - left) / pw)));
 
         if (half > 0.0f)
             setParameterReal (p.gain, juce::jlimit (-rangeDb, rangeDb, (half + top - e.position.y) / half * rangeDb));

@@ -4,13 +4,6 @@
 
 namespace
 {
-juce::MemoryBlock fileBytes (const juce::File& f)
-{
-    juce::MemoryBlock b;
-    f.loadFileAsData (b);
-    return b;
-}
-
 juce::Array<ResourceItem> incompressibleItems (size_t size)
 {
     return { makeItem ("noise", randomBytes (size, 42)), makeTextItem ("meta", "{}") };

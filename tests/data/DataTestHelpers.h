@@ -63,6 +63,17 @@ struct ScopedFileSizeLimit
     bool ok = false;
 };
 
+// A file in a folder: folder / "name".
+inline juce::File operator/ (const juce::File& folder, const juce::String& name) { return folder.getChildFile (name); }
+inline juce::File operator/ (const juce::File& folder, const char* name) { return folder.getChildFile (name); }
+
+inline juce::MemoryBlock fileBytes (const juce::File& f)
+{
+    juce::MemoryBlock m;
+    f.loadFileAsData (m);
+    return m;
+}
+
 // The temporary files of rewrites of `target` that are still beside it.
 inline juce::Array<juce::File> tempFilesOf (const juce::File& target)
 {

@@ -1,16 +1,12 @@
 #include "DataTestHelpers.h"
 
 #include "data/AnalyzerNameAlias.h"
+#include "support/BuiltBundle.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 namespace
 {
-juce::File bundleResources()
-{
-    return juce::File (ORVANE_TEST_BUNDLE).getChildFile ("Contents/Resources");
-}
-
 const VoiceLibrary& factoryLibrary()
 {
     static VoiceLibrary library = []

@@ -4,17 +4,13 @@
 #include "data/PresetParameters.h"
 #include "data/ResourceRoots.h"
 #include "data/SequenceLibrary.h"
+#include "support/BuiltBundle.h"
 #include "support/ProcessorHarness.h"
 
 namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-
-juce::File bundleResources()
-{
-    return juce::File (ORVANE_TEST_BUNDLE).getChildFile ("Contents/Resources");
-}
 
 juce::File factoryPresetBank()
 {

@@ -5,13 +5,6 @@
 
 namespace
 {
-juce::MemoryBlock fileBytes (const juce::File& f)
-{
-    juce::MemoryBlock m;
-    f.loadFileAsData (m);
-    return m;
-}
-
 struct BankFolders
 {
     TempFolder temp;

@@ -6,9 +6,6 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
-inline juce::File operator/ (const juce::File& folder, const juce::String& name) { return folder.getChildFile (name); }
-inline juce::File operator/ (const juce::File& folder, const char* name) { return folder.getChildFile (name); }
-
 // A preset's "params" object with values of any type, and a preset object around one.
 inline juce::var paramsObject (std::initializer_list<std::pair<const char*, juce::var>> values) { return jsonObject (values); }
 

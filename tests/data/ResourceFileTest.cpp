@@ -9,13 +9,6 @@
 
 namespace
 {
-juce::MemoryBlock fileBytes (const juce::File& f)
-{
-    juce::MemoryBlock b;
-    f.loadFileAsData (b);
-    return b;
-}
-
 std::uint64_t u64At (const juce::MemoryBlock& b, size_t offset)
 {
     std::uint64_t v = 0;

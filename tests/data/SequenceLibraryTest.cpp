@@ -10,18 +10,9 @@
 
 namespace
 {
-juce::File operator/ (const juce::File& folder, const char* name) { return folder.getChildFile (name); }
-
 juce::String utf8 (const char* text)
 {
     return juce::String (juce::CharPointer_UTF8 (text));
-}
-
-juce::MemoryBlock fileBytes (const juce::File& f)
-{
-    juce::MemoryBlock m;
-    f.loadFileAsData (m);
-    return m;
 }
 
 Sequence makeSequence (int frames, int bins, int seed)

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace sequence_test
+{
 namespace
 {
 Sequence makeSequence (int frames, int bins)
@@ -272,3 +274,4 @@ TEST (Sequence, ReadingNormalisesStoredRanges)
     EXPECT_EQ (back.loopEnd, 10);
     EXPECT_EQ (back.loopMode, 1);
 }
+} // namespace sequence_test

@@ -7,13 +7,6 @@
 
 namespace
 {
-juce::MemoryBlock fileBytes (const juce::File& f)
-{
-    juce::MemoryBlock m;
-    f.loadFileAsData (m);
-    return m;
-}
-
 // A factory bank "Factory" (index 0, read-only) and two user banks, "Mine" (1) and "Other" (2).
 struct StoreFixture : ::testing::Test
 {

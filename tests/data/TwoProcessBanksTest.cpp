@@ -8,13 +8,6 @@
 
 namespace
 {
-juce::MemoryBlock fileBytes (const juce::File& f)
-{
-    juce::MemoryBlock m;
-    f.loadFileAsData (m);
-    return m;
-}
-
 // Runs the peer with these arguments; its exit code and what it printed.
 struct PeerRun
 {

@@ -3,6 +3,8 @@
 #include "support/DesktopInput.h"
 #include "support/FakeUiServices.h"
 
+namespace rack_bay_component_test
+{
 namespace
 {
 const char* const defaultChain = "Chorus,Echo,Reverb,Compressor,Limiter";
@@ -641,3 +643,4 @@ TEST (RackBayDesktop, TheRealAddMenuGoesWithTheStripThatOpenedIt)
     EXPECT_TRUE (dispatchUntil ([&] { return juce::Desktop::getInstance().getNumComponents() == windowsBefore; }));
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
 }
+} // namespace rack_bay_component_test

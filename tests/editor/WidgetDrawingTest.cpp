@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace widget_drawing_test
+{
 namespace
 {
 using markers::Frame;
@@ -512,3 +514,4 @@ TEST_F (MarkerSkinTest, SelectorActionsRunWhenReleasedInTheZonePressed)
     EXPECT_EQ (plain.widget.zoneAt ({ 170, 5 }), SampleBrowserWidget::noZone);
     EXPECT_EQ (plain.widget.zoneAt ({ 102, 5 }), SampleBrowserWidget::noZone);
 }
+} // namespace widget_drawing_test

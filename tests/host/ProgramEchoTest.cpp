@@ -7,15 +7,6 @@
 // call, as output parameter changes its controller applies). Neither the echo nor its timing
 // may change what the load or the host set.
 
-namespace
-{
-
-float storedValue (const juce::ValueTree& state, const juce::String& id)
-{
-    return (float) state.getChildWithProperty ("id", id)["value"];
-}
-} // namespace
-
 TEST (HostLevel, EveryProgramStaysUnmodifiedAfterTheHostsEcho)
 {
     HostedPlugin hosted (48000.0, 256);

@@ -6,11 +6,6 @@
 namespace
 {
 // A parameter's real value as the state stores it.
-float storedValue (const juce::ValueTree& state, const juce::String& id)
-{
-    return (float) state.getChildWithProperty ("id", id)["value"];
-}
-
 bool hasParameterNamed (juce::AudioPluginInstance& instance, const juce::String& name)
 {
     for (auto* p : instance.getParameters())

@@ -1,17 +1,13 @@
 #include "data/DataTestHelpers.h"
 #include "data/ResourceRoots.h"
 #include "engine/VoiceKernels.h"
+#include "support/BuiltBundle.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-juce::File bundleResources()
-{
-    return juce::File (ORVANE_TEST_BUNDLE).getChildFile ("Contents/Resources");
-}
-
 // Data folders for one test: the factory root (the built bundle's, or an empty folder) and
 // an empty user root.
 struct Roots

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+namespace echo_link_render_test
+{
 namespace
 {
 constexpr double rate = 48000.0;
@@ -259,3 +261,4 @@ TEST (EchoLinkRender, AfterALoadOrRestoreWithTheSidesApartTheLeftSidePlaysOnBoth
                                render (synced, loading ("Unlinked"), user.folder));
     }
 }
+} // namespace echo_link_render_test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace mpe_processing_test
+{
 // MPE notes through the whole processor: the shipped analyser turns a noise modulator into
 // band levels, so a held note sounds, and what the pedal and the panic controllers do is
 // heard in the output and seen in the engine's voice pool.
@@ -145,3 +147,4 @@ TEST (MpeProcessing, PanicControllersLeaveNoHeldNoteAndNoVoice)
         }
     }
 }
+} // namespace mpe_processing_test

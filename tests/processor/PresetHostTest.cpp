@@ -1,5 +1,6 @@
 #include "data/PresetTestHelpers.h"
 #include "data/ResourceRoots.h"
+#include "support/BuiltBundle.h"
 #include "support/ProcessorHarness.h"
 #include "support/Waiting.h"
 
@@ -7,11 +8,6 @@
 
 namespace
 {
-juce::File bundleResources()
-{
-    return juce::File (ORVANE_TEST_BUNDLE).getChildFile ("Contents/Resources");
-}
-
 // The factory banks of the bundle (analyzers, voices, sequences and the factory presets) and a
 // user bank "Test Bank" made for these tests, seen by a new processor.
 struct PresetHostFixture : ::testing::Test

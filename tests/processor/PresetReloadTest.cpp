@@ -2,6 +2,7 @@
 #include "data/ResourceRoots.h"
 #include "data/SequenceLibrary.h"
 #include "engine/VoiceKernels.h"
+#include "support/BuiltBundle.h"
 #include "support/ProcessorHarness.h"
 #include "support/Waiting.h"
 
@@ -18,11 +19,6 @@
 // would, and a bank file rewritten since is read again.
 namespace
 {
-juce::File bundleResources()
-{
-    return juce::File (ORVANE_TEST_BUNDLE).getChildFile ("Contents/Resources");
-}
-
 // Everything a preset load decides, as a processor has it afterwards.
 struct LoadedState
 {

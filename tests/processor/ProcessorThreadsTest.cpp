@@ -2,6 +2,7 @@
 #include "data/ResourceRoots.h"
 #include "editor/EqCurveWidget.h"
 #include "editor/FxDisplayBinder.h"
+#include "support/BuiltBundle.h"
 #include "support/ProcessorHarness.h"
 #include "support/Waiting.h"
 
@@ -12,11 +13,6 @@
 
 namespace
 {
-juce::File bundleResources()
-{
-    return juce::File (ORVANE_TEST_BUNDLE).getChildFile ("Contents/Resources");
-}
-
 // The entry after `current` in a list of names, wrapping; the first when `current` is not in it.
 juce::String nextName (const juce::StringArray& names, const juce::String& current)
 {

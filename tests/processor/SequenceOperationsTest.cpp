@@ -1,6 +1,7 @@
 #include "data/DataTestHelpers.h"
 #include "data/ResourceRoots.h"
 #include "data/SequenceLibrary.h"
+#include "support/BuiltBundle.h"
 #include "support/ProcessorHarness.h"
 #include "support/Waiting.h"
 
@@ -10,11 +11,6 @@
 
 namespace
 {
-juce::File bundleResources()
-{
-    return juce::File (ORVANE_TEST_BUNDLE).getChildFile ("Contents/Resources");
-}
-
 // A processor whose data folders are temporary: a factory root holding the built bundle's
 // analyzers when asked for (the recorder needs bands) and any factory sequences a test adds,
 // and an empty user root. It plays sequences freely at speed 1.

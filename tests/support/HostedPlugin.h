@@ -64,6 +64,12 @@ inline juce::ValueTree hostedPluginState (juce::AudioPluginInstance& instance)
     return stateInsideHostBlob (block);
 }
 
+// A parameter's value as the plug-in's state stores it.
+inline float storedValue (const juce::ValueTree& state, const juce::String& id)
+{
+    return (float) state.getChildWithProperty ("id", id)["value"];
+}
+
 // Runs `work` on a thread of its own and waits for it: the host's audio thread, as in a host
 // whose message thread (this one, in a test) does not process audio. The plug-in treats a
 // thread that runs its process calls as an audio thread for good.
