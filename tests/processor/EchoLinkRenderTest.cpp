@@ -4,6 +4,7 @@
 // a preset load or state restore with the link on, the left side's time plays on both.
 #include "data/PresetTestHelpers.h"
 #include "data/ResourceRoots.h"
+#include "support/BuiltBundle.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -26,8 +27,6 @@ struct Setting
     const char* id;
     float value;
 };
-
-juce::File factoryContent() { return juce::File (ORVANE_TEST_BUNDLE).getChildFile ("Contents/Resources"); }
 
 // The echo on and clearly audible, each side on its own channel.
 std::vector<Setting> audibleEcho (bool synced)
@@ -62,7 +61,7 @@ struct Render
 Render render (bool synced, const HostAction& onHostThread, const juce::File& userFolder = {})
 {
     TempFolder ownFolder;
-    const ScopedResourceRoots roots (factoryContent(), userFolder == juce::File() ? ownFolder.folder : userFolder);
+    const ScopedResourceRoots roots (bundleResources(), userFolder == juce::File() ? ownFolder.folder : userFolder);
     OrvaneAudioProcessor p;
     p.prepareToPlay (rate, blockSize);
     setAll (p, audibleEcho (synced));
@@ -172,7 +171,7 @@ namespace
 juce::MemoryBlock echoState (bool synced, float left, float right, bool linked = true)
 {
     TempFolder user;
-    const ScopedResourceRoots roots (factoryContent(), user.folder);
+    const ScopedResourceRoots roots (bundleResources(), user.folder);
     OrvaneAudioProcessor source;
     setAll (source, audibleEcho (synced));
     setAll (source, { { "EchoLinked", 0.0f }, { synced ? "EchoSyncL" : "EchoFreeL", left },
