@@ -1,4 +1,5 @@
 #include "EchoLink.h"
+#include "engine/LoadChange.h"
 #include "engine/OwnParameterChange.h"
 
 #include <thread>
@@ -11,9 +12,8 @@ thread_local bool applyingOnThisThread = false;
 
 EchoLink::EchoLink (juce::RangedAudioParameter* link,
                     juce::RangedAudioParameter* freeLeft, juce::RangedAudioParameter* freeRight,
-                    juce::RangedAudioParameter* syncLeft, juce::RangedAudioParameter* syncRight,
-                    const std::atomic<bool>& suspend)
-    : parameters { link, freeLeft, freeRight, syncLeft, syncRight }, suspended (suspend)
+                    juce::RangedAudioParameter* syncLeft, juce::RangedAudioParameter* syncRight)
+    : parameters { link, freeLeft, freeRight, syncLeft, syncRight }
 {
     for (size_t slot = 0; slot < parameters.size(); ++slot)
     {
@@ -38,16 +38,21 @@ EchoLink::~EchoLink()
 
 void EchoLink::parameterValueChanged (int parameterIndex, float)
 {
-    // Neither a copy of ours (it repeats the driving side's value, and must not become the side
-    // set last) nor a load's value (see discardPending) counts as set.
-    if (applyingOnThisThread || suspended.load())
+    // A copy of ours repeats the driving side's value, and must not become the side set last; a
+    // load telling of values it set earlier set them where it forgot what was set before.
+    const auto load = LoadChange::onThisThread();
+
+    if (applyingOnThisThread || load == LoadChange::Kind::telling)
         return;
 
     for (size_t slot = 0; slot < indices.size(); ++slot)
         if (indices[slot] == parameterIndex)
         {
-            setAt[slot].store (counter.fetch_add (1) + 1);
-            pending[slot].store (true);
+            // The load's own value replaces whatever was set before it, and sets nothing itself
+            // (see discardPending); a value set on another thread after it is set last.
+            const bool byLoad = load == LoadChange::Kind::setting;
+            setAt[slot].store (byLoad ? 0 : counter.fetch_add (1) + 1);
+            pending[slot].store (! byLoad);
             return;
         }
 }

@@ -24,13 +24,14 @@ class EchoLink : private juce::AudioProcessorParameter::Listener,
                  private juce::Timer
 {
 public:
-    // The five parameters: link switch, free left/right, synced left/right. While the
-    // suspend flag is set (a preset load or state restore), changes are not recorded, so
-    // restored values come back exactly as saved and which side drives stays as the load left it.
+    // The five parameters: link switch, free left/right, synced left/right. A preset load's or
+    // state restore's own change of one (see LoadChange) counts as no setting of it, so loaded
+    // values come back exactly as saved and the left side drives after a load. A change made on
+    // another thread while a load runs counts as set, when it comes after the load's own value
+    // of that parameter: it is then the value set last, as it is after the load.
     EchoLink (juce::RangedAudioParameter* link,
               juce::RangedAudioParameter* freeLeft, juce::RangedAudioParameter* freeRight,
-              juce::RangedAudioParameter* syncLeft, juce::RangedAudioParameter* syncRight,
-              const std::atomic<bool>& suspend);
+              juce::RangedAudioParameter* syncLeft, juce::RangedAudioParameter* syncRight);
     ~EchoLink() override;
 
     // The parameter indices of the sides that drive, free pair first (-1 for a pair without
@@ -64,7 +65,6 @@ private:
 
     std::array<juce::RangedAudioParameter*, numSlots> parameters;
     std::array<int, numSlots> indices;
-    const std::atomic<bool>& suspended;
 
     // When each slot was last set (0: not since the last load), never wrapping in practice.
     static_assert (std::atomic<std::uint64_t>::is_always_lock_free);

@@ -210,7 +210,9 @@ FxRack::ModuleList FxRack::makeModulesFor (const juce::StringArray& names, doubl
 
         if (auto module = createFxModule (name))
         {
-            module->prepare (sampleRateToUse, blockSizeToUse);
+            if (prepared)
+                module->prepare (sampleRateToUse, blockSizeToUse);
+
             made.push_back (std::move (module));
             chain.insert (position++, name);
         }

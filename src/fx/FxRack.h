@@ -30,13 +30,17 @@ public:
     void setChainFromNames (const juce::StringArray& names);
 
     // The same, for callers that keep heavy work away from the audio thread's lock: the
-    // modules the change needs are made (and prepared, when the chain is) beforehand by
-    // makeModulesFor() and taken from spares; removed modules go to removed, to be
-    // destroyed once the lock is released.
+    // modules the change needs are made beforehand by makeModulesFor() and taken from spares;
+    // removed modules go to removed, to be destroyed once the lock is released.
     void setChainFromNames (const juce::StringArray& names, ModuleList& spares, ModuleList& removed);
+
+    // Makes the modules a change to `names` needs, prepared for this rate and block size while
+    // the chain is prepared; a released chain gets them unprepared, as it is (the next prepare
+    // prepares the whole chain).
     ModuleList makeModulesFor (const juce::StringArray& names, double sampleRateToUse, int blockSizeToUse) const;
 
-    // Appends a module that is already prepared for this chain's rate and block size.
+    // Appends a module made for this chain: prepared for its rate and block size, unless the
+    // chain is released.
     void appendPrepared (std::unique_ptr<IFxModule> module);
 
     // Chain edits under the audio thread's lock stay off the heap: storage for count modules

@@ -128,7 +128,41 @@ bool DeferredLoader::isCurrent (std::uint32_t ticket) const noexcept
 bool DeferredLoader::waitUntilIdle (int timeoutMs)
 {
     std::unique_lock<std::mutex> hold (idleLock);
-    return idleChanged.wait_for (hold, std::chrono::milliseconds (timeoutMs), [this] { return ! running && pending.load() == 0; });
+    return idleChanged.wait_for (hold, std::chrono::milliseconds (timeoutMs),
+                                 [this] { return ! running && (pending.load() == 0 || isParked()); });
+}
+
+void DeferredLoader::resume() noexcept
+{
+    ++resumes;
+    sem_post (&wake);
+}
+
+bool DeferredLoader::runWaitingHere (const Run& runHere)
+{
+    const auto word = pending.exchange (0);
+
+    if (word == 0)
+        return false;
+
+    const auto request = unpack (word);
+
+    if (isCurrent (request.ticket))
+        runHere (request);
+
+    finished (request);
+    return true;
+}
+
+void DeferredLoader::finished (const Request& request) noexcept
+{
+    // Loaded or given up: no longer the program asked, unless another was asked since (the same
+    // one asked again is the one just loaded).
+    if (request.kind == Request::Kind::program)
+    {
+        auto asked = packAsked (request.first, request.ticket);
+        askedProgram.compare_exchange_strong (asked, 0);
+    }
 }
 
 bool DeferredLoader::isLoadingThread() const noexcept
@@ -155,21 +189,27 @@ void DeferredLoader::runRequests()
                 running = true;
             }
 
-            const auto word = stopping.load() ? 0 : pending.exchange (0);
+            const auto resumesBefore = resumes.load();
+            const auto word = stopping.load() || isParked() ? 0 : pending.exchange (0);
+            bool waitForResume = false;
 
             if (word != 0)
             {
                 const auto request = unpack (word);
 
-                if (isCurrent (request.ticket))
-                    run (request);
-
-                // Loaded or given up: no longer the program asked, unless another was asked since
-                // (the same one asked again is the one just loaded).
-                if (request.kind == Request::Kind::program)
+                if (isCurrent (request.ticket) && ! run (request))
                 {
-                    auto asked = packAsked (request.first, request.ticket);
-                    askedProgram.compare_exchange_strong (asked, 0);
+                    // Kept for resume(), unless another was asked meanwhile: the last one wins.
+                    // A resume() meanwhile has it tried again at once.
+                    auto none = std::uint64_t (0);
+                    waitForResume = pending.compare_exchange_strong (none, word);
+
+                    if (waitForResume)
+                        parkedAt.store (resumesBefore);
+                }
+                else
+                {
+                    finished (request);
                 }
             }
 
@@ -179,7 +219,7 @@ void DeferredLoader::runRequests()
             }
             idleChanged.notify_all();
 
-            if (word == 0)
+            if (word == 0 || waitForResume)
                 break;
         }
     }

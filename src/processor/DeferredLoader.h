@@ -11,13 +11,14 @@
 #include <mutex>
 #include <thread>
 
-// Program changes and preset loads asked for on a thread that runs process calls, made on a
-// thread of the loader's own. Asking neither allocates, takes a lock nor waits: it leaves the
-// request in one word and wakes the thread. The last request wins; one overtaken before the
-// thread took it is skipped.
+// Program changes and preset loads asked for on an audio thread, made on a thread of the
+// loader's own. Asking neither allocates, takes a lock nor waits: it leaves the request in one
+// word and wakes the thread. The last request wins; one overtaken before the thread took it is
+// skipped.
 //
 // A load made on its caller's thread (the message thread, a host thread that does not process
-// audio, an offline render) overtakes whatever was asked before it began: see overtake().
+// audio, an offline render) overtakes whatever was asked before it began: see overtake(). A
+// request that cannot run yet (the plug-in is not prepared) waits for resume().
 class DeferredLoader
 {
 public:
@@ -30,8 +31,9 @@ public:
         std::uint32_t ticket = 0;  // see isCurrent()
     };
 
-    // Runs a request on the loader's thread.
-    using Run = std::function<void (const Request&)>;
+    // Runs a request on the loader's thread: false when it cannot run until resume() is called,
+    // which keeps it waiting (unless another is asked meanwhile).
+    using Run = std::function<bool (const Request&)>;
 
     explicit DeferredLoader (Run run);
     ~DeferredLoader();
@@ -55,14 +57,23 @@ public:
     // Whether nothing made on a caller's thread has overtaken the request since it was asked.
     bool isCurrent (std::uint32_t ticket) const noexcept;
 
-    // Waits until no request waits or runs; false when one still does after `timeoutMs`.
+    // Waits until no request waits or runs, or the one waiting waits for resume(); false when
+    // one still runs or waits to after `timeoutMs`.
     bool waitUntilIdle (int timeoutMs);
+
+    // Lets a request that could not run try again.
+    void resume() noexcept;
+
+    // Runs the request waiting, if it is still current, on the caller's thread instead; false
+    // when there was none.
+    bool runWaitingHere (const Run& runHere);
 
     // Whether the caller is the loader's own thread (a listener called by one of its loads).
     bool isLoadingThread() const noexcept;
 
 private:
     void ask (Request::Kind kind, int first, int second) noexcept;
+    void finished (const Request& request) noexcept;
     void runRequests();
 
     const Run run;
@@ -79,6 +90,11 @@ private:
     std::mutex idleLock;
     std::condition_variable idleChanged;
     bool running = false;
+
+    // The request waiting could not run, and waits for resume(): so while `parkedAt`, the count
+    // of resume() calls when it was tried, is still that count.
+    std::atomic<unsigned> resumes { 0 }, parkedAt { ~0u };
+    bool isParked() const noexcept { return parkedAt.load() == resumes.load(); }
 
     std::thread thread;
 

@@ -1,5 +1,5 @@
 #include "HostValueReports.h"
-#include "ProcessingThread.h"
+#include "AudioThreadRole.h"
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wzero-as-null-pointer-constant")
 #include <pluginterfaces/vst/ivsteditcontroller.h>
@@ -102,6 +102,18 @@ bool HostValueReports::restoreMayBeUnderWay() const
 }
 
 //==============================================================================
+void HostValueReports::valuesComing (bool offMessageThread) noexcept
+{
+    if (! offMessageThread)
+        return;
+
+    auto current = state.load();
+
+    while (! state.compare_exchange_weak (current, (current | watchingBit) + oneLoad))
+    {
+    }
+}
+
 bool HostValueReports::presetLoaded (const juce::Array<juce::AudioProcessorParameter*>& parameters, bool offMessageThread,
                                      bool hostAsked, const std::function<bool (int)>& setByLoad, bool mayCallHost)
 {
@@ -171,7 +183,7 @@ void HostValueReports::parameterChanged (const juce::AudioProcessorParameter& pa
     // not what the load told it; once per parameter and load, as the host's queue holds one value
     // a parameter.
     if ((running & tellingBackBit) == 0 || byLoad || ownChange || tellingHostNow || gestures[(size_t) index].load() > 0
-        || ProcessingThread::isCurrent()
+        || AudioThreadRole::runsProcessCalls()
         || hostThread.load() != juce::Thread::getCurrentThreadId() || sameValue (value, toldValue[(size_t) index].load())
         || ! mayTellBack[(size_t) index].load() || now() >= tellBackUntilMs.load()
         || ! mayTellBack[(size_t) index].exchange (false))

@@ -54,10 +54,11 @@ class IComponentHandler;
 //   plug-in end on the same value. Only within half a second of the load and before the block
 //   report ends; never a value set inside a gesture, nor one the plug-in set itself (its own
 //   changes on the message thread reach the host through the client already).
-// - a load made on a thread that runs process calls (offline), or on the plug-in's loading thread
-//   (a program change asked on a processing thread), calls nothing of the host's: the host hears
-//   its values from the output of the next process call, watched as above, and nothing is told
-//   back; a value is never told back from a thread that runs process calls.
+// - a load made on an audio thread (offline, or on an instance not prepared), or on the plug-in's
+//   loading thread (a program change asked on an audio thread), calls nothing of the host's: the
+//   host hears its values from the output of the next process call, watched as above, and
+//   nothing is told back; a value is never told back from a thread that runs process calls (see
+//   AudioThreadRole), which may be inside one.
 // Reporting through the handler on the host's own thread needs no wait for the plug-in's message
 // thread and is over before the host's next step. Reports made from the plug-in's message thread
 // instead would reach the host on a thread not its own, and JUCE's host replays those later,
@@ -104,11 +105,16 @@ public:
     // of the last restore calls again, the client has left that restore.
     void hostCalled() noexcept;
 
+    // A preset load is about to set its values, on this thread. Off the message thread the watch
+    // starts now, before any value reaches JUCE's client, so that a value the host sets from
+    // then on is reported again, whenever it comes.
+    void valuesComing (bool offMessageThread) noexcept;
+
     // A preset load has set its values, on this thread. Off the message thread JUCE's client
     // keeps them for the next process call: they are told to the host through its handler and
     // watched. On it, the client has told the host each value the load set (`setByLoad`, by
-    // index). `hostAsked`: a program change. Without `mayCallHost` (a load made on a thread that
-    // runs process calls, or on the plug-in's own loading thread) the host is not called: it
+    // index). `hostAsked`: a program change. Without `mayCallHost` (a load made on an audio
+    // thread, or on the plug-in's own loading thread) the host is not called: it
     // hears the values from the output of the next process call, and nothing is told back.
     // True when the host needs no notice of the program: it asked for it, or heard every value
     // from the handler; false when it must be told (the caller then gives the notice).

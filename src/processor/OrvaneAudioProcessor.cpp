@@ -1,5 +1,5 @@
 #include "OrvaneAudioProcessor.h"
-#include "ProcessingThread.h"
+#include "AudioThreadRole.h"
 #include "ProcessorListenerCalls.h"
 #include "StateBlob.h"
 
@@ -7,6 +7,7 @@
 
 #include "engine/BlockPieces.h"
 #include "engine/DspMath.h"
+#include "engine/LoadChange.h"
 #include "engine/ModulatorAnalyzer.h"
 #include "engine/OwnParameterChange.h"
 #include "engine/StaticDspTables.h"
@@ -29,7 +30,7 @@ OrvaneAudioProcessor::OrvaneAudioProcessor()
       hostReports ([this] (int index, float value) { ProcessorListenerCalls::parameterChanged (*this, this, index, value); }),
       parameters (*this, nullptr, "PARAMS", createParameterLayout())
 {
-    deferredLoads = std::make_unique<DeferredLoader> ([this] (const DeferredLoader::Request& r) { runDeferredLoad (r); });
+    presetLoads = std::make_unique<PresetLoads> (*this, static_cast<PresetLoads::Target&> (*this), hostReports, loadLock, loading);
     analyzer = std::make_unique<ModulatorAnalyzer>();
     mpeInput = std::make_unique<orv::MpeInput> (*this);
     buildStaticDspTables();
@@ -39,8 +40,7 @@ OrvaneAudioProcessor::OrvaneAudioProcessor()
                                            parameterCache.getParameter (ParamIndex::echoFreeL),
                                            parameterCache.getParameter (ParamIndex::echoFreeR),
                                            parameterCache.getParameter (ParamIndex::echoSyncL),
-                                           parameterCache.getParameter (ParamIndex::echoSyncR),
-                                           loading);
+                                           parameterCache.getParameter (ParamIndex::echoSyncR));
 
     kernelSet = std::make_shared<const VoiceKernels>();
 
@@ -62,7 +62,7 @@ OrvaneAudioProcessor::OrvaneAudioProcessor()
 OrvaneAudioProcessor::~OrvaneAudioProcessor()
 {
     // A load the loading thread is making ends first: it uses everything below.
-    deferredLoads->stop();
+    presetLoads->shutDown();
 
     for (auto* parameter : getParameters())
         if (auto* observed = dynamic_cast<ObservedParameter*> (parameter))
@@ -86,14 +86,20 @@ void OrvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
 {
     hostReports.hostCalled();
 
-    // The analyser's prepare and its analyzer load must not meet a load on the message thread.
-    const juce::ScopedLock loads (loadLock);
+    // After a load under way on any thread, and before any other; the loading thread takes up
+    // what it was asked once this returns.
+    const PresetLoads::LifecycleCall call (*presetLoads, PresetLoads::LifecycleCall::Kind::prepare);
     currentSampleRate.store (sampleRate, std::memory_order_relaxed);
     preparedBlockSize = juce::jmax (1, samplesPerBlock);
 
     analyzer->prepare (sampleRate, preparedBlockSize);
     engine->prepare (sampleRate, preparedBlockSize);
-    engine->getRack().prepare (sampleRate, preparedBlockSize);
+    {
+        // The editor may be adding a module meanwhile.
+        const std::lock_guard<std::mutex> edit (chainEditLock);
+        const juce::ScopedLock lock (getCallbackLock());
+        engine->getRack().prepare (sampleRate, preparedBlockSize);
+    }
 
     scratch.setSize (2, juce::jmax (scratch.getNumSamples(), preparedBlockSize), false, false, true);
     discardOutput.setSize (2, preparedBlockSize, false, false, true);
@@ -116,6 +122,12 @@ void OrvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
 void OrvaneAudioProcessor::releaseResources()
 {
     hostReports.hostCalled();
+
+    // After a load under way on any thread, swap included; from here until the next prepare
+    // nothing prepares the chain again. A block the host still runs sees the chain whole.
+    const PresetLoads::LifecycleCall call (*presetLoads, PresetLoads::LifecycleCall::Kind::release);
+    const std::lock_guard<std::mutex> edit (chainEditLock);
+    const juce::ScopedLock lock (getCallbackLock());
     engine->releaseResources();
 }
 
@@ -185,7 +197,7 @@ void OrvaneAudioProcessor::renderSpan (int first, int end, float* left, float* r
 
 void OrvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    ProcessingThread::markCurrent();
+    AudioThreadRole::processCallStarting (buffer.getNumSamples());
     hostReports.blockStarting (buffer.getNumSamples());
     renderBlock (buffer, midi);
 
@@ -196,7 +208,7 @@ void OrvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
 void OrvaneAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    ProcessingThread::markCurrent();
+    AudioThreadRole::processCallStarting (buffer.getNumSamples());
     hostReports.blockStarting (buffer.getNumSamples());
     juce::AudioProcessor::processBlockBypassed (buffer, midi);
 
@@ -422,12 +434,12 @@ int OrvaneAudioProcessor::getCurrentProgram()
 {
     hostReports.hostCalled();
 
-    if (const int asked = deferredLoads->getAskedProgram(); asked >= 0)
+    if (const int asked = presetLoads->getAskedProgram(); asked >= 0)
         return asked;
 
-    // JUCE's client asks before every program change, on a processing thread too, where the
+    // JUCE's client asks before every program change, on an audio thread too, where the
     // selection's lock (held across bank reads and writes) must not be taken.
-    if (ProcessingThread::isCurrent())
+    if (AudioThreadRole::isAudioThread())
         return shownProgram.load();
 
     const juce::ScopedLock sl (selectionLock);
@@ -440,81 +452,13 @@ void OrvaneAudioProcessor::publishCurrentProgram()
     shownProgram.store (programs.getCurrentIndex (*presetStore, selection));
 }
 
-bool OrvaneAudioProcessor::isRealtimeProcessingThread() const noexcept
-{
-    return ProcessingThread::isCurrent() && ! isNonRealtime();
-}
-
 void OrvaneAudioProcessor::setCurrentProgram (int index)
 {
     hostReports.hostCalled();
 
     // The count reported is at least 1, so check against the list itself (which never changes).
-    if (programs.getEntry (index) == nullptr)
-        return;
-
-    if (isRealtimeProcessingThread())
-    {
-        deferredLoads->askForProgram (index);
-        return;
-    }
-
-    overtakeDeferredLoads();
-    int bank = -1, preset = -1;
-
-    // Found again by its names while the store is held, should the message thread have moved
-    // presets in the meantime.
-    if (auto* entry = programToLoad (index, bank, preset))
-        loadPresetAt (bank, preset, entry);
-}
-
-const ProgramList::ProgramEntry* OrvaneAudioProcessor::programToLoad (int index, int& bankIndex, int& presetIndex)
-{
-    auto* entry = programs.getEntry (index);
-
-    if (entry == nullptr)
-        return nullptr;
-
-    std::tie (bankIndex, presetIndex) = presetStore->locatePreset (entry->bankName, entry->presetName);
-
-    if (bankIndex < 0 || presetIndex < 0)
-        return nullptr;
-
-    const juce::ScopedLock sl (selectionLock);
-    selection.resolve();
-    return selection.bankIndex == bankIndex && selection.presetIndex == presetIndex ? nullptr : entry;
-}
-
-void OrvaneAudioProcessor::runDeferredLoad (const DeferredLoader::Request& request)
-{
-    if (request.kind == DeferredLoader::Request::Kind::preset)
-    {
-        loadPresetAt (request.first, request.second, nullptr, &request);
-        return;
-    }
-
-    int bank = -1, preset = -1;
-
-    if (auto* entry = programToLoad (request.first, bank, preset))
-        loadPresetAt (bank, preset, entry, &request);
-}
-
-void OrvaneAudioProcessor::overtakeDeferredLoads()
-{
-    deferredLoads->overtake();
-    waitForDeferredLoads();
-}
-
-void OrvaneAudioProcessor::waitForDeferredLoads()
-{
-    // The loading thread calls nothing of the host's, so waiting for it ends: bounded all the
-    // same, should this thread hold a parameter's listener lock it needs. Never on that thread
-    // itself, on a thread holding the load it would wait for, or on a processing thread.
-    if (deferredLoads->isLoadingThread() || presetLoadThread.load() == juce::Thread::getCurrentThreadId()
-        || isRealtimeProcessingThread())
-        return;
-
-    deferredLoads->waitUntilIdle (10000);
+    if (programs.getEntry (index) != nullptr)
+        presetLoads->setCurrentProgram (index);
 }
 
 const juce::String OrvaneAudioProcessor::getProgramName (int index)
@@ -528,8 +472,8 @@ void OrvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     hostReports.hostCalled();
 
-    // A program asked for on a processing thread just before is saved loaded, not half so.
-    waitForDeferredLoads();
+    // A program asked for on an audio thread just before is saved loaded, not half so.
+    presetLoads->settleForSave();
 
     // A linked echo time changed just now is copied before the values are taken.
     echoLink->flushPending();
@@ -579,9 +523,6 @@ void OrvaneAudioProcessor::setStateInformation (const void* data, int sizeInByte
     if (xml == nullptr)
         return;
 
-    // A program asked for on a processing thread before this restore gives way to it.
-    overtakeDeferredLoads();
-
     auto tree = juce::ValueTree::fromXml (*xml);
 
     if (! tree.isValid())
@@ -589,12 +530,10 @@ void OrvaneAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
     screenParameterValues (tree);
 
-    // A preset load running on another thread ends first; one starting now is refused. Loads
-    // and rescans on the message thread wait for the whole restore.
-    const juce::ScopedLock oneAtATime (presetLoadLock);
-    const ScopedLoadThread loadingHere (presetLoadThread);
-    const juce::ScopedLock loads (loadLock);
-    const ScopedLoading scopedLoading (loading);
+    // A program asked for on an audio thread before this restore gives way to it, and a preset
+    // load running on another thread ends first; one starting now is refused. Loads and rescans
+    // on the message thread wait for the whole restore.
+    const PresetLoads::RestoreScope restoring (*presetLoads);
     echoLink->discardPending();
     parameters.replaceState (tree);
 
@@ -636,7 +575,9 @@ void OrvaneAudioProcessor::rebuildChain (const juce::StringArray& names)
     auto& rack = engine->getRack();
     const int chainBlock = chainBlockSize();
 
-    // New modules are made and prepared first; only the swap happens under the lock.
+    // New modules are made and prepared first; only the swap happens under the lock. A chain
+    // the host released stays released (the chain lock keeps it so): its new modules are
+    // prepared with it by the next prepare.
     const double sampleRate = currentSampleRate.load (std::memory_order_relaxed);
     auto spares = rack.makeModulesFor (names, sampleRate, chainBlock);
     auto room = rack.makeRoomFor ((size_t) rack.size() + spares.size());
@@ -650,7 +591,8 @@ void OrvaneAudioProcessor::rebuildChain (const juce::StringArray& names)
         chain.setChainFromNames (names, spares, *removed);
 
         // Modules that stay keep running (and their tails) unless the rate or size changed.
-        chain.prepareIfChanged (sampleRate, chainBlock);
+        if (chain.isPrepared())
+            chain.prepareIfChanged (sampleRate, chainBlock);
 
         // New modules start from the values loaded, not from their creation state.
         parameterCache.pushAllParameters (engine.get());
@@ -662,8 +604,7 @@ void OrvaneAudioProcessor::rebuildChain (const juce::StringArray& names)
             m->release();
     });
 
-    if (staged != nullptr)
-        staged->chainHold = std::move (edit);
+    presetLoads->holdChainUntilSwapped (std::move (edit));
 }
 
 //==============================================================================
@@ -712,14 +653,19 @@ void OrvaneAudioProcessor::addModule (const juce::String& name)
         auto& rack = engine->getRack();
         const int chainBlock = chainBlockSize();
         const double sampleRate = currentSampleRate.load (std::memory_order_relaxed);
-        module->prepare (sampleRate, chainBlock);
+
+        // A chain the host released is prepared again only by the host's next prepare.
+        if (rack.isPrepared())
+            module->prepare (sampleRate, chainBlock);
+
         auto room = rack.makeRoomFor ((size_t) rack.size() + 1);
 
         const juce::ScopedLock lock (getCallbackLock());
         rack.useRoom (room);
         rack.appendPrepared (std::move (module));
 
-        rack.prepareIfChanged (sampleRate, chainBlock);
+        if (rack.isPrepared())
+            rack.prepareIfChanged (sampleRate, chainBlock);
     }
 
     if (auto* enable = parameterCache.getParameter (fxModuleEnableParameterIndex (name)))
@@ -806,130 +752,98 @@ juce::String OrvaneAudioProcessor::getFxChainString() const
 }
 
 //==============================================================================
-namespace
-{
-// A lock taken for a scope, waited for or only tried.
-struct LockHold
-{
-    LockHold (const juce::CriticalSection& l, bool wait) : lock (l), held (wait ? (l.enter(), true) : l.tryEnter()) {}
-    ~LockHold()
-    {
-        if (held)
-            lock.exit();
-    }
-
-    LockHold (const LockHold&) = delete;
-    LockHold& operator= (const LockHold&) = delete;
-
-    const juce::CriticalSection& lock;
-    const bool held;
-};
-} // namespace
-
 bool OrvaneAudioProcessor::loadPreset (int bankIndex, int presetIndex)
 {
-    if (isRealtimeProcessingThread())
-    {
-        deferredLoads->askForPreset (bankIndex, presetIndex);
-        return true;
-    }
-
-    overtakeDeferredLoads();
-    return loadPresetAt (bankIndex, presetIndex, nullptr);
+    return presetLoads->loadPreset (bankIndex, presetIndex);
 }
 
-bool OrvaneAudioProcessor::loadPresetAt (int bankIndex, int presetIndex, const ProgramList::ProgramEntry* byName,
-                                         const DeferredLoader::Request* deferred)
+PresetLoads::Choice OrvaneAudioProcessor::choose (const PresetLoads::Request& request)
 {
-    const HostValueReports::LoadScope underWay (hostReports, HostValueReports::LoadScope::Kind::load);
+    using Kind = PresetLoads::Choice::Kind;
+    PresetLoads::Choice choice;
+    int bank = request.first, preset = request.second;
+    const bool program = request.kind == PresetLoads::Request::Kind::program;
 
+    if (! program && (bank < 0 || preset < 0))
     {
-        // A load or restore on another thread holds the lock; a load coming back in on this
-        // thread (a listener reacting to one of its changes) finds the flag set. The flag is
-        // tested and set in one step. The loading thread waits its turn instead, and gives up
-        // when a load made meanwhile overtook what it was asked.
-        const LockHold oneAtATime (presetLoadLock, deferred != nullptr);
-
-        if (! oneAtATime.held)
-            return false;
-
-        bool wasLoading = false;
-
-        if ((deferred != nullptr && ! deferredLoads->isCurrent (deferred->ticket))
-            || ! loading.compare_exchange_strong (wasLoading, true))
-            return false;
-
-        const ScopedLoading scopedLoading (loading); // already set; cleared when the load ends
-        const ScopedLoadThread loadingHere (presetLoadThread);
-        const juce::ScopedLock loads (loadLock);
-
-        // What was set before gives way to the loaded values (staged, with them: until then the
-        // old program plays as it was).
-        if (deferred == nullptr)
-            echoLink->discardPending();
-
-        if (byName == nullptr && (bankIndex < 0 || presetIndex < 0))
-        {
-            {
-                const juce::ScopedLock sl (selectionLock);
-                selection.setByIndices (-1, -1);
-                publishCurrentProgram();
-            }
-            rememberLoadedValues();
-            modified.exchange (false);
-            return true;
-        }
-
-        juce::var params;
-        juce::String bankName, presetName;
-        {
-            // The preset's names and values from one state of the store.
-            auto& store = *presetStore;
-            const juce::ScopedLock storeLock (store.getLock());
-
-            if (byName != nullptr)
-                std::tie (bankIndex, presetIndex) = store.locatePreset (byName->bankName, byName->presetName);
-
-            if (bankIndex < 0 || bankIndex >= store.getNumBanks() || presetIndex < 0
-                || presetIndex >= store.getPresetCount (bankIndex))
-                return false;
-
-            params = store.getPresetParams (bankIndex, presetIndex);
-
-            if (! params.isObject())
-                return false;
-
-            bankName = store.getBankName (bankIndex);
-            presetName = store.getPresetName (bankIndex, presetIndex);
-        }
-
-        if (deferred != nullptr)
-        {
-            StagedLoad load;
-            load.swaps.add ([this] { echoLink->discardPending(); });
-            {
-                const juce::ScopedValueSetter<StagedLoad*> staging (staged, &load);
-                applyPresetValues (params);
-            }
-            makeStagedSwaps (load);
-        }
-        else
-        {
-            applyPresetValues (params);
-        }
-
-        {
-            const juce::ScopedLock sl (selectionLock);
-            selection.setLoaded (bankIndex, presetIndex, bankName, presetName);
-            publishCurrentProgram();
-        }
-        rememberLoadedValues();
-        modified.exchange (false);
+        choice.kind = Kind::noPreset;
+        return choice;
     }
 
-    // Told after the flag and the lock are released: the host may ask back at once. Away from the
-    // message thread JUCE's client would keep the values back; the host is told them directly.
-    // A program the host asked for needs no notice (see HostValueReports); one loaded here does.
+    // The preset's place, names and values from one state of the store; a program is found by
+    // its names, wherever the store holds its preset now. The selection's lock first, as always.
+    const juce::ScopedLock sl (selectionLock);
+    auto& store = *presetStore;
+    const juce::ScopedLock storeLock (store.getLock());
+
+    if (program)
+    {
+        const auto* entry = programs.getEntry (request.first);
+
+        if (entry == nullptr)
+            return choice;
+
+        std::tie (bank, preset) = store.locatePreset (entry->bankName, entry->presetName);
+        selection.resolve();
+
+        if (bank >= 0 && bank == selection.bankIndex && preset == selection.presetIndex)
+        {
+            choice.kind = Kind::current;
+            return choice;
+        }
+    }
+
+    if (bank < 0 || bank >= store.getNumBanks() || preset < 0 || preset >= store.getPresetCount (bank))
+        return choice;
+
+    choice.params = store.getPresetParams (bank, preset);
+
+    if (! choice.params.isObject())
+        return choice;
+
+    choice.kind = Kind::preset;
+    choice.bankIndex = bank;
+    choice.presetIndex = preset;
+    choice.bankName = store.getBankName (bank);
+    choice.presetName = store.getPresetName (bank, preset);
+    return choice;
+}
+
+void OrvaneAudioProcessor::apply (const PresetLoads::Choice& choice)
+{
+    // Off the message thread JUCE's client keeps each value for the next process call: the
+    // host's values are watched from before the first of the load's reaches it.
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    hostReports.valuesComing (messages != nullptr && ! messages->isThisTheMessageThread());
+
+    // What was set before gives way to the loaded values (staged, with them: until then the old
+    // program plays as it was).
+    swapForAudio ([this] { echoLink->discardPending(); });
+    applyPresetValues (choice.params);
+}
+
+void OrvaneAudioProcessor::makeCurrent (const PresetLoads::Choice& choice)
+{
+    {
+        const juce::ScopedLock sl (selectionLock);
+
+        if (choice.kind == PresetLoads::Choice::Kind::preset)
+            selection.setLoaded (choice.bankIndex, choice.presetIndex, choice.bankName, choice.presetName);
+        else
+            selection.setByIndices (-1, -1);
+
+        publishCurrentProgram();
+    }
+
+    rememberLoadedValues();
+    modified.exchange (false);
+}
+
+void OrvaneAudioProcessor::announce (bool programAsked, bool mayCallHost)
+{
+    // Off the message thread JUCE's client would keep the values back; the host is told them
+    // directly, where it may be called. A program the host asked for needs no notice (see
+    // HostValueReports); one loaded here does.
     auto* messages = juce::MessageManager::getInstanceWithoutCreating();
     const bool offMessageThread = messages != nullptr && ! messages->isThisTheMessageThread();
 
@@ -939,14 +853,8 @@ bool OrvaneAudioProcessor::loadPresetAt (int bankIndex, int presetIndex, const P
         return parameter != nullptr && ! isExcludedFromPreset (parameter->paramID);
     };
 
-    // The loading thread and a processing thread never call the host: there it hears the values
-    // from the output of the next process call.
-    const bool mayCallHost = deferred == nullptr && ! ProcessingThread::isCurrent();
-
-    if (! hostReports.presetLoaded (getParameters(), offMessageThread, byName != nullptr, setByLoad, mayCallHost))
+    if (! hostReports.presetLoaded (getParameters(), offMessageThread, programAsked, setByLoad, mayCallHost))
         updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
-
-    return true;
 }
 
 void OrvaneAudioProcessor::applyPresetValues (const juce::var& params)
@@ -955,9 +863,11 @@ void OrvaneAudioProcessor::applyPresetValues (const juce::var& params)
     // without a chain leaves none. Staged, the values are set with the other swaps and the
     // listeners told afterwards, as setValueNotifyingHost would tell them; and the chain comes
     // last, as it holds the chain lock from its preparation to the swap.
-    if (staged != nullptr)
+    const bool staged = presetLoads->isStagingHere();
+
+    if (staged)
     {
-        staged->swaps.add ([values = presetParameterValues (params, getParameters(), isExcludedFromPreset)]
+        swapForAudio ([values = presetParameterValues (params, getParameters(), isExcludedFromPreset)]
         {
             for (const auto& [parameter, value] : values)
                 parameter->setValue (value);
@@ -967,8 +877,10 @@ void OrvaneAudioProcessor::applyPresetValues (const juce::var& params)
         // message thread JUCE's client keeps them for the output of the next process call, so
         // the host ends showing what the plug-in holds, also of a parameter the preset left as
         // it was (a switch the host set to a value between its steps shows the step taken).
-        staged->swaps.addAfterwards ([this]
+        afterSwaps ([this]
         {
+            const LoadChange telling (LoadChange::Kind::telling);
+
             for (auto* parameter : getParameters())
                 parameter->sendValueChangedMessageToListeners (parameter->getValue());
         });
@@ -980,7 +892,7 @@ void OrvaneAudioProcessor::applyPresetValues (const juce::var& params)
 
     const auto chain = FxRack::splitChainString (params.getProperty ("__FX_CHAIN__", {}).toString());
 
-    if (staged == nullptr)
+    if (! staged)
         rebuildChain (chain);
 
     // A name that cannot be loaded leaves the current one; the load goes on.
@@ -991,26 +903,10 @@ void OrvaneAudioProcessor::applyPresetValues (const juce::var& params)
     if (const auto name = text ("__SEQUENCE__"); name.isNotEmpty())
         loadSequence (name);
 
-    if (staged != nullptr)
+    if (staged)
         rebuildChain (chain);
 
     swapForAudio ([this] { parameterCache.pushAllParameters (engine.get()); });
-}
-
-void OrvaneAudioProcessor::makeStagedSwaps (StagedLoad& load)
-{
-    {
-        // The chain lock before the callback lock, as every chain edit takes them.
-        auto edit = std::move (load.chainHold);
-
-        if (! edit.owns_lock())
-            edit = std::unique_lock<std::mutex> (chainEditLock);
-
-        const juce::ScopedLock lock (getCallbackLock());
-        load.swaps.makeSwaps();
-    }
-
-    load.swaps.runAfterwards();
 }
 
 bool OrvaneAudioProcessor::isExcludedFromPreset (const juce::String& parameterId)

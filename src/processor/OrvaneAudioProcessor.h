@@ -1,13 +1,12 @@
 #pragma once
 
 #include "BackgroundWorkers.h"
-#include "DeferredLoader.h"
 #include "HostValueReports.h"
 #include "LoadCache.h"
 #include "MpeInput.h"
 #include "ObservedParameters.h"
 #include "ParameterCache.h"
-#include "StagedSwaps.h"
+#include "PresetLoads.h"
 #include "data/PresetHost.h"
 #include "data/PresetSelection.h"
 #include "data/Sequence.h"
@@ -34,6 +33,7 @@ class OrvaneAudioProcessor : public juce::AudioProcessor,
                              public orv::PresetHost,
                              private juce::AudioProcessorListener,
                              private ParameterSetObserver,
+                             private PresetLoads::Target,
                              public orv::MpeTarget,
                              public juce::VST3ClientExtensions
 {
@@ -60,11 +60,12 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
 
-    // Programs. On a thread that runs process calls (a host turning a MIDI program change into
-    // one) a program change returns at once: the program loads on the plug-in's loading thread
-    // and takes effect at a later block, while the old one plays on; getCurrentProgram reports
-    // the program asked for from then on. Offline (isNonRealtime) and on any other thread the
-    // program is loaded when the call returns.
+    // Programs. On an audio thread of a prepared instance (a host turning a MIDI program change
+    // into one) a program change returns at once: the program loads on the plug-in's loading
+    // thread and takes effect at a later block, while the old one plays on; getCurrentProgram
+    // reports the program asked for from then on. Offline (isNonRealtime), on an instance not
+    // prepared and on any other thread the program is loaded when the call returns. See
+    // PresetLoads for the rules, and what the host's lifecycle calls wait for.
     int getNumPrograms() override;
     int getCurrentProgram() override;
     void setCurrentProgram (int index) override;
@@ -109,8 +110,8 @@ public:
     // default), its analyzer, voice and sequence; it becomes current, unmodified, and the host
     // hears that the program changed. Negative indices clear the current preset. False, with
     // nothing changed, for a preset out of range or unreadable, and while another load or a
-    // state restore runs. Asked on a thread that runs process calls, the preset loads later, as
-    // a program change there does, and the result only says that it was asked for.
+    // state restore runs. Asked on an audio thread, the preset loads later, as a program change
+    // there does, and the result only says that it was asked for.
     bool loadPreset (int bankIndex, int presetIndex) override;
     int ensureDefaultUserBank (juce::String& error) override;
     int ensureUserBank (const juce::String& name, juce::String& error) override;
@@ -236,6 +237,7 @@ public:
     bool isPresetModified() const noexcept { return modified.load(); }
     void setPresetModified (bool isModified) noexcept { modified.exchange (isModified); }
     bool isLoading() const noexcept { return loading.load(); }
+    bool isPrepared() const noexcept { return presetLoads->isPrepared(); }
     bool hasNoInput() const noexcept { return noInput.load (std::memory_order_relaxed); }
 
     juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return parameters; }
@@ -253,31 +255,15 @@ private:
     // Points the selection at the store and initialises the store when it is new.
     void initialisePresetStore();
 
-    // loadPreset, or with `byName` the preset of that program wherever the store now holds it.
-    // With `deferred`, on the loading thread: it waits for a load under way rather than giving
-    // up, gives up once overtaken, and stages what the audio thread plays (see StagedLoad).
-    bool loadPresetAt (int bankIndex, int presetIndex, const ProgramList::ProgramEntry* byName,
-                       const DeferredLoader::Request* deferred = nullptr);
+    // The processor's part of a preset load (see PresetLoads).
+    PresetLoads::Choice choose (const PresetLoads::Request& request) override;
+    void apply (const PresetLoads::Choice& choice) override;
+    void makeCurrent (const PresetLoads::Choice& choice) override;
+    void announce (bool programAsked, bool mayCallHost) override;
     void applyPresetValues (const juce::var& params);
 
-    // The program of that index and where the store holds its preset now; null when there is
-    // no such program or preset, or it is the current one already.
-    const ProgramList::ProgramEntry* programToLoad (int index, int& bankIndex, int& presetIndex);
-
-    // A thread that runs process calls in real time, and is not the message thread: nothing
-    // slow happens there.
-    bool isRealtimeProcessingThread() const noexcept;
-
-    // On the loading thread.
-    void runDeferredLoad (const DeferredLoader::Request& request);
-
-    // A load made on its caller's thread overtakes what the loading thread was asked before it,
-    // and waits (bounded) for a load that thread is making, so as not to be refused by it.
-    void overtakeDeferredLoads();
-    void waitForDeferredLoads();
-
-    // Under the selection lock: the program getCurrentProgram gives a processing thread, which
-    // takes no lock.
+    // Under the selection lock: the program getCurrentProgram gives an audio thread, which takes
+    // no lock.
     void publishCurrentProgram();
 
     // A value as a parameter takes it (see ObservedParameters).
@@ -317,67 +303,13 @@ private:
     // leaves the current one.
     void loadAnalyzerAndVoice (const juce::String& analyzerName, const juce::String& voiceName);
 
-    // What a load on the loading thread changes that the audio thread plays, made in one hold of
-    // the callback lock at its end (staged below while it runs, under the load lock): the
-    // parameter values, the chain, the analyzer's bands, the voice, the sequence and the push of
-    // every value to the engine. The chain lock is held from the chain's preparation to the
-    // swap, so that no edit of the chain comes in between.
-    struct StagedLoad
-    {
-        StagedSwaps swaps;
-        std::unique_lock<std::mutex> chainHold;
-    };
-
-    StagedLoad* staged = nullptr;
-
-    // Swaps prepared work in for the audio thread: now under the callback lock, or while a load
-    // is staged, with the rest of it (the callable then keeps what it swapped out until after
-    // the lock is released).
+    // Prepared work swapped in for the audio thread, now or with the rest of a staged load (see
+    // PresetLoads::swapForAudio), and work that follows it.
     template <typename Swap>
-    void swapForAudio (Swap&& swap)
-    {
-        if (staged != nullptr)
-        {
-            staged->swaps.add (std::forward<Swap> (swap));
-            return;
-        }
+    void swapForAudio (Swap&& swap) { presetLoads->swapForAudio (std::forward<Swap> (swap)); }
 
-        const juce::ScopedLock lock (getCallbackLock());
-        swap();
-    }
-
-    // Work that follows a swap once the callback lock is released.
     template <typename Work>
-    void afterSwaps (Work&& work)
-    {
-        if (staged != nullptr)
-            staged->swaps.addAfterwards (std::forward<Work> (work));
-        else
-            work();
-    }
-
-    void makeStagedSwaps (StagedLoad& load);
-
-    // Notes the thread holding the preset-load lock for a scope (the one before it comes back
-    // after): that thread never waits for the loading thread, which may be waiting for it.
-    struct ScopedLoadThread
-    {
-        explicit ScopedLoadThread (std::atomic<juce::Thread::ThreadID>& t)
-            : holder (t), before (t.exchange (juce::Thread::getCurrentThreadId())) {}
-        ~ScopedLoadThread() { holder.store (before); }
-        std::atomic<juce::Thread::ThreadID>& holder;
-        const juce::Thread::ThreadID before;
-    };
-
-    std::atomic<juce::Thread::ThreadID> presetLoadThread { nullptr };
-
-    // Holds the loading flag for a scope, also when the scope ends through an exception.
-    struct ScopedLoading
-    {
-        explicit ScopedLoading (std::atomic<bool>& f) : flag (f) { flag.exchange (true); }
-        ~ScopedLoading() { flag.exchange (false); }
-        std::atomic<bool>& flag;
-    };
+    void afterSwaps (Work&& work) { presetLoads->afterSwaps (std::forward<Work> (work)); }
 
     // First, so that it goes last: the last processor waits for workers still running this
     // module's code before the host may unload it.
@@ -390,10 +322,6 @@ private:
     std::atomic<bool> modified { false }, loading { false };
     std::array<std::atomic<float>, kNumParameters> loadedValues {};
     HostValueReports hostReports;
-
-    // Held for a whole preset load or state restore, so that neither runs into another: a load
-    // that finds it taken is refused, a restore waits for it.
-    juce::CriticalSection presetLoadLock;
 
     // Guards the selection and the program list's current index: the editor, the preset
     // browser and the host's program and state calls may come from different threads. Taken
@@ -415,10 +343,10 @@ private:
 
     // Serialises analyzer, voice and sequence loads, library swaps and the sequence
     // operations between the message thread and the host's (program changes, state restores,
-    // prepareToPlay): they share the scratch buffers below and read the libraries a rescan
-    // replaces. Re-entrant (a preset load runs the three loads inside its own hold). Taken
-    // inside the preset-load lock and before the chain and callback locks; never by the
-    // audio thread.
+    // prepareToPlay, releaseResources): they share the scratch buffers below and read the
+    // libraries a rescan replaces. Re-entrant (a preset load runs the three loads inside its own
+    // hold). Taken inside the preset-load lock and before the chain and callback locks; never by
+    // the audio thread.
     juce::CriticalSection loadLock;
 
     // Guards the three current names and the edited flag for readers on other threads (the
@@ -467,8 +395,9 @@ private:
     static_assert (std::atomic<double>::is_always_lock_free);
     int preparedBlockSize = 512;
 
-    // Loads asked for on a processing thread; stopped first thing in the destructor.
-    std::unique_ptr<DeferredLoader> deferredLoads;
+    // Preset loads and program changes, with the loading thread; shut down first thing in the
+    // destructor.
+    std::unique_ptr<PresetLoads> presetLoads;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvaneAudioProcessor)
 };

@@ -2,6 +2,9 @@
 
 #include "data/SequenceLibrary.h"
 
+// Its own namespace: another file of the same batch has a makeSequence of other arguments.
+namespace sequence_library_replace_test
+{
 namespace
 {
 Sequence makeSequence (int frames, int seed)
@@ -88,3 +91,4 @@ TEST (SequenceLibraryReplace, OnlyUserSequencesAndOnlyValidOnes)
     EXPECT_EQ (error, "nothing to save");
     EXPECT_EQ (stored (library, "Mine"), makeSequence (5, 1));
 }
+} // namespace sequence_library_replace_test

@@ -4,27 +4,41 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace
 {
-// A loader whose requests are recorded, and held while `hold` is set.
+// A loader whose requests are recorded, held while `hold` is set and refused (to run after
+// resume()) while `notNow` is set.
 struct LoaderRig
 {
     std::mutex lock;
     std::vector<int> ran;
-    std::atomic<bool> hold { false }, inside { false };
+    std::atomic<bool> hold { false }, inside { false }, notNow { false };
     std::atomic<std::uint32_t> lastTicket { 0 };
+    std::atomic<int> refused { 0 };
 
-    DeferredLoader loader { [this] (const DeferredLoader::Request& r)
+    bool record (const DeferredLoader::Request& r)
     {
         inside = true;
         waiting::waitUntil ([this] { return ! hold.load(); });
+
+        if (notNow.load())
+        {
+            ++refused;
+            inside = false;
+            return false;
+        }
+
         lastTicket = r.ticket;
         const std::lock_guard<std::mutex> l (lock);
         ran.push_back (r.kind == DeferredLoader::Request::Kind::program ? r.first : 1000 * (r.first + 1) + r.second + 1);
         inside = false;
-    } };
+        return true;
+    }
+
+    DeferredLoader loader { [this] (const DeferredLoader::Request& r) { return record (r); } };
 
     std::vector<int> done()
     {
@@ -114,5 +128,72 @@ TEST (DeferredLoader, MillionsOfRequestsLaterTheLastStillRuns)
         ASSERT_TRUE (rig.loader.waitUntilIdle (waiting::patientMs));
         expected.insert (expected.end(), { 1, last });
         EXPECT_EQ (rig.done(), expected) << "round " << round;
+    }
+}
+
+// A request that cannot run yet (the plug-in is released) waits, counting as idle, until
+// resume(): one asked meanwhile replaces it, and the program asked stays reported. The caller
+// may also run it itself, once.
+TEST (DeferredLoader, ARequestThatCannotRunYetWaitsForResume)
+{
+    LoaderRig rig;
+    rig.notNow = true;
+    rig.loader.askForProgram (4);
+    ASSERT_TRUE (waiting::waitUntil ([&] { return rig.refused.load() == 1; }));
+    EXPECT_TRUE (rig.loader.waitUntilIdle (waiting::patientMs));
+    EXPECT_EQ (rig.loader.getAskedProgram(), 4);
+
+    // Parked: asking again wakes the thread, which leaves the new request waiting too.
+    rig.loader.askForProgram (6);
+    EXPECT_TRUE (rig.loader.waitUntilIdle (waiting::patientMs));
+    EXPECT_EQ (rig.refused.load(), 1);
+    EXPECT_EQ (rig.loader.getAskedProgram(), 6);
+
+    rig.notNow = false;
+    rig.loader.resume();
+    ASSERT_TRUE (waiting::waitUntil ([&] { return ! rig.done().empty(); }));
+    ASSERT_TRUE (rig.loader.waitUntilIdle (waiting::patientMs));
+    EXPECT_EQ (rig.done(), (std::vector<int> { 6 }));
+    EXPECT_EQ (rig.loader.getAskedProgram(), -1);
+
+    // Run by the caller instead: it runs on the calling thread, and nothing is left to run.
+    rig.notNow = true;
+    rig.loader.askForProgram (2);
+    ASSERT_TRUE (waiting::waitUntil ([&] { return rig.refused.load() == 2; }));
+    ASSERT_TRUE (rig.loader.waitUntilIdle (waiting::patientMs));
+    rig.notNow = false;
+    std::thread::id ranOn;
+    EXPECT_TRUE (rig.loader.runWaitingHere ([&] (const DeferredLoader::Request& r)
+    {
+        ranOn = std::this_thread::get_id();
+        return rig.record (r);
+    }));
+    EXPECT_EQ (ranOn, std::this_thread::get_id());
+    EXPECT_FALSE (rig.loader.runWaitingHere ([&] (const DeferredLoader::Request& r) { return rig.record (r); }));
+    EXPECT_EQ (rig.done(), (std::vector<int> { 6, 2 }));
+    EXPECT_EQ (rig.loader.getAskedProgram(), -1);
+}
+
+// A resume() that comes while the thread finds it cannot run a request (a prepare racing the
+// check) is never lost: the request runs.
+TEST (DeferredLoader, AResumeDuringARefusalIsNeverLost)
+{
+    for (int round = 0; round < 200; ++round)
+    {
+        LoaderRig rig;
+        rig.notNow = true;
+        rig.loader.askForProgram (round % 7);
+        std::thread prepare ([&]
+        {
+            if (round % 2 == 0)
+                waiting::waitUntil ([&] { return rig.inside.load() || rig.refused.load() > 0; });
+
+            rig.notNow = false;
+            rig.loader.resume();
+        });
+        prepare.join();
+
+        ASSERT_TRUE (waiting::waitUntil ([&] { return ! rig.done().empty(); })) << "round " << round;
+        EXPECT_EQ (rig.done(), (std::vector<int> { round % 7 }));
     }
 }

@@ -836,14 +836,16 @@ bool waitsForALock (pid_t thread)
 struct HostRestoreHeldInside : private juce::AudioProcessorParameter::Listener
 {
     HostRestoreHeldInside (OrvaneAudioProcessor& p, juce::AudioProcessorParameter& held, const juce::MemoryBlock& state)
-        : parameter (held),
-          thread ([this, &p, state]
-          {
-              host = std::this_thread::get_id();
-              p.setStateInformation (state.getData(), (int) state.getSize());
-          })
+        : parameter (held)
     {
+        // Listening before the restore starts, so that its first change is caught however soon
+        // it comes.
         parameter.addListener (this);
+        thread = std::thread ([this, &p, state]
+        {
+            host = std::this_thread::get_id();
+            p.setStateInformation (state.getData(), (int) state.getSize());
+        });
         arrived = waiting::waitUntil ([this] { return inside.load(); });
     }
 

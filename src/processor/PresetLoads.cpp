@@ -1,0 +1,246 @@
+#include "PresetLoads.h"
+#include "AudioThreadRole.h"
+
+#include "engine/LoadChange.h"
+
+namespace
+{
+// How long a load made elsewhere, or a state save, waits for the loading thread: it calls
+// nothing of the host's, so its load ends, unless this thread holds a lock it needs (a
+// parameter's listener lock, say).
+constexpr int loadingThreadWaitMs = 10000;
+
+// A lock taken for a scope, waited for or only tried.
+struct LockHold
+{
+    LockHold (const juce::CriticalSection& l, bool wait) : lock (l), held (wait ? (l.enter(), true) : l.tryEnter()) {}
+    ~LockHold()
+    {
+        if (held)
+            lock.exit();
+    }
+
+    LockHold (const LockHold&) = delete;
+    LockHold& operator= (const LockHold&) = delete;
+
+    const juce::CriticalSection& lock;
+    const bool held;
+};
+
+// Sets a flag for a scope, clearing it also when the scope ends through an exception.
+struct ScopedFlag
+{
+    explicit ScopedFlag (std::atomic<bool>& f) : flag (f) { flag.exchange (true); }
+    ~ScopedFlag() { flag.exchange (false); }
+    std::atomic<bool>& flag;
+};
+
+// Notes the thread holding a lock (or a role) for a scope, the one before it coming back after.
+struct ScopedHolder
+{
+    explicit ScopedHolder (std::atomic<juce::Thread::ThreadID>& t)
+        : holder (t), before (t.exchange (juce::Thread::getCurrentThreadId())) {}
+    ~ScopedHolder() { holder.store (before); }
+    std::atomic<juce::Thread::ThreadID>& holder;
+    const juce::Thread::ThreadID before;
+};
+} // namespace
+
+PresetLoads::PresetLoads (juce::AudioProcessor& p, Target& t, HostValueReports& r, juce::CriticalSection& l,
+                          std::atomic<bool>& flag)
+    : processor (p), target (t), reports (r), loadLock (l), loading (flag)
+{
+    loader = std::make_unique<DeferredLoader> ([this] (const Request& request) { return runAsked (request); });
+}
+
+PresetLoads::~PresetLoads()
+{
+    shutDown();
+}
+
+void PresetLoads::shutDown()
+{
+    loader->stop();
+}
+
+//==============================================================================
+bool PresetLoads::onlyAsksHere() const noexcept
+{
+    return prepared.load() && ! processor.isNonRealtime() && AudioThreadRole::isAudioThread();
+}
+
+void PresetLoads::setCurrentProgram (int program)
+{
+    if (onlyAsksHere())
+    {
+        loader->askForProgram (program);
+        return;
+    }
+
+    overtake();
+    load ({ Request::Kind::program, program, 0, 0 }, Where::here);
+}
+
+bool PresetLoads::loadPreset (int bankIndex, int presetIndex)
+{
+    if (onlyAsksHere())
+    {
+        loader->askForPreset (bankIndex, presetIndex);
+        return true;
+    }
+
+    overtake();
+    const auto outcome = load ({ Request::Kind::preset, bankIndex, presetIndex, 0 }, Where::here);
+    return outcome == Outcome::loaded || outcome == Outcome::unchanged;
+}
+
+bool PresetLoads::runAsked (const Request& request)
+{
+    return load (request, Where::loadingThread) != Outcome::notNow;
+}
+
+PresetLoads::Outcome PresetLoads::load (const Request& request, Where where)
+{
+    const HostValueReports::LoadScope underWay (reports, HostValueReports::LoadScope::Kind::load);
+    const bool staged = where != Where::here;
+    Choice choice;
+
+    {
+        const LockHold oneAtATime (presetLoadLock, staged);
+
+        if (! oneAtATime.held)
+            return Outcome::refused;
+
+        // Tested and set in one step: a load coming back in on this thread finds it set.
+        bool wasLoading = false;
+
+        if ((staged && ! loader->isCurrent (request.ticket)) || ! loading.compare_exchange_strong (wasLoading, true))
+            return Outcome::refused;
+
+        const ScopedFlag scopedLoading (loading); // set already; cleared when the load ends
+        const ScopedHolder loadingHere (presetLoadThread);
+        const LoadChange ownChanges (LoadChange::Kind::setting);
+        const juce::ScopedLock loads (loadLock);
+
+        // Released since it was asked: it waits for the next prepare.
+        if (where == Where::loadingThread && ! prepared.load())
+            return Outcome::notNow;
+
+        choice = target.choose (request);
+
+        if (choice.kind == Choice::Kind::missing)
+            return Outcome::failed;
+
+        if (choice.kind == Choice::Kind::current)
+            return Outcome::unchanged;
+
+        if (choice.kind == Choice::Kind::preset)
+        {
+            if (staged)
+            {
+                StagedLoad load;
+                {
+                    const ScopedHolder stagingHere (stagingThread);
+                    const juce::ScopedValueSetter<StagedLoad*> stagedHere (staging, &load);
+                    target.apply (choice);
+                }
+                swapInStaged (load);
+            }
+            else
+            {
+                target.apply (choice);
+            }
+        }
+
+        target.makeCurrent (choice);
+    }
+
+    // After the flag and the locks are released: the host may ask back at once. The loading
+    // thread and an audio thread never call the host.
+    if (choice.kind == Choice::Kind::preset)
+        target.announce (request.kind == Request::Kind::program, where == Where::here && ! AudioThreadRole::isAudioThread());
+
+    return Outcome::loaded;
+}
+
+void PresetLoads::swapInStaged (StagedLoad& load)
+{
+    {
+        // The chain lock before the callback lock, as every chain edit takes them.
+        const auto edit = std::move (load.chainHold);
+        const juce::ScopedLock lock (processor.getCallbackLock());
+        load.swaps.makeSwaps();
+    }
+
+    load.swaps.runAfterwards();
+}
+
+void PresetLoads::holdChainUntilSwapped (std::unique_lock<std::mutex> edit)
+{
+    if (auto* load = stagedHere())
+        load->chainHold = std::move (edit);
+}
+
+//==============================================================================
+bool PresetLoads::mayWaitForLoadingThread() const noexcept
+{
+    // Never on that thread itself, on a thread holding the load it would wait for, or where a
+    // request only asks.
+    return ! loader->isLoadingThread() && presetLoadThread.load() != juce::Thread::getCurrentThreadId() && ! onlyAsksHere();
+}
+
+void PresetLoads::overtake()
+{
+    loader->overtake();
+
+    if (mayWaitForLoadingThread())
+        loader->waitUntilIdle (loadingThreadWaitMs);
+}
+
+void PresetLoads::settleForSave()
+{
+    if (! mayWaitForLoadingThread())
+        return;
+
+    loader->waitUntilIdle (loadingThreadWaitMs);
+
+    // Not prepared, the loading thread leaves it waiting: made here instead, as that thread
+    // would make it.
+    if (! prepared.load())
+        loader->runWaitingHere ([this] (const Request& request) { return load (request, Where::forTheLoadingThread) != Outcome::notNow; });
+}
+
+//==============================================================================
+PresetLoads::LifecycleCall::LifecycleCall (PresetLoads& l, Kind k) : loads (l), kind (k), hold (l.loadLock)
+{
+    if (kind == Kind::release)
+        loads.prepared.store (false);
+}
+
+PresetLoads::LifecycleCall::~LifecycleCall()
+{
+    if (kind == Kind::prepare)
+    {
+        loads.prepared.store (true);
+        loads.loader->resume();
+    }
+}
+
+PresetLoads::RestoreScope::RestoreScope (PresetLoads& l) : loads (l), ownChanges (LoadChange::Kind::setting)
+{
+    loads.overtake();
+
+    // A preset load running on another thread ends first; one starting now is refused.
+    loads.presetLoadLock.enter();
+    threadBefore = loads.presetLoadThread.exchange (juce::Thread::getCurrentThreadId());
+    loads.loadLock.enter();
+    loads.loading.exchange (true);
+}
+
+PresetLoads::RestoreScope::~RestoreScope()
+{
+    loads.loading.exchange (false);
+    loads.loadLock.exit();
+    loads.presetLoadThread.store (threadBefore);
+    loads.presetLoadLock.exit();
+}
