@@ -2,11 +2,11 @@
 
 namespace
 {
-thread_local LoadChange::Kind current = LoadChange::Kind::none;
+thread_local int depth = 0;
 }
 
-LoadChange::LoadChange (Kind kind) noexcept : before (current) { current = kind; }
+LoadChange::LoadChange() noexcept { ++depth; }
 
-LoadChange::~LoadChange() { current = before; }
+LoadChange::~LoadChange() { --depth; }
 
-LoadChange::Kind LoadChange::onThisThread() noexcept { return current; }
+bool LoadChange::isActiveOnThisThread() noexcept { return depth > 0; }

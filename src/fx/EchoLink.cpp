@@ -16,13 +16,7 @@ EchoLink::EchoLink (juce::RangedAudioParameter* link,
     : parameters { link, freeLeft, freeRight, syncLeft, syncRight }
 {
     for (size_t slot = 0; slot < parameters.size(); ++slot)
-    {
-        auto* p = parameters[slot];
-        indices[slot] = p != nullptr ? p->getParameterIndex() : -1;
-
-        if (p != nullptr)
-            p->addListener (this);
-    }
+        indices[slot] = parameters[slot] != nullptr ? parameters[slot]->getParameterIndex() : -1;
 
     startTimerHz (30);
 }
@@ -30,19 +24,12 @@ EchoLink::EchoLink (juce::RangedAudioParameter* link,
 EchoLink::~EchoLink()
 {
     stopTimer();
-
-    for (auto* p : parameters)
-        if (p != nullptr)
-            p->removeListener (this);
 }
 
-void EchoLink::parameterValueChanged (int parameterIndex, float)
+void EchoLink::parameterSet (int parameterIndex) noexcept
 {
-    // A copy of ours repeats the driving side's value, and must not become the side set last; a
-    // load telling of values it set earlier set them where it forgot what was set before.
-    const auto load = LoadChange::onThisThread();
-
-    if (applyingOnThisThread || load == LoadChange::Kind::telling)
+    // A copy of ours repeats the driving side's value, and must not become the side set last.
+    if (applyingOnThisThread)
         return;
 
     for (size_t slot = 0; slot < indices.size(); ++slot)
@@ -50,7 +37,7 @@ void EchoLink::parameterValueChanged (int parameterIndex, float)
         {
             // The load's own value replaces whatever was set before it, and sets nothing itself
             // (see discardPending); a value set on another thread after it is set last.
-            const bool byLoad = load == LoadChange::Kind::setting;
+            const bool byLoad = LoadChange::isActiveOnThisThread();
             setAt[slot].store (byLoad ? 0 : counter.fetch_add (1) + 1);
             pending[slot].store (! byLoad);
             return;

@@ -14,25 +14,29 @@
 // hands their values to the echo last, so what plays never waits for a copy: a host setting one
 // side on a thread of its own and rendering at once hears it on both.
 //
-// The listener records, on whichever thread sets a parameter, when each was set; the copies are
-// made afterwards by applyPending() on a message-thread timer, and by flushPending() before a
-// save. Setting the partner from inside the listener would take the partner's listener lock
-// while JUCE holds the changed parameter's, and two threads changing the two sides at once would
-// deadlock. Never on the audio thread: setting a parameter takes its listener lock, which JUCE's
-// client holds on its message thread for as long as the host takes each value it is told.
-class EchoLink : private juce::AudioProcessorParameter::Listener,
-                 private juce::Timer
+// parameterSet() records, on whichever thread sets a parameter and as it takes the value, when
+// each was set; the copies are made afterwards by applyPending() on a message-thread timer, and
+// by flushPending() before a save. Setting the partner right away would take the partner's
+// listener lock while JUCE may hold the changed parameter's, and two threads changing the two
+// sides at once would deadlock. Never on the audio thread: setting a parameter takes its
+// listener lock, which JUCE's client holds on its message thread for as long as the host takes
+// each value it is told.
+class EchoLink : private juce::Timer
 {
 public:
-    // The five parameters: link switch, free left/right, synced left/right. A preset load's or
-    // state restore's own change of one (see LoadChange) counts as no setting of it, so loaded
-    // values come back exactly as saved and the left side drives after a load. A change made on
-    // another thread while a load runs counts as set, when it comes after the load's own value
-    // of that parameter: it is then the value set last, as it is after the load.
+    // The five parameters: link switch, free left/right, synced left/right.
     EchoLink (juce::RangedAudioParameter* link,
               juce::RangedAudioParameter* freeLeft, juce::RangedAudioParameter* freeRight,
               juce::RangedAudioParameter* syncLeft, juce::RangedAudioParameter* syncRight);
     ~EchoLink() override;
+
+    // A parameter took a value, on the thread that set it, from inside its setValue (see
+    // ObservedParameters): ordered as the values were taken, whichever threads set them. A preset
+    // load's or state restore's own value (see LoadChange) replaces what was set before and sets
+    // nothing itself, so loaded values come back exactly as saved and the left side drives after
+    // a load; a value another thread sets after the load's own, even while the load runs, is the
+    // value set last, as after the load.
+    void parameterSet (int parameterIndex) noexcept;
 
     // The parameter indices of the sides that drive, free pair first (-1 for a pair without
     // parameters). Lock-free and allocation-free, for the audio thread.
@@ -55,8 +59,6 @@ public:
 private:
     enum Slot { linkSlot, freeLeftSlot, freeRightSlot, syncLeftSlot, syncRightSlot, numSlots };
 
-    void parameterValueChanged (int parameterIndex, float newValue) override;
-    void parameterGestureChanged (int, bool) override {}
     void timerCallback() override { applyPending(); }
 
     Slot drivingSide (Slot left, Slot right) const noexcept;

@@ -7,7 +7,6 @@
 
 #include "engine/BlockPieces.h"
 #include "engine/DspMath.h"
-#include "engine/LoadChange.h"
 #include "engine/ModulatorAnalyzer.h"
 #include "engine/OwnParameterChange.h"
 #include "engine/StaticDspTables.h"
@@ -610,6 +609,7 @@ void OrvaneAudioProcessor::rebuildChain (const juce::StringArray& names)
 //==============================================================================
 void OrvaneAudioProcessor::parameterSet (juce::RangedAudioParameter& parameter, float value)
 {
+    echoLink->parameterSet (parameter.getParameterIndex());
     hostReports.parameterChanged (parameter, parameter.getParameterIndex(), value, loading.load(),
                                   OwnParameterChange::isActiveOnThisThread());
 }
@@ -879,8 +879,6 @@ void OrvaneAudioProcessor::applyPresetValues (const juce::var& params)
         // it was (a switch the host set to a value between its steps shows the step taken).
         afterSwaps ([this]
         {
-            const LoadChange telling (LoadChange::Kind::telling);
-
             for (auto* parameter : getParameters())
                 parameter->sendValueChangedMessageToListeners (parameter->getValue());
         });

@@ -119,7 +119,7 @@ PresetLoads::Outcome PresetLoads::load (const Request& request, Where where)
 
         const ScopedFlag scopedLoading (loading); // set already; cleared when the load ends
         const ScopedHolder loadingHere (presetLoadThread);
-        const LoadChange ownChanges (LoadChange::Kind::setting);
+        const LoadChange ownChanges;
         const juce::ScopedLock loads (loadLock);
 
         // Released since it was asked: it waits for the next prepare.
@@ -226,7 +226,7 @@ PresetLoads::LifecycleCall::~LifecycleCall()
     }
 }
 
-PresetLoads::RestoreScope::RestoreScope (PresetLoads& l) : loads (l), ownChanges (LoadChange::Kind::setting)
+PresetLoads::RestoreScope::RestoreScope (PresetLoads& l) : loads (l)
 {
     loads.overtake();
 

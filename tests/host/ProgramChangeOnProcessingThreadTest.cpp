@@ -1,16 +1,19 @@
 #include "support/DirectProcessCalls.h"
 #include "support/HostView.h"
+#include "support/ScopedRealtime.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 // A host that asks for program changes on the thread that runs its process calls: Ardour turns a
 // MIDI program change into one, just before the process call. Here the test's thread is that
 // thread (and the host's message thread, so JUCE's host hands the change to the plug-in's
 // controller at once). The plug-in must return at once, call nothing of the host's there, and
-// hand the program's values out with the process calls once it has loaded it elsewhere.
+// hand the program's values out with the process calls once it has loaded it elsewhere: on a
+// thread that has processed a block, and on a real-time thread from its very first call.
 
 namespace
 {
@@ -51,8 +54,17 @@ struct HostCallsOnThisThread : juce::AudioProcessorParameter::Listener
 };
 } // namespace
 
-TEST (HostLevel, EveryProgramAskedOnTheProcessingThreadLoadsConcurrentlyWithoutCallingTheHostThere)
+namespace
 {
+enum class AudioThreadBy { aBlockRunBefore, realtimeScheduling };
+
+void stepThroughProgramsOnTheProcessingThread (AudioThreadBy by)
+{
+    std::optional<ScopedRealtime> realtime;
+
+    if (by == AudioThreadBy::realtimeScheduling && ! realtime.emplace().granted)
+        GTEST_SKIP() << "this machine refuses a real-time thread";
+
     HostedPlugin hosted (48000.0, 256);
     ASSERT_NE (hosted.instance, nullptr) << hosted.error;
     auto& plugin = *hosted.instance;
@@ -76,7 +88,9 @@ TEST (HostLevel, EveryProgramAskedOnTheProcessingThreadLoadsConcurrentlyWithoutC
         hostCalls.inside = false;
     };
 
-    process();
+    if (by == AudioThreadBy::aBlockRunBefore)
+        process();
+
     std::vector<double> callMs;
     std::vector<int> callsToLoad;
 
@@ -127,12 +141,28 @@ TEST (HostLevel, EveryProgramAskedOnTheProcessingThreadLoadsConcurrentlyWithoutC
 
     EXPECT_EQ (hostCalls.calls.load(), 0) << "the plug-in called the host on its processing thread";
 
-    std::sort (callMs.begin(), callMs.end());
-    std::printf ("program changes on the processing thread, through the host: median %.3f ms, longest %.3f ms; "
-                 "process calls until loaded: %d to %d\n",
-                 callMs[callMs.size() / 2], callMs.back(), *std::min_element (callsToLoad.begin(), callsToLoad.end()),
+    auto sorted = callMs;
+    std::sort (sorted.begin(), sorted.end());
+    std::printf ("program changes on the processing thread (%s), through the host: first %.3f ms, median %.3f ms, "
+                 "longest %.3f ms; process calls until loaded: %d to %d\n",
+                 by == AudioThreadBy::aBlockRunBefore ? "a block run before" : "real-time, no block before", callMs.front(),
+                 sorted[sorted.size() / 2], sorted.back(), *std::min_element (callsToLoad.begin(), callsToLoad.end()),
                  *std::max_element (callsToLoad.begin(), callsToLoad.end()));
 
     plugin.releaseResources();
+}
+} // namespace
+
+TEST (HostLevel, EveryProgramAskedOnTheProcessingThreadLoadsConcurrentlyWithoutCallingTheHostThere)
+{
+    stepThroughProgramsOnTheProcessingThread (AudioThreadBy::aBlockRunBefore);
+}
+
+// The thread is real time and has run no block before its first program change: that change
+// only asks too, and its first process call, carrying the host's value of a parameter the load
+// would tell back, calls nothing of the host's.
+TEST (HostLevel, EveryProgramAskedOnARealtimeThreadFromItsFirstCallLoadsConcurrentlyWithoutCallingTheHostThere)
+{
+    stepThroughProgramsOnTheProcessingThread (AudioThreadBy::realtimeScheduling);
 }
 

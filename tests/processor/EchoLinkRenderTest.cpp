@@ -1,7 +1,8 @@
 // A host that sets one of the echo's linked times on a thread of its own (automation, an
 // offline bounce) and renders at once hears that time on both sides, to the bit, whether or
 // not the plug-in's message thread ever gets round to copying it to the other parameter. After
-// a preset load or state restore with the link on, the left side's time plays on both.
+// a preset load or state restore with the link on, the left side's time plays on both, unless
+// the host sets a side after the load's own value of it.
 #include "data/PresetTestHelpers.h"
 #include "data/ResourceRoots.h"
 #include "support/BuiltBundle.h"
@@ -258,6 +259,101 @@ TEST (EchoLinkRender, AfterALoadOrRestoreWithTheSidesApartTheLeftSidePlaysOnBoth
         expectLeftPlaysOnBoth ("preset", render (synced, thenDo (loading ("Apart")), user.folder),
                                render (synced, loading ("Together"), user.folder),
                                render (synced, loading ("Unlinked"), user.folder));
+    }
+}
+namespace
+{
+// Runs `action` (a load or a restore) with `during` run on a host thread of its own while the
+// action runs: right after the action set its own value of `id`, as it goes on to set another
+// parameter.
+HostAction whileRunning (const HostAction& action, const char* id, const HostAction& during)
+{
+    return [action, id, during] (OrvaneAudioProcessor& p)
+    {
+        struct Watch : juce::AudioProcessorParameter::Listener
+        {
+            const std::thread::id loading = std::this_thread::get_id();
+            int watched = -1;
+            std::function<void()> fire;
+            bool setIt = false, fired = false;
+
+            void parameterValueChanged (int index, float) override
+            {
+                if (std::this_thread::get_id() != loading || fired)
+                    return;
+
+                if (index == watched)
+                    setIt = true;
+                else if (setIt)
+                    fired = (fire(), true);
+            }
+
+            void parameterGestureChanged (int, bool) override {}
+        } watch;
+
+        watch.watched = p.getValueTreeState().getParameter (id)->getParameterIndex();
+        watch.fire = [&] { std::thread ([&] { during (p); }).join(); };
+
+        for (auto* parameter : p.getParameters())
+            parameter->addListener (&watch);
+
+        action (p);
+
+        for (auto* parameter : p.getParameters())
+            parameter->removeListener (&watch);
+
+        EXPECT_TRUE (watch.fired) << "the host's value never came during the action";
+    };
+}
+
+HostAction inTurn (const std::vector<HostAction>& actions)
+{
+    return [actions] (OrvaneAudioProcessor& p)
+    {
+        for (const auto& action : actions)
+            action (p);
+    };
+}
+} // namespace
+
+// With the link on, a host's automation sets the right side on a thread of its own while a load
+// or restore runs, after the load set its own value of that side: it is the value set last, and
+// plays on both sides, exactly as when the host sets it just after the load.
+TEST (EchoLinkRender, ASideTheHostSetsDuringALoadAfterTheLoadsOwnValuePlaysOnBoth)
+{
+    TempFolder user;
+    writeEchoBank (user.folder, false, "0.3", "3.1");
+    const auto hostSets = setting ({ { "EchoFreeR", 1.2f } });
+
+    // Before a restore the instance differs from the state in the right side and a parameter
+    // restored after it (restores go by ID), so the restore sets both.
+    const auto beforeRestore = setting ({ { "EchoFreeR", 2.0f }, { "VocRel", 80.0f } });
+    const auto restore = restoring (echoState (false, 0.3f, 0.3f));
+
+    struct Case
+    {
+        const char* name;
+        HostAction alone, setDuring, setAfter;
+    };
+
+    const Case cases[] = {
+        { "preset", loading ("Together"), whileRunning (loading ("Together"), "EchoFreeR", hostSets),
+          inTurn ({ loading ("Together"), hostSets }) },
+        { "restore", inTurn ({ beforeRestore, restore }), inTurn ({ beforeRestore, whileRunning (restore, "EchoFreeR", hostSets) }),
+          inTurn ({ beforeRestore, restore, hostSets }) },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto alone = render (false, c.alone, user.folder);
+        const auto during = render (false, c.setDuring, user.folder);
+        const auto after = render (false, c.setAfter, user.folder);
+
+        ASSERT_NE (firstDifference (after.output, alone.output), -1) << c.name << ": the time set is not heard";
+        EXPECT_EQ (during.times[1], after.times[1]) << c.name << ": the right side holds the host's value";
+
+        const int at = firstDifference (during.output, after.output);
+        EXPECT_EQ (at, -1) << c.name << ": differs from " << at / rate << " s (sample " << at << ")";
     }
 }
 } // namespace echo_link_render_test

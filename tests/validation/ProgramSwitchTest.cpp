@@ -1,6 +1,7 @@
 #include "ValidationHarness.h"
 #include "support/FakeComponentHandler.h"
 #include "support/HostedPlugin.h"
+#include "support/ScopedRealtime.h"
 #include "support/Waiting.h"
 
 #include <algorithm>
@@ -355,6 +356,94 @@ TEST (ProgramSwitch, ProgramChangesAskedOnTheAudioThreadLoadConcurrentlyAndSwapI
                      callMs[callMs.size() / 2], callMs.back(), *std::min_element (blocksToLoad.begin(), blocksToLoad.end()),
                      *std::max_element (blocksToLoad.begin(), blocksToLoad.end()));
     }
+
+    if (! AudioThreadWatch::isActive())
+        return; // a sanitizer build: no watch
+
+    EXPECT_EQ (asking.allocations, 0u);
+    EXPECT_EQ (asking.contendedLocks, 0u);
+    EXPECT_EQ (asking.locks, 0u);
+}
+
+// A host's real-time audio thread that has not run a block yet (a host may start new audio
+// threads after an engine restart, or run the instance on whichever of them is free) asks for a
+// program: the call only asks, with no allocation, lock or host call. Then, as JUCE's client
+// applies a process call's parameter changes before the block, the host's value of a parameter
+// the load would tell back reaches the plug-in there, and the block runs: neither calls the host.
+// Once the program is reported current, the next block plays it.
+TEST (ProgramSwitch, AProgramChangeOnARealtimeThreadBeforeItsFirstBlockOnlyAsksAndItsFirstCallCallsNoHost)
+{
+    ValidationFolders folders;
+    OrvaneAudioProcessor reference, p;
+    p.prepareToPlay (48000.0, 256);
+    const int program = 6;
+    reference.setCurrentProgram (program);
+    const auto wanted = Playing::held (reference);
+    const auto wantedName = reference.getCurrentPresetName();
+
+    FakeComponentHandler handler;
+    p.setIComponentHandler (&handler);
+    auto* gain = p.getValueTreeState().getParameter ("OutputGain");
+
+    bool granted = false, played = false;
+    int shown = -1, editsAsking = -1, editsInFirstCall = -1;
+    double callMs = 0.0;
+    AudioThreadWatch::Counts asking;
+
+    std::thread audio ([&]
+    {
+        const ScopedRealtime realtime;
+
+        if (! (granted = realtime.granted))
+            return;
+
+        AudioThreadWatch::reset();
+        {
+            AudioThreadWatch::ScopedCallback callback;
+            const auto start = std::chrono::steady_clock::now();
+            p.setCurrentProgram (program);
+            callMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+            shown = p.getCurrentProgram();
+        }
+        asking = AudioThreadWatch::counts();
+
+        if (asking.allocations + asking.contendedLocks > 0)
+            AudioThreadWatch::printRecorded ("program change on a real-time thread before its first block");
+
+        editsAsking = handler.edits.load();
+
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        ValidationSignals signals (3);
+        auto block = [&]
+        {
+            signals.fillNoise (buffer, 2, 0.3f);
+            const juce::ScopedLock lock (p.getCallbackLock()); // as a host's wrapper takes it
+            p.processBlock (buffer, midi);
+        };
+
+        gain->setValueNotifyingHost (0.3f);
+        block();
+        editsInFirstCall = handler.edits.load() - editsAsking;
+
+        played = waiting::waitUntil ([&]
+        {
+            const bool current = p.getCurrentPresetName() == wantedName;
+            block();
+            return current && Playing::pushed (p) == wanted;
+        });
+    });
+    audio.join();
+    p.setIComponentHandler (nullptr);
+
+    if (! granted)
+        GTEST_SKIP() << "this machine refuses a real-time thread";
+
+    std::printf ("program change on a real-time thread before its first block: %.4f ms\n", callMs);
+    EXPECT_EQ (shown, program);
+    EXPECT_EQ (editsAsking, 0) << "the host was called from the audio thread";
+    EXPECT_EQ (editsInFirstCall, 0) << "the host was called from inside the thread's first process call";
+    EXPECT_TRUE (played) << "the program never played";
 
     if (! AudioThreadWatch::isActive())
         return; // a sanitizer build: no watch
