@@ -9,9 +9,9 @@
 #include <optional>
 
 // A host that asks for program changes on the thread that runs its process calls: Ardour turns a
-// MIDI program change into one, just before the process call. Here the test's thread is that
-// thread (and the host's message thread, so JUCE's host hands the change to the plug-in's
-// controller at once). The plug-in must return at once, call nothing of the host's there, and
+// MIDI program change into one, just before the process call. Here a fresh thread of the test's
+// is that thread, made the host's message thread so that JUCE's host hands the change to the
+// plug-in's controller at once. The plug-in must return at once, call nothing of the host's there, and
 // hand the program's values out with the process calls once it has loaded it elsewhere: on a
 // thread that has processed a block, and on a real-time thread from its very first call.
 
@@ -58,17 +58,37 @@ namespace
 {
 enum class AudioThreadBy { aBlockRunBefore, realtimeScheduling };
 
+void stepThroughPrograms (juce::AudioPluginInstance& plugin, AudioThreadBy by);
+
 void stepThroughProgramsOnTheProcessingThread (AudioThreadBy by)
 {
-    std::optional<ScopedRealtime> realtime;
-
-    if (by == AudioThreadBy::realtimeScheduling && ! realtime.emplace().granted)
-        GTEST_SKIP() << "this machine refuses a real-time thread";
-
     HostedPlugin hosted (48000.0, 256);
     ASSERT_NE (hosted.instance, nullptr) << hosted.error;
     auto& plugin = *hosted.instance;
     plugin.prepareToPlay (48000.0, 256);
+
+    // A thread that has never run a block of the plug-in's, whatever the tests before did.
+    bool granted = true;
+    std::thread processing ([&]
+    {
+        juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+        std::optional<ScopedRealtime> realtime;
+
+        if (by == AudioThreadBy::realtimeScheduling && ! (granted = realtime.emplace().granted))
+            return;
+
+        stepThroughPrograms (plugin, by);
+    });
+    processing.join();
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    plugin.releaseResources();
+
+    if (! granted)
+        GTEST_SKIP() << "this machine refuses a real-time thread";
+}
+
+void stepThroughPrograms (juce::AudioPluginInstance& plugin, AudioThreadBy by)
+{
     OrvaneAudioProcessor reference;
     const int programs = plugin.getNumPrograms();
     ASSERT_GT (programs, 10);
@@ -148,8 +168,6 @@ void stepThroughProgramsOnTheProcessingThread (AudioThreadBy by)
                  by == AudioThreadBy::aBlockRunBefore ? "a block run before" : "real-time, no block before", callMs.front(),
                  sorted[sorted.size() / 2], sorted.back(), *std::min_element (callsToLoad.begin(), callsToLoad.end()),
                  *std::max_element (callsToLoad.begin(), callsToLoad.end()));
-
-    plugin.releaseResources();
 }
 } // namespace
 

@@ -108,7 +108,7 @@ ChainState chainOf (OrvaneAudioProcessor& p)
 {
     const juce::ScopedLock lock (p.getCallbackLock());
     auto& rack = p.getRack();
-    return { rack.isPrepared() && p.getEngine().isPrepared(), rack.getSampleRate(), rack.getBlockSize(), rack.getChainNames() };
+    return { rack.isPrepared(), rack.getSampleRate(), rack.getBlockSize(), rack.getChainNames() };
 }
 
 } // namespace

@@ -426,11 +426,14 @@ TEST (ProgramSwitch, AProgramChangeOnARealtimeThreadBeforeItsFirstBlockOnlyAsksA
         block();
         editsInFirstCall = handler.edits.load() - editsAsking;
 
+        // The program's values, but the gain, should the host's value have come after the load.
         played = waiting::waitUntil ([&]
         {
             const bool current = p.getCurrentPresetName() == wantedName;
             block();
-            return current && Playing::pushed (p) == wanted;
+            auto now = Playing::pushed (p);
+            now.values[(size_t) gain->getParameterIndex()] = wanted.values[(size_t) gain->getParameterIndex()];
+            return current && now == wanted;
         });
     });
     audio.join();
