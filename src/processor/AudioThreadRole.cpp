@@ -41,7 +41,9 @@ void AudioThreadRole::processCallStarting (int numSamples) noexcept
 
 bool AudioThreadRole::isAudioThread() noexcept
 {
-    return (processedSamples || isRealtimeScheduled()) && ! isMessageThread();
+    // The cheapest test first: the message thread (where most requests come from) makes no
+    // system call.
+    return ! isMessageThread() && (processedSamples || isRealtimeScheduled());
 }
 
 bool AudioThreadRole::runsProcessCalls() noexcept

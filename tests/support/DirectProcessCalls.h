@@ -50,7 +50,7 @@ public:
     bool isValid() const noexcept { return processor != nullptr; }
 
     // Where process calls run: on a thread of their own by default, as a host's audio thread
-    // (the plug-in treats a thread that runs its process calls as an audio thread for good);
+    // (the plug-in goes on treating a thread that has processed samples as an audio thread);
     // set, on the calling thread, as a host that also asks for other things on its processing
     // thread.
     bool processOnCallingThread = false;

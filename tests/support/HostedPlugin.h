@@ -71,8 +71,8 @@ inline float storedValue (const juce::ValueTree& state, const juce::String& id)
 }
 
 // Runs `work` on a thread of its own and waits for it: the host's audio thread, as in a host
-// whose message thread (this one, in a test) does not process audio. The plug-in treats a
-// thread that runs its process calls as an audio thread for good.
+// whose message thread (this one, in a test) does not process audio. The plug-in goes on treating
+// a thread that has processed samples as an audio thread.
 template <typename Work>
 void onAudioThread (Work&& work)
 {

@@ -234,6 +234,26 @@ struct Playing
         return bands == other.bands && chain == other.chain;
     }
 };
+
+// Blocks of noise through the processor under its callback lock, as a host's wrapper runs them;
+// each gives what it played.
+struct WrappedBlocks
+{
+    WrappedBlocks (OrvaneAudioProcessor& processor, int seed) : p (processor), signals (seed) {}
+
+    Playing operator()()
+    {
+        signals.fillNoise (buffer, 2, 0.3f);
+        const juce::ScopedLock lock (p.getCallbackLock());
+        p.processBlock (buffer, midi);
+        return Playing::pushed (p);
+    }
+
+    OrvaneAudioProcessor& p;
+    ValidationSignals signals;
+    juce::AudioBuffer<float> buffer { 2, 256 };
+    juce::MidiBuffer midi;
+};
 } // namespace
 
 // A host that turns MIDI program changes into program changes on its processing thread (as
@@ -272,18 +292,7 @@ TEST (ProgramSwitch, ProgramChangesAskedOnTheAudioThreadLoadConcurrentlyAndSwapI
 
     std::thread audio ([&]
     {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        ValidationSignals signals (23);
-
-        auto block = [&]
-        {
-            signals.fillNoise (buffer, 2, 0.3f);
-            const juce::ScopedLock lock (p.getCallbackLock()); // as a host's wrapper takes it
-            p.processBlock (buffer, midi);
-            return Playing::pushed (p);
-        };
-
+        WrappedBlocks block (p, 23);
         auto before = block();
 
         for (int i = 0; i < programs && failures.isEmpty(); ++i)
@@ -371,7 +380,7 @@ TEST (ProgramSwitch, ProgramChangesAskedOnTheAudioThreadLoadConcurrentlyAndSwapI
 // applies a process call's parameter changes before the block, the host's value of a parameter
 // the load would tell back reaches the plug-in there, and the block runs: neither calls the host.
 // Once the program is reported current, the next block plays it.
-TEST (ProgramSwitch, AProgramChangeOnARealtimeThreadBeforeItsFirstBlockOnlyAsksAndItsFirstCallCallsNoHost)
+TEST (ProgramSwitch, OnARealtimeThreadBeforeItsFirstBlockAProgramChangeOnlyAsksCallsNoHostAndLoadsConcurrently)
 {
     ValidationFolders folders;
     OrvaneAudioProcessor reference, p;
@@ -412,15 +421,7 @@ TEST (ProgramSwitch, AProgramChangeOnARealtimeThreadBeforeItsFirstBlockOnlyAsksA
 
         editsAsking = handler.edits.load();
 
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        ValidationSignals signals (3);
-        auto block = [&]
-        {
-            signals.fillNoise (buffer, 2, 0.3f);
-            const juce::ScopedLock lock (p.getCallbackLock()); // as a host's wrapper takes it
-            p.processBlock (buffer, midi);
-        };
+        WrappedBlocks block (p, 3);
 
         gain->setValueNotifyingHost (0.3f);
         block();
@@ -430,8 +431,7 @@ TEST (ProgramSwitch, AProgramChangeOnARealtimeThreadBeforeItsFirstBlockOnlyAsksA
         played = waiting::waitUntil ([&]
         {
             const bool current = p.getCurrentPresetName() == wantedName;
-            block();
-            auto now = Playing::pushed (p);
+            auto now = block();
             now.values[(size_t) gain->getParameterIndex()] = wanted.values[(size_t) gain->getParameterIndex()];
             return current && now == wanted;
         });
