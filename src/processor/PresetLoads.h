@@ -210,7 +210,8 @@ private:
 
     StagedLoad* stagedHere() const noexcept
     {
-        return staging != nullptr && stagingThread.load() == juce::Thread::getCurrentThreadId() ? staging : nullptr;
+        // Only the staging thread reads the pointer it set.
+        return stagingThread.load() == juce::Thread::getCurrentThreadId() ? staging : nullptr;
     }
 
     juce::AudioProcessor& processor;
@@ -229,7 +230,7 @@ private:
     // Set and cleared under the load lock by prepareToPlay and releaseResources.
     std::atomic<bool> prepared { false };
 
-    // The load this thread stages, under the load lock.
+    // The load being staged, and the thread staging it (under the load lock).
     StagedLoad* staging = nullptr;
     std::atomic<juce::Thread::ThreadID> stagingThread { nullptr };
 
