@@ -138,13 +138,13 @@ PresetLoads::Outcome PresetLoads::load (const Request& request, Where where)
         {
             if (staged)
             {
-                StagedLoad load;
+                StagedLoad stagedLoad;
                 {
                     const ScopedHolder stagingHere (stagingThread);
-                    const juce::ScopedValueSetter<StagedLoad*> stagedHere (staging, &load);
+                    const juce::ScopedValueSetter<StagedLoad*> stagedHere (staging, &stagedLoad);
                     target.apply (choice);
                 }
-                swapInStaged (load);
+                swapInStaged (stagedLoad);
             }
             else
             {
@@ -163,22 +163,22 @@ PresetLoads::Outcome PresetLoads::load (const Request& request, Where where)
     return Outcome::loaded;
 }
 
-void PresetLoads::swapInStaged (StagedLoad& load)
+void PresetLoads::swapInStaged (StagedLoad& stagedLoad)
 {
     {
         // The chain lock before the callback lock, as every chain edit takes them.
-        const auto edit = std::move (load.chainHold);
+        const auto edit = std::move (stagedLoad.chainHold);
         const juce::ScopedLock lock (processor.getCallbackLock());
-        load.swaps.makeSwaps();
+        stagedLoad.swaps.makeSwaps();
     }
 
-    load.swaps.runAfterwards();
+    stagedLoad.swaps.runAfterwards();
 }
 
 void PresetLoads::holdChainUntilSwapped (std::unique_lock<std::mutex> edit)
 {
-    if (auto* load = stagedHere())
-        load->chainHold = std::move (edit);
+    if (auto* stagedLoad = stagedHere())
+        stagedLoad->chainHold = std::move (edit);
 }
 
 //==============================================================================

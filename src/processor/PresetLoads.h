@@ -162,9 +162,9 @@ public:
     template <typename Swap>
     void swapForAudio (Swap&& swap)
     {
-        if (auto* load = stagedHere())
+        if (auto* stagedLoad = stagedHere())
         {
-            load->swaps.add (std::forward<Swap> (swap));
+            stagedLoad->swaps.add (std::forward<Swap> (swap));
             return;
         }
 
@@ -176,8 +176,8 @@ public:
     template <typename Work>
     void afterSwaps (Work&& work)
     {
-        if (auto* load = stagedHere())
-            load->swaps.addAfterwards (std::forward<Work> (work));
+        if (auto* stagedLoad = stagedHere())
+            stagedLoad->swaps.addAfterwards (std::forward<Work> (work));
         else
             work();
     }
@@ -201,7 +201,7 @@ private:
 
     Outcome load (const Request& request, Where where);
     bool runAsked (const Request& request);
-    void swapInStaged (StagedLoad& staged);
+    void swapInStaged (StagedLoad& stagedLoad);
 
     // A load made on its caller's thread overtakes what was asked before it, and waits (bounded)
     // for a load the loading thread is making.
