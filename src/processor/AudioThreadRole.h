@@ -23,7 +23,8 @@ namespace AudioThreadRole
 void processCallStarting (int numSamples) noexcept;
 
 // Whether the calling thread counts as an audio thread now. Takes no lock: one system call
-// reads the thread's scheduling policy, unless the thread has processed samples.
+// reads the thread's scheduling policy, unless the thread is the message thread or has
+// processed samples.
 bool isAudioThread() noexcept;
 
 // Whether the calling thread runs process calls of the plug-in: an audio thread, or any thread

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace preset_loads_test
@@ -110,7 +111,6 @@ ChainState chainOf (OrvaneAudioProcessor& p)
     auto& rack = p.getRack();
     return { rack.isPrepared(), rack.getSampleRate(), rack.getBlockSize(), rack.getChainNames() };
 }
-
 } // namespace
 
 // A program asked on the audio thread just before the host releases the plug-in: once the
@@ -169,6 +169,48 @@ TEST (PresetLoadsConcurrent, AProgramAskedBeforeAReleaseLeavesTheChainReleasedAn
         processBlock (p, 512);
         EXPECT_EQ (firstDifference (pushedValues (p), wanted.values), "") << "the first block after the prepare";
         EXPECT_EQ (p.getCurrentProgram(), wanted.index);
+    }
+}
+
+// While the host has the plug-in released, the chain changes as the editor, a state restore or a
+// program change on the message thread asks, but nothing prepares it (a prepare allocates the
+// echo's lines and the rest) until the host prepares the plug-in again, which prepares it whole.
+TEST (PresetLoadsConcurrent, NothingPreparesAReleasedChainUntilTheNextPrepare)
+{
+    TempFolder temp;
+    const ScopedResourceRoots roots { bundleResources(), temp / "user" };
+    OrvaneAudioProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    const auto program = programAt (programsWithNewModules (p.getFxChainNames()).front());
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change;
+        std::function<juce::StringArray()> expected;
+    };
+
+    auto withBass = p.getFxChainNames();
+    withBass.add ("Bass");
+
+    const Case cases[] = {
+        { "a module added", [&] { p.addModule ("Bass"); }, [&] { return withBass; } },
+        { "a state restored", [&] { restoreFxChain (p, "EQ,Vowel,Echo"); }, [] { return juce::StringArray { "EQ", "Vowel", "Echo" }; } },
+        { "a program changed", [&] { p.setCurrentProgram (program.index); }, [&] { return program.chain; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        p.releaseResources();
+        c.change();
+
+        const auto released = chainOf (p);
+        EXPECT_EQ (released.names, c.expected()) << c.name;
+        EXPECT_FALSE (released.prepared) << c.name << ": the released chain was prepared";
+
+        p.prepareToPlay (44100.0, 128);
+        const auto prepared = chainOf (p);
+        EXPECT_TRUE (prepared.prepared && prepared.rate == 44100.0 && prepared.block == 128) << c.name;
     }
 }
 
