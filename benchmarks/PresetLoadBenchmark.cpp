@@ -3,6 +3,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <pthread.h>
+#include <sched.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -102,72 +106,105 @@ void pickTheCurrentPresetAgain (benchmark::State& state)
     state.SetLabel (byHost ? "setCurrentProgram" : "loadPreset");
 }
 
-// A program change asked on the thread that runs the process calls (a host turning a MIDI
-// program change into one): only the call is timed, on that thread; the load it asks for runs on
-// the plug-in's loading thread, and each iteration waits for it before the next, stepping
-// through every program.
+// A program change asked on an audio thread (a host turning a MIDI program change into one): only
+// the call is timed, on that thread; the load it asks for runs on the plug-in's loading thread,
+// and each iteration waits for it before the next, stepping through every program. The audio
+// thread has normal priority, as in a host without real-time rights, where the scheduler could
+// hand the woken loading thread the asking thread's core. With the argument 1 the whole instance
+// (its loading thread included) and the audio thread share one core, as on a busy or small
+// machine; "worst_us" is the longest single call.
 void programChangeOnTheAudioThread (benchmark::State& state)
 {
-    const juce::ScopedJuceInitialiser_GUI juce;
-    const FactoryRoots roots;
-    OrvaneAudioProcessor p;
-    p.prepareToPlay (48000.0, 512);
-    const int programs = p.getNumPrograms();
-    juce::StringArray presets;
+    const bool oneCore = state.range (0) != 0;
+    cpu_set_t before;
+    CPU_ZERO (&before);
+    pthread_getaffinity_np (pthread_self(), sizeof (before), &before);
 
-    for (int i = 0; i < programs; ++i)
-        presets.add (p.getProgramName (i).fromFirstOccurrenceOf (" / ", false, false));
-
-    // The audio thread: one block, to be a processing thread, then a program change each time
-    // it is asked for one.
-    std::atomic<int> asked { -1 };
-    std::atomic<bool> stop { false }, done { false };
-    std::atomic<double> took { 0.0 };
-    std::thread audio ([&]
+    if (oneCore)
     {
-        juce::AudioBuffer<float> buffer (2, 512);
-        juce::MidiBuffer midi;
-        buffer.clear();
-        p.processBlock (buffer, midi);
+        // Threads made from here on inherit the core.
+        cpu_set_t first;
+        CPU_ZERO (&first);
 
-        while (! stop.load())
-        {
-            if (const int program = asked.exchange (-1); program >= 0)
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET (cpu, &before))
             {
-                const auto start = std::chrono::steady_clock::now();
-                p.setCurrentProgram (program);
-                took = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-                done = true;
+                CPU_SET (cpu, &first);
+                break;
             }
 
-            std::this_thread::yield();
-        }
-    });
-
-    int next = 1;
-
-    for (auto _ : state)
-    {
-        done = false;
-        asked = next;
-
-        while (! done.load())
-            std::this_thread::yield();
-
-        state.SetIterationTime (took.load());
-
-        while (p.getCurrentPresetName() != presets[next])
-            std::this_thread::sleep_for (std::chrono::microseconds (100));
-
-        next = (next + 1) % programs;
+        pthread_setaffinity_np (pthread_self(), sizeof (first), &first);
     }
 
-    stop = true;
-    audio.join();
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        const FactoryRoots roots;
+        OrvaneAudioProcessor p;
+        p.prepareToPlay (48000.0, 512);
+        const int programs = p.getNumPrograms();
+        juce::StringArray presets;
+
+        for (int i = 0; i < programs; ++i)
+            presets.add (p.getProgramName (i).fromFirstOccurrenceOf (" / ", false, false));
+
+        // The audio thread: one block, to be an audio thread, then a program change each time it
+        // is asked for one.
+        std::atomic<int> asked { -1 };
+        std::atomic<bool> stop { false }, done { false };
+        std::atomic<double> took { 0.0 };
+        std::thread audio ([&]
+        {
+            juce::AudioBuffer<float> buffer (2, 512);
+            juce::MidiBuffer midi;
+            buffer.clear();
+            p.processBlock (buffer, midi);
+
+            while (! stop.load())
+            {
+                if (const int program = asked.exchange (-1); program >= 0)
+                {
+                    const auto start = std::chrono::steady_clock::now();
+                    p.setCurrentProgram (program);
+                    took = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+                    done = true;
+                }
+
+                std::this_thread::yield();
+            }
+        });
+
+        int next = 1;
+        double worst = 0.0;
+
+        for (auto _ : state)
+        {
+            done = false;
+            asked = next;
+
+            while (! done.load())
+                std::this_thread::yield();
+
+            state.SetIterationTime (took.load());
+            worst = std::max (worst, took.load());
+
+            while (p.getCurrentPresetName() != presets[next])
+                std::this_thread::sleep_for (std::chrono::microseconds (100));
+
+            next = (next + 1) % programs;
+        }
+
+        stop = true;
+        audio.join();
+        state.counters["worst_us"] = worst * 1.0e6;
+        state.SetLabel (oneCore ? "one core" : "all cores");
+    }
+
+    pthread_setaffinity_np (pthread_self(), sizeof (before), &before);
 }
 } // namespace
 
 BENCHMARK (loadEveryFactoryPreset)->Unit (benchmark::kMillisecond);
-BENCHMARK (programChangeOnTheAudioThread)->UseManualTime()->Unit (benchmark::kMicrosecond);
+// One iteration per program but the first: "worst_us" is the worst of one step through them.
+BENCHMARK (programChangeOnTheAudioThread)->Arg (0)->Arg (1)->Iterations (16)->Repetitions (5)->UseManualTime()->Unit (benchmark::kMicrosecond);
 BENCHMARK (loadEveryFactoryPresetFirstTime)->Unit (benchmark::kMillisecond);
 BENCHMARK (pickTheCurrentPresetAgain)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);

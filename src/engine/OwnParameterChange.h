@@ -1,16 +1,8 @@
 #pragma once
 
+#include "ThreadMark.h"
+
 // Marks the calling thread while the plug-in changes a parameter of its own accord, outside a
 // load or a gesture (the echo link copying one side to the other, a module added and switched
 // on). Such a change is no value the host handed over, so it is never told back to the host.
-class OwnParameterChange
-{
-public:
-    OwnParameterChange() noexcept;
-    ~OwnParameterChange();
-
-    static bool isActiveOnThisThread() noexcept;
-
-    OwnParameterChange (const OwnParameterChange&) = delete;
-    OwnParameterChange& operator= (const OwnParameterChange&) = delete;
-};
+using OwnParameterChange = ThreadMark<struct OwnParameterChangeTag>;

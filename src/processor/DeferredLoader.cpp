@@ -1,5 +1,8 @@
 #include "DeferredLoader.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <cerrno>
 #include <chrono>
 
@@ -54,6 +57,21 @@ std::uint32_t ticketOfAsked (std::uint64_t asked) noexcept
 
 // The loader whose thread this is, if any.
 thread_local const DeferredLoader* loaderOfThisThread = nullptr;
+
+// A new thread inherits the scheduling of the one that made it, and an instance may be made on a
+// real-time thread of the host's. Loads are background work: they must never compete with the
+// host's audio threads, nor, woken by a request, take the core of the thread that asked (the
+// scheduler lets a woken thread of normal policy run at once in its waker's place, which on a
+// busy or single core makes the asking last as long as the load). The batch policy is never
+// run in a waker's place and still gets its fair share of a busy machine, so a load ends.
+void runAsBatchWork() noexcept
+{
+    sched_param normal {};
+    normal.sched_priority = 0;
+
+    if (pthread_setschedparam (pthread_self(), SCHED_BATCH, &normal) != 0)
+        pthread_setschedparam (pthread_self(), SCHED_OTHER, &normal);
+}
 } // namespace
 
 DeferredLoader::DeferredLoader (Run r) : run (std::move (r))
@@ -132,6 +150,21 @@ bool DeferredLoader::waitUntilIdle (int timeoutMs)
                                  [this] { return ! running && (pending.load() == 0 || isParked()); });
 }
 
+bool DeferredLoader::hasWork() const noexcept
+{
+    return runningNow.load() || (pending.load() != 0 && ! isParked());
+}
+
+bool DeferredLoader::hasWaiting() const noexcept
+{
+    return pending.load() != 0 && ! isParked();
+}
+
+bool DeferredLoader::isRunning() const noexcept
+{
+    return runningNow.load();
+}
+
 void DeferredLoader::resume() noexcept
 {
     ++resumes;
@@ -174,6 +207,7 @@ void DeferredLoader::runRequests()
 {
     loaderOfThisThread = this;
     juce::Thread::setCurrentThreadName ("Orvane loads");
+    runAsBatchWork();
 
     while (! stopping.load())
     {
@@ -187,6 +221,7 @@ void DeferredLoader::runRequests()
             {
                 const std::lock_guard<std::mutex> hold (idleLock);
                 running = true;
+                runningNow.store (true);
             }
 
             const auto resumesBefore = resumes.load();
@@ -216,6 +251,7 @@ void DeferredLoader::runRequests()
             {
                 const std::lock_guard<std::mutex> hold (idleLock);
                 running = false;
+                runningNow.store (false);
             }
             idleChanged.notify_all();
 

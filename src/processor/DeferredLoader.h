@@ -19,6 +19,9 @@
 // A load made on its caller's thread (the message thread, a host thread that does not process
 // audio, an offline render) overtakes whatever was asked before it began: see overtake(). A
 // request that cannot run yet (the plug-in is not prepared) waits for resume().
+//
+// The thread runs in the batch policy, whatever the thread that made the loader runs in: it is
+// never real-time, and a request never hands it the asking thread's core.
 class DeferredLoader
 {
 public:
@@ -61,6 +64,12 @@ public:
     // one still runs or waits to after `timeoutMs`.
     bool waitUntilIdle (int timeoutMs);
 
+    // Whether a request waits to run (not parked) or runs now; whether one waits; whether one
+    // runs. Lock-free.
+    bool hasWork() const noexcept;
+    bool hasWaiting() const noexcept;
+    bool isRunning() const noexcept;
+
     // Lets a request that could not run try again.
     void resume() noexcept;
 
@@ -90,6 +99,7 @@ private:
     std::mutex idleLock;
     std::condition_variable idleChanged;
     bool running = false;
+    std::atomic<bool> runningNow { false }; // `running`, for readers that take no lock
 
     // The request waiting could not run, and waits for resume(): so while `parkedAt`, the count
     // of resume() calls when it was tried, is still that count.

@@ -197,6 +197,12 @@ void OrvaneAudioProcessor::renderSpan (int first, int end, float* left, float* r
 void OrvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     AudioThreadRole::processCallStarting (buffer.getNumSamples());
+
+    // An offline render plays what was asked from this block on, whatever the loading thread's
+    // timing.
+    if (isNonRealtime())
+        presetLoads->settleForOfflineBlock();
+
     hostReports.blockStarting (buffer.getNumSamples());
     renderBlock (buffer, midi);
 
@@ -208,6 +214,10 @@ void OrvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 void OrvaneAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     AudioThreadRole::processCallStarting (buffer.getNumSamples());
+
+    if (isNonRealtime())
+        presetLoads->settleForOfflineBlock();
+
     hostReports.blockStarting (buffer.getNumSamples());
     juce::AudioProcessor::processBlockBypassed (buffer, midi);
 
@@ -471,7 +481,8 @@ void OrvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     hostReports.hostCalled();
 
-    // A program asked for on an audio thread just before is saved loaded, not half so.
+    // A program asked for on an audio thread just before is saved loaded, not half so. Where
+    // this thread may not wait for it, the state is of the program loaded, and names that one.
     presetLoads->settleForSave();
 
     // A linked echo time changed just now is copied before the values are taken.
@@ -487,17 +498,21 @@ void OrvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     }
     state.setProperty ("fxChain", getFxChainString(), nullptr);
 
-    // The program the host sees: with no listed preset current it is not implied by the rest.
-    state.setProperty ("program", getCurrentProgram(), nullptr);
-
     juce::String bankName, presetName;
+    int program = 0;
     {
-        // One hold for both, so a load on another thread cannot pair one preset's bank with
-        // another's name.
+        // One hold for all three, so a load on another thread cannot pair one preset's bank
+        // with another's name. The program is the one loaded, whose values the state holds,
+        // not one asked and not yet loaded: with no listed preset current it is not implied by
+        // the rest.
         const juce::ScopedLock sl (selectionLock);
         bankName = selection.bankName;
         presetName = selection.presetName;
+        publishCurrentProgram();
+        program = shownProgram.load();
     }
+
+    state.setProperty ("program", program, nullptr);
 
     if (bankName.isNotEmpty() && presetName.isNotEmpty())
     {

@@ -168,11 +168,59 @@ void PresetLoads::swapInStaged (StagedLoad& stagedLoad)
     {
         // The chain lock before the callback lock, as every chain edit takes them.
         const auto edit = std::move (stagedLoad.chainHold);
+
+        {
+            const std::lock_guard<std::mutex> handOver (handOverLock);
+            awaitingSwap = &stagedLoad;
+        }
+
+        handOverChanged.notify_all();
+
         const juce::ScopedLock lock (processor.getCallbackLock());
-        stagedLoad.swaps.makeSwaps();
+        const std::lock_guard<std::mutex> handOver (handOverLock);
+        awaitingSwap = nullptr;
+
+        // An offline block holding the lock meanwhile may have made them.
+        if (! stagedLoad.swapped)
+            stagedLoad.swaps.makeSwaps();
     }
 
     stagedLoad.swaps.runAfterwards();
+}
+
+void PresetLoads::settleForOfflineBlock()
+{
+    if (! loader->hasWork())
+        return;
+
+    // Bounded: a load that cannot be staged because another thread holds what it needs while
+    // waiting for the callback lock (an analyzer loaded from the editor, say) takes effect at a
+    // later block rather than stalling the render for good.
+    const auto until = juce::Time::getMillisecondCounterHiRes() + loadingThreadWaitMs;
+    std::unique_lock<std::mutex> handOver (handOverLock);
+
+    for (;;)
+    {
+        // This thread holds the callback lock the staged load waits for: the swaps are made here,
+        // in its place.
+        if (awaitingSwap != nullptr && ! awaitingSwap->swapped)
+        {
+            awaitingSwap->swaps.makeSwaps();
+            awaitingSwap->swapped = true;
+        }
+
+        const bool underWaySwapped = awaitingSwap != nullptr;
+
+        if (! loader->hasWaiting() && (! loader->isRunning() || underWaySwapped))
+            return;
+
+        if (juce::Time::getMillisecondCounterHiRes() >= until)
+            return;
+
+        // The loading thread tells of a staged load; a load that ends with nothing to swap (the
+        // program current already, say) is seen at the next look.
+        handOverChanged.wait_for (handOver, std::chrono::milliseconds (1));
+    }
 }
 
 void PresetLoads::holdChainUntilSwapped (std::unique_lock<std::mutex> edit)
@@ -202,17 +250,24 @@ void PresetLoads::settleForSave()
     if (! mayWaitForLoadingThread())
         return;
 
-    loader->waitUntilIdle (loadingThreadWaitMs);
+    // Not prepared, the loading thread leaves what was asked waiting: made here instead.
+    if (prepared.load())
+        loader->waitUntilIdle (loadingThreadWaitMs);
+    else
+        loadAskedHere();
+}
 
-    // Not prepared, the loading thread leaves it waiting: made here instead, as that thread
-    // would make it.
-    if (! prepared.load())
-        loader->runWaitingHere ([this] (const Request& request) { return load (request, Where::forTheLoadingThread) != Outcome::notNow; });
+void PresetLoads::loadAskedHere()
+{
+    loader->waitUntilIdle (loadingThreadWaitMs);
+    loader->runWaitingHere ([this] (const Request& request) { return load (request, Where::forTheLoadingThread) != Outcome::notNow; });
 }
 
 //==============================================================================
-PresetLoads::LifecycleCall::LifecycleCall (PresetLoads& l, Kind k) : loads (l), kind (k), hold (l.loadLock)
+PresetLoads::LifecycleCall::LifecycleCall (PresetLoads& l, Kind k) : loads (l), kind (k)
 {
+    loads.loadLock.enter();
+
     if (kind == Kind::release)
         loads.prepared.store (false);
 }
@@ -220,10 +275,19 @@ PresetLoads::LifecycleCall::LifecycleCall (PresetLoads& l, Kind k) : loads (l), 
 PresetLoads::LifecycleCall::~LifecycleCall()
 {
     if (kind == Kind::prepare)
-    {
         loads.prepared.store (true);
-        loads.loader->resume();
-    }
+
+    loads.loadLock.exit();
+
+    if (kind != Kind::prepare)
+        return;
+
+    // An offline render plays what was asked from its first block: loaded before the prepare
+    // returns, not when the loading thread gets round to it.
+    if (loads.processor.isNonRealtime() && loads.mayWaitForLoadingThread())
+        loads.loadAskedHere();
+
+    loads.loader->resume();
 }
 
 PresetLoads::RestoreScope::RestoreScope (PresetLoads& l) : loads (l)

@@ -9,6 +9,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -38,6 +39,14 @@
 //   next prepareToPlay the loading thread leaves what it was asked waiting: nothing prepares or
 //   allocates the effect chain until the host prepares the plug-in again, after which the
 //   program asked loads.
+//
+// An offline render never depends on the loading thread's timing: what was asked before plays
+// from its first block.
+// - A prepare for an offline render loads what was asked before it returns: it waits for a load
+//   the loading thread has taken up, and makes one still waiting itself.
+// - An offline block that starts while the loading thread has work (a host that switched to
+//   offline while prepared) waits for it, bounded. It holds the callback lock that the load's
+//   swap needs, so it makes the swap itself once the load is staged (see settleForOfflineBlock).
 // - A state restore overtakes what was asked before it and waits for a load under way.
 // - A state save first has what was asked loaded, so that it saves that program whole: it waits
 //   for the loading thread, or, while the instance is not prepared, makes the load itself.
@@ -128,7 +137,6 @@ public:
     private:
         PresetLoads& loads;
         const Kind kind;
-        const juce::ScopedLock hold;
     };
 
     // Held for the whole of a state restore, once its data has been read: a restore overtakes
@@ -149,8 +157,13 @@ public:
         juce::Thread::ThreadID threadBefore = nullptr;
     };
 
-    // Before a state save: what was asked is loaded first.
+    // Before a state save: what was asked is loaded first, where this thread may wait for it.
     void settleForSave();
+
+    // At the start of a block of an offline render, on the audio thread, with the callback lock
+    // held (as hosts call a block): what was asked plays from this block. Returns at once when
+    // the loading thread has no work.
+    void settleForOfflineBlock();
 
     // Whether the instance is prepared (between prepareToPlay and releaseResources).
     bool isPrepared() const noexcept { return prepared.load(); }
@@ -197,11 +210,16 @@ private:
     {
         StagedSwaps swaps;
         std::unique_lock<std::mutex> chainHold;
+        bool swapped = false; // under the hand-over lock, once staged
     };
 
     Outcome load (const Request& request, Where where);
     bool runAsked (const Request& request);
     void swapInStaged (StagedLoad& stagedLoad);
+
+    // On a thread that may wait: a load the loading thread has taken up ends, and a request
+    // still waiting is made here, as that thread would make it.
+    void loadAskedHere();
 
     // A load made on its caller's thread overtakes what was asked before it, and waits (bounded)
     // for a load the loading thread is making.
@@ -233,6 +251,12 @@ private:
     // The load being staged, and the thread staging it (under the load lock).
     StagedLoad* staging = nullptr;
     std::atomic<juce::Thread::ThreadID> stagingThread { nullptr };
+
+    // A staged load waiting for the callback lock to make its swaps, which an offline block
+    // holding that lock makes for it. The hand-over lock is taken inside the callback lock.
+    std::mutex handOverLock;
+    std::condition_variable handOverChanged;
+    StagedLoad* awaitingSwap = nullptr;
 
     // Last, so that its thread is made when everything it uses is.
     std::unique_ptr<DeferredLoader> loader;

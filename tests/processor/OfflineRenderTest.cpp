@@ -1,0 +1,291 @@
+// A bounce plays what was asked before it from its first block, whatever the loading thread's
+// timing: after the host released the plug-in and prepared it again for an offline render, and
+// when it switched to offline while prepared. Two bounces of one song are the same to the bit.
+#include "data/DataTestHelpers.h"
+#include "data/ResourceRoots.h"
+#include "support/BuiltBundle.h"
+#include "support/Waiting.h"
+
+#include "processor/OrvaneAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+namespace offline_render_test
+{
+namespace
+{
+constexpr int blockSize = 256;
+
+std::vector<float> pushedValues (OrvaneAudioProcessor& p)
+{
+    std::vector<float> values;
+
+    for (int i = 0; i < kNumParameters; ++i)
+        values.push_back (p.getParameterCache().getLastSent (i));
+
+    return values;
+}
+
+std::string firstDifference (const std::vector<float>& a, const std::vector<float>& b)
+{
+    for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
+        if (! (std::abs (a[i] - b[i]) <= 1.0e-6f))
+            return std::to_string (i) + ": " + std::to_string (a[i]) + " vs " + std::to_string (b[i]);
+
+    return a.size() == b.size() ? "" : "sizes differ";
+}
+
+// One block, under the callback lock as a host's wrapper calls it; the output is returned.
+juce::AudioBuffer<float> processBlock (OrvaneAudioProcessor& p, const juce::MidiBuffer& events = {})
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    buffer.clear();
+    auto midi = events;
+    const juce::ScopedLock lock (p.getCallbackLock());
+    p.processBlock (buffer, midi);
+    return buffer;
+}
+
+// Runs `body` on a thread of its own, with no history: a thread that has processed samples
+// counts as an audio thread.
+template <typename Body>
+void onFreshThread (Body&& body)
+{
+    std::thread thread (std::forward<Body> (body));
+    thread.join();
+}
+
+// Each program's values as they play once loaded, read from an instance of their own.
+std::vector<std::vector<float>> valuesOfEveryProgram()
+{
+    OrvaneAudioProcessor reference;
+    std::vector<std::vector<float>> values;
+
+    for (int i = 0; i < reference.getNumPrograms(); ++i)
+    {
+        reference.setCurrentProgram (i);
+        reference.prepareToPlay (48000.0, blockSize);
+        processBlock (reference);
+        reference.releaseResources();
+        values.push_back (pushedValues (reference));
+    }
+
+    return values;
+}
+
+// Two programs whose values differ from each other's and from the one loaded.
+std::pair<int, int> twoOtherPrograms (const std::vector<std::vector<float>>& programs, int loaded, int round)
+{
+    const int count = (int) programs.size();
+    int first = 1 + (2 * round) % (count - 1);
+
+    while (first == loaded || firstDifference (programs[(size_t) first], programs[(size_t) loaded]).empty())
+        first = 1 + first % (count - 1);
+
+    int second = 1 + first % (count - 1);
+
+    while (second == loaded || firstDifference (programs[(size_t) second], programs[(size_t) first]).empty()
+           || firstDifference (programs[(size_t) second], programs[(size_t) loaded]).empty())
+        second = 1 + second % (count - 1);
+
+    return { first, second };
+}
+
+struct Fixture : ::testing::Test
+{
+    TempFolder temp;
+    const ScopedResourceRoots roots { bundleResources(), temp / "user" };
+};
+
+using OfflineRenderConcurrent = Fixture;
+} // namespace
+
+// The host releases the plug-in, sets it offline and prepares it again, just after program
+// changes on an audio thread: two in a row (the second asked while the first loads), or one
+// asked while a program load on a host thread holds the loads. The first offline block plays the
+// last program asked.
+TEST_F (OfflineRenderConcurrent, APrepareForABouncePlaysWhatWasAskedBeforeFromTheFirstBlock)
+{
+    const auto programs = valuesOfEveryProgram();
+    ASSERT_GE (programs.size(), 4u);
+
+    OrvaneAudioProcessor p;
+    p.prepareToPlay (48000.0, blockSize);
+
+    for (const bool whileAHostLoadRuns : { false, true })
+    {
+        for (int round = 0; round < 8; ++round)
+        {
+            SCOPED_TRACE ((whileAHostLoadRuns ? "asked while a host thread loads, round " : "two asked in a row, round ")
+                          + std::to_string (round));
+            const auto chosen = twoOtherPrograms (programs, p.getCurrentProgram(), round);
+            const int first = chosen.first, last = chosen.second;
+
+            if (whileAHostLoadRuns)
+            {
+                // The host thread's load of `first` holds the loads until the audio thread has
+                // asked for `last`: one of its values reaching a listener waits for it.
+                std::atomic<bool> asked { false };
+                std::atomic<juce::Thread::ThreadID> hostThread { nullptr };
+
+                struct Holder : juce::AudioProcessorParameter::Listener
+                {
+                    std::atomic<bool>& asked;
+                    std::atomic<juce::Thread::ThreadID>& hostThread;
+                    Holder (std::atomic<bool>& a, std::atomic<juce::Thread::ThreadID>& t) : asked (a), hostThread (t) {}
+
+                    void parameterValueChanged (int, float) override
+                    {
+                        if (hostThread.load() == juce::Thread::getCurrentThreadId())
+                            waiting::waitUntil ([this] { return asked.load(); });
+                    }
+
+                    void parameterGestureChanged (int, bool) override {}
+                } holder (asked, hostThread);
+
+                for (auto* parameter : p.getParameters())
+                    parameter->addListener (&holder);
+
+                std::thread host ([&]
+                {
+                    hostThread = juce::Thread::getCurrentThreadId();
+                    p.setCurrentProgram (first);
+                });
+
+                ASSERT_TRUE (waiting::waitUntil ([&] { return p.isLoading(); }));
+
+                onFreshThread ([&]
+                {
+                    processBlock (p);
+                    p.setCurrentProgram (last);
+                    asked = true;
+                });
+
+                p.releaseResources();
+                host.join();
+
+                for (auto* parameter : p.getParameters())
+                    parameter->removeListener (&holder);
+            }
+            else
+            {
+                onFreshThread ([&]
+                {
+                    processBlock (p);
+                    p.setCurrentProgram (first);
+                    p.setCurrentProgram (last);
+                });
+
+                p.releaseResources();
+            }
+
+            p.setNonRealtime (true);
+            p.prepareToPlay (48000.0, blockSize);
+            processBlock (p);
+            EXPECT_EQ (firstDifference (pushedValues (p), programs[(size_t) last]), "") << "the first offline block";
+            EXPECT_EQ (p.getCurrentProgram(), last);
+
+            p.releaseResources();
+            p.setNonRealtime (false);
+            p.prepareToPlay (48000.0, blockSize);
+        }
+    }
+}
+
+// A host that switches to offline while the plug-in stays prepared (as JUCE's own hosting does):
+// a program asked on the audio thread just before, one or two in a row, plays from the first
+// offline block, which waits for the loading thread and makes its swap (the block holds the
+// callback lock the swap needs).
+TEST_F (OfflineRenderConcurrent, AnOfflineBlockPlaysWhatWasAskedBeforeIt)
+{
+    const auto programs = valuesOfEveryProgram();
+    ASSERT_GE (programs.size(), 4u);
+
+    OrvaneAudioProcessor p;
+    p.prepareToPlay (48000.0, blockSize);
+
+    for (const bool twoInARow : { false, true })
+    {
+        for (int round = 0; round < 8; ++round)
+        {
+            SCOPED_TRACE ((twoInARow ? "two asked in a row, round " : "one asked, round ") + std::to_string (round));
+            const auto chosen = twoOtherPrograms (programs, p.getCurrentProgram(), round);
+            const int first = chosen.first, last = chosen.second;
+
+            onFreshThread ([&]
+            {
+                processBlock (p);
+
+                if (twoInARow)
+                    p.setCurrentProgram (first);
+
+                p.setCurrentProgram (last);
+
+                // As JUCE's client does at each block, under the callback lock.
+                {
+                    const juce::ScopedLock lock (p.getCallbackLock());
+                    p.setNonRealtime (true);
+                }
+
+                processBlock (p);
+            });
+
+            EXPECT_EQ (firstDifference (pushedValues (p), programs[(size_t) last]), "") << "the first offline block";
+            EXPECT_EQ (p.getCurrentProgram(), last);
+            p.setNonRealtime (false);
+        }
+    }
+}
+
+// The same song bounced twice, each time by a host that asked for a program on its audio thread
+// just before switching to offline, gives the same output to the bit.
+TEST_F (OfflineRenderConcurrent, TheSameSongBouncedTwiceIsBitIdentical)
+{
+    const auto bounce = []
+    {
+        OrvaneAudioProcessor p;
+        p.prepareToPlay (48000.0, blockSize);
+        juce::AudioBuffer<float> song (2, 48 * blockSize);
+
+        onFreshThread ([&]
+        {
+            processBlock (p);
+            p.setCurrentProgram (2);
+            p.setCurrentProgram (6); // a sequence program: it sounds without an input
+            p.releaseResources();
+            p.setNonRealtime (true);
+            p.prepareToPlay (48000.0, blockSize);
+
+            for (int block = 0; block < 48; ++block)
+            {
+                juce::MidiBuffer events;
+
+                if (block == 0)
+                    for (const int note : { 57, 60, 64 })
+                        events.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 0);
+
+                const auto out = processBlock (p, events);
+
+                for (int channel = 0; channel < 2; ++channel)
+                    song.copyFrom (channel, block * blockSize, out, channel, 0, blockSize);
+            }
+        });
+
+        return song;
+    };
+
+    const auto first = bounce();
+    const auto second = bounce();
+    ASSERT_GT (first.getMagnitude (0, first.getNumSamples()), 1.0e-4f) << "the bounce is silent";
+
+    for (int channel = 0; channel < 2; ++channel)
+        EXPECT_EQ (std::memcmp (first.getReadPointer (channel), second.getReadPointer (channel),
+                                sizeof (float) * (size_t) first.getNumSamples()),
+                   0)
+            << "channel " << channel;
+}
+} // namespace offline_render_test
