@@ -205,6 +205,8 @@ void PresetLoads::settleForOfflineBlock()
         // in its place.
         if (awaitingSwap != nullptr && ! awaitingSwap->swapped)
         {
+            // The values it sets are the load's own, as on the loading thread.
+            const LoadChange ownChanges;
             awaitingSwap->swaps.makeSwaps();
             awaitingSwap->swapped = true;
         }

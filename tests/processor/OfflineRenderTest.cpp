@@ -6,10 +6,12 @@
 #include "support/BuiltBundle.h"
 #include "support/Waiting.h"
 
+#include "fx/EchoLink.h"
 #include "processor/OrvaneAudioProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -199,7 +201,7 @@ TEST_F (OfflineRenderConcurrent, APrepareForABouncePlaysWhatWasAskedBeforeFromTh
 // A host that switches to offline while the plug-in stays prepared (as JUCE's own hosting does):
 // a program asked on the audio thread just before, one or two in a row, plays from the first
 // offline block, which waits for the loading thread and makes its swap (the block holds the
-// callback lock the swap needs).
+// callback lock the swap needs) as that thread would have made it.
 TEST_F (OfflineRenderConcurrent, AnOfflineBlockPlaysWhatWasAskedBeforeIt)
 {
     const auto programs = valuesOfEveryProgram();
@@ -236,6 +238,11 @@ TEST_F (OfflineRenderConcurrent, AnOfflineBlockPlaysWhatWasAskedBeforeIt)
 
             EXPECT_EQ (firstDifference (pushedValues (p), programs[(size_t) last]), "") << "the first offline block";
             EXPECT_EQ (p.getCurrentProgram(), last);
+
+            // The values the block swapped in are the load's own: as after any load, the linked
+            // echo's left sides drive, rather than the sides the swap happened to set last.
+            const std::array<int, 2> leftSides { ParamIndex::echoFreeL, ParamIndex::echoSyncL };
+            EXPECT_EQ (p.getEchoLink().getDrivingSides(), leftSides);
             p.setNonRealtime (false);
         }
     }
