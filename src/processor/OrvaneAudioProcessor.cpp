@@ -488,38 +488,46 @@ void OrvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     // A linked echo time changed just now is copied before the values are taken.
     echoLink->flushPending();
 
-    auto state = parameters.copyState();
-    state.setProperty ("orvaneFormat", 1, nullptr);
-    {
-        const std::lock_guard<std::mutex> names (namesLock);
-        state.setProperty ("analyzer", currentAnalyzerName, nullptr);
-        state.setProperty ("voice", currentVoiceName, nullptr);
-        state.setProperty ("sequence", currentSequenceName, nullptr);
-    }
-    state.setProperty ("fxChain", getFxChainString(), nullptr);
+    juce::ValueTree state;
 
-    juce::String bankName, presetName;
-    int program = 0;
+    // Read whole between two loads: a load the loading thread makes meanwhile swaps its values
+    // in, then makes its preset current; a state read in between would pair one program's values
+    // with another's name.
+    presetLoads->readWhole ([&]
     {
-        // One hold for all three, so a load on another thread cannot pair one preset's bank
-        // with another's name. The program is the one loaded, whose values the state holds,
-        // not one asked and not yet loaded: with no listed preset current it is not implied by
-        // the rest.
-        const juce::ScopedLock sl (selectionLock);
-        bankName = selection.bankName;
-        presetName = selection.presetName;
-        publishCurrentProgram();
-        program = shownProgram.load();
-    }
+        state = parameters.copyState();
+        state.setProperty ("orvaneFormat", 1, nullptr);
+        {
+            const std::lock_guard<std::mutex> names (namesLock);
+            state.setProperty ("analyzer", currentAnalyzerName, nullptr);
+            state.setProperty ("voice", currentVoiceName, nullptr);
+            state.setProperty ("sequence", currentSequenceName, nullptr);
+        }
+        state.setProperty ("fxChain", getFxChainString(), nullptr);
 
-    state.setProperty ("program", program, nullptr);
+        juce::String bankName, presetName;
+        int program = 0;
+        {
+            // One hold for all three, so a load on another thread cannot pair one preset's bank
+            // with another's name. The program is the one loaded, whose values the state holds,
+            // not one asked and not yet loaded: with no listed preset current it is not implied
+            // by the rest.
+            const juce::ScopedLock sl (selectionLock);
+            bankName = selection.bankName;
+            presetName = selection.presetName;
+            publishCurrentProgram();
+            program = shownProgram.load();
+        }
 
-    if (bankName.isNotEmpty() && presetName.isNotEmpty())
-    {
-        state.setProperty ("presetBank", bankName, nullptr);
-        state.setProperty ("presetName", presetName, nullptr);
-        state.setProperty ("presetDirty", modified.load(), nullptr);
-    }
+        state.setProperty ("program", program, nullptr);
+
+        if (bankName.isNotEmpty() && presetName.isNotEmpty())
+        {
+            state.setProperty ("presetBank", bankName, nullptr);
+            state.setProperty ("presetName", presetName, nullptr);
+            state.setProperty ("presetDirty", modified.load(), nullptr);
+        }
+    });
 
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);

@@ -127,6 +127,7 @@ PresetLoads::Outcome PresetLoads::load (const Request& request, Where where)
             return Outcome::notNow;
 
         choice = target.choose (request);
+        bool publishingHere = false;
 
         if (choice.kind == Choice::Kind::missing)
             return Outcome::failed;
@@ -144,6 +145,9 @@ PresetLoads::Outcome PresetLoads::load (const Request& request, Where where)
                     const juce::ScopedValueSetter<StagedLoad*> stagedHere (staging, &stagedLoad);
                     target.apply (choice);
                 }
+
+                ++publishing;
+                publishingHere = true;
                 swapInStaged (stagedLoad);
             }
             else
@@ -153,6 +157,9 @@ PresetLoads::Outcome PresetLoads::load (const Request& request, Where where)
         }
 
         target.makeCurrent (choice);
+
+        if (publishingHere)
+            ++publishing;
     }
 
     // After the flag and the locks are released: the host may ask back at once. The loading

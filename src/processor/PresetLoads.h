@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 // How a program change or a preset load reaches what the audio thread plays, whichever thread
 // asks for it, and how loads keep out of the way of the host's lifecycle calls. The processor
@@ -160,6 +161,28 @@ public:
     // Before a state save: what was asked is loaded first, where this thread may wait for it.
     void settleForSave();
 
+    // Runs `read` (again) until it ran with no staged load between the swap of its values and
+    // making its preset current, so that what it read agrees with itself. That span takes no
+    // longer than taking the selection's lock; no lock is taken here.
+    template <typename Read>
+    void readWhole (Read&& read) const
+    {
+        for (;;)
+        {
+            const auto before = publishing.load();
+
+            if ((before & 1) == 0)
+            {
+                read();
+
+                if (publishing.load() == before)
+                    return;
+            }
+
+            std::this_thread::yield();
+        }
+    }
+
     // At the start of a block of an offline render, on the audio thread, with the callback lock
     // held (as hosts call a block): what was asked plays from this block. Returns at once when
     // the loading thread has no work.
@@ -244,6 +267,9 @@ private:
     // The thread holding the preset-load lock: it never waits for the loading thread, which may
     // be waiting for it.
     std::atomic<juce::Thread::ThreadID> presetLoadThread { nullptr };
+
+    // Odd from the swap of a staged load until its preset is made current (see readWhole).
+    std::atomic<unsigned> publishing { 0 };
 
     // Set and cleared under the load lock by prepareToPlay and releaseResources.
     std::atomic<bool> prepared { false };
