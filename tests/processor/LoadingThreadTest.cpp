@@ -3,6 +3,7 @@
 #include "data/DataTestHelpers.h"
 #include "data/ResourceRoots.h"
 #include "support/BuiltBundle.h"
+#include "support/ProgramValues.h"
 #include "support/ScopedRealtime.h"
 #include "support/Waiting.h"
 
@@ -106,13 +107,7 @@ TEST_F (LoadingThread, ALoadEndsWithEveryCoreBusy)
 
     std::thread audio ([&]
     {
-        juce::AudioBuffer<float> buffer (2, 256);
-        buffer.clear();
-        juce::MidiBuffer midi;
-        {
-            const juce::ScopedLock lock (p.getCallbackLock());
-            p.processBlock (buffer, midi);
-        }
+        processLockedBlock (p);
         p.setCurrentProgram (program);
     });
     audio.join();

@@ -4,6 +4,7 @@
 #include "data/DataTestHelpers.h"
 #include "data/ResourceRoots.h"
 #include "support/BuiltBundle.h"
+#include "support/ProgramValues.h"
 #include "support/Waiting.h"
 
 #include "fx/EchoLink.h"
@@ -22,34 +23,9 @@ namespace
 {
 constexpr int blockSize = 256;
 
-std::vector<float> pushedValues (OrvaneAudioProcessor& p)
-{
-    std::vector<float> values;
-
-    for (int i = 0; i < kNumParameters; ++i)
-        values.push_back (p.getParameterCache().getLastSent (i));
-
-    return values;
-}
-
-std::string firstDifference (const std::vector<float>& a, const std::vector<float>& b)
-{
-    for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
-        if (! (std::abs (a[i] - b[i]) <= 1.0e-6f))
-            return std::to_string (i) + ": " + std::to_string (a[i]) + " vs " + std::to_string (b[i]);
-
-    return a.size() == b.size() ? "" : "sizes differ";
-}
-
-// One block, under the callback lock as a host's wrapper calls it; the output is returned.
 juce::AudioBuffer<float> processBlock (OrvaneAudioProcessor& p, const juce::MidiBuffer& events = {})
 {
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    buffer.clear();
-    auto midi = events;
-    const juce::ScopedLock lock (p.getCallbackLock());
-    p.processBlock (buffer, midi);
-    return buffer;
+    return processLockedBlock (p, blockSize, events);
 }
 
 // Runs `body` on a thread of its own, with no history: a thread that has processed samples

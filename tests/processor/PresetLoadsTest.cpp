@@ -6,6 +6,7 @@
 #include "data/ResourceRoots.h"
 #include "support/BuiltBundle.h"
 #include "support/ProcessorHarness.h"
+#include "support/ProgramValues.h"
 #include "support/Waiting.h"
 
 #include <gtest/gtest.h>
@@ -19,45 +20,9 @@ namespace preset_loads_test
 {
 namespace
 {
-// Every parameter's value as the plug-in holds it, and as the last block pushed it to the engine.
-std::vector<float> heldValues (OrvaneAudioProcessor& p)
-{
-    std::vector<float> values;
-
-    for (auto* parameter : p.getParameters())
-        values.push_back (parameter->getValue());
-
-    return values;
-}
-
-std::vector<float> pushedValues (OrvaneAudioProcessor& p)
-{
-    std::vector<float> values;
-
-    for (int i = 0; i < kNumParameters; ++i)
-        values.push_back (p.getParameterCache().getLastSent (i));
-
-    return values;
-}
-
-// The first parameter whose values differ, as "index: a vs b", or empty.
-std::string firstDifference (const std::vector<float>& a, const std::vector<float>& b)
-{
-    for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
-        if (! (std::abs (a[i] - b[i]) <= 1.0e-6f))
-            return std::to_string (i) + ": " + std::to_string (a[i]) + " vs " + std::to_string (b[i]);
-
-    return a.size() == b.size() ? "" : "sizes differ";
-}
-
 void processBlock (OrvaneAudioProcessor& p, int numSamples = 256)
 {
-    juce::AudioBuffer<float> buffer (2, juce::jmax (1, numSamples));
-    buffer.clear();
-    buffer.setSize (2, numSamples, true, false, true);
-    juce::MidiBuffer midi;
-    const juce::ScopedLock lock (p.getCallbackLock()); // as a host's wrapper takes it
-    p.processBlock (buffer, midi);
+    processLockedBlock (p, numSamples);
 }
 
 // A program as it plays once loaded, read from an instance of its own.

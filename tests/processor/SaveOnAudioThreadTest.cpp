@@ -4,6 +4,7 @@
 #include "data/DataTestHelpers.h"
 #include "data/ResourceRoots.h"
 #include "support/BuiltBundle.h"
+#include "support/ProgramValues.h"
 #include "support/Waiting.h"
 
 #include "processor/OrvaneAudioProcessor.h"
@@ -14,28 +15,6 @@
 
 namespace save_on_audio_thread_test
 {
-namespace
-{
-std::vector<float> heldValues (OrvaneAudioProcessor& p)
-{
-    std::vector<float> values;
-
-    for (auto* parameter : p.getParameters())
-        values.push_back (parameter->getValue());
-
-    return values;
-}
-
-std::string firstDifference (const std::vector<float>& a, const std::vector<float>& b)
-{
-    for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
-        if (! (std::abs (a[i] - b[i]) <= 1.0e-6f))
-            return std::to_string (i) + ": " + std::to_string (a[i]) + " vs " + std::to_string (b[i]);
-
-    return a.size() == b.size() ? "" : "sizes differ";
-}
-} // namespace
-
 TEST (SaveOnAnAudioThreadConcurrent, AStateSavedRightAfterAProgramIsAskedNamesTheProgramWhoseValuesItHolds)
 {
     TempFolder temp;
@@ -52,13 +31,7 @@ TEST (SaveOnAnAudioThreadConcurrent, AStateSavedRightAfterAProgramIsAskedNamesTh
 
         std::thread audio ([&]
         {
-            juce::AudioBuffer<float> buffer (2, 256);
-            buffer.clear();
-            juce::MidiBuffer midi;
-            {
-                const juce::ScopedLock lock (p.getCallbackLock());
-                p.processBlock (buffer, midi);
-            }
+            processLockedBlock (p);
             p.setCurrentProgram (asked);
             p.getStateInformation (saved);
         });
