@@ -34,6 +34,10 @@
 //   on its own thread (a listener reacting to one of its changes); the loading thread waits its
 //   turn instead, and gives up once a load made elsewhere has overtaken its request.
 //
+// Locks, outermost first: the preset-load lock, the processor's load lock, its chain lock, the
+// callback lock, then the hand-over lock below. A block holds the callback lock; an offline
+// block that waits for a load takes only the hand-over lock besides, and never the others.
+//
 // What the host's lifecycle calls wait for:
 // - prepareToPlay and releaseResources wait for a load under way on any thread, its swap
 //   included, and keep any other from starting until they return. From releaseResources to the
