@@ -57,6 +57,7 @@ public:
     // side drives, as when the link is switched on, whichever values the load happened to change.
     // First waits for a copy another thread is making, as flushPending() does: one that read the
     // driving side before the load would otherwise set the other side after the load has set it.
+    // Loads never run on a thread that renders in real time, so no such thread waits here.
     void discardPending() noexcept;
 
     // For tests: `midCopy` runs on a copy's thread between reading the driving side and setting
