@@ -34,6 +34,6 @@ scripts/with-display.sh ctest --test-dir build-asan --no-tests=error --output-on
 CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_SANITIZE=thread
 cmake --build build-tsan --parallel "$JOBS" --target orvane_tests orvane_validation
 scripts/with-display.sh ctest --test-dir build-tsan --no-tests=error --output-on-failure --parallel "$JOBS" \
-    -R 'Concurrent|ProcessingMatrix.*48000Hz_(64|varying)|HostedMatrix.*48000Hz_(256|varying)'
+    -R 'Concurrent|ProcessingMatrix.*48000Hz_(64|varying)|HostedMatrix.*48000Hz_(256|varying)|HostLevel.*(Restor|StateRoundTrip)'
 
 echo "all test runs passed in $(( ($(date +%s) - START) / 60 )) min $(( ($(date +%s) - START) % 60 )) s"

@@ -70,11 +70,21 @@ void EchoLink::flushPending()
     if (applyingOnThisThread)
         return;
 
+    awaitCopy();
+    applyHeld();
+}
+
+void EchoLink::awaitCopy() noexcept
+{
+    if (! applying.test_and_set (std::memory_order_acquire))
+        return;
+
+    if (const auto* s = seams.load(); s != nullptr && s->copyAwaited)
+        s->copyAwaited();
+
     // A copy in progress elsewhere takes a few parameter sets at most.
     while (applying.test_and_set (std::memory_order_acquire))
         std::this_thread::yield();
-
-    applyHeld();
 }
 
 void EchoLink::applyHeld()
@@ -92,11 +102,22 @@ void EchoLink::applyHeld()
 
 void EchoLink::discardPending() noexcept
 {
+    // A copy under way on another thread ends first; none that starts afterwards has read the
+    // driving side before the load. (On a thread making a copy itself, where a listener of the
+    // copy starts the load, there is nothing to wait for.)
+    const bool waits = ! applyingOnThisThread;
+
+    if (waits)
+        awaitCopy();
+
     for (auto& p : pending)
         p.store (false);
 
     for (auto& when : setAt)
         when.store (0);
+
+    if (waits)
+        applying.clear (std::memory_order_release);
 }
 
 void EchoLink::copyPair (Slot left, Slot right, bool linkChanged)
@@ -116,6 +137,9 @@ void EchoLink::copyPair (Slot left, Slot right, bool linkChanged)
     auto* from = parameters[(size_t) drivingSide (left, right)];
     auto* to = from == l ? r : l;
     const auto value = from->getValue();
+
+    if (const auto* s = seams.load(); s != nullptr && s->midCopy)
+        s->midCopy();
 
     if (to->getValue() != value)
         to->setValueNotifyingHost (value);

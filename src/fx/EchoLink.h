@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 // Which of the echo's two sides plays on both while its link switch is on, and the copies that
 // make the other side's parameter show it.
@@ -54,7 +55,20 @@ public:
     // A preset load or state restore calls it as it begins: what was changed before is replaced
     // by the loaded values, and copying it afterwards would alter them. After a load the left
     // side drives, as when the link is switched on, whichever values the load happened to change.
+    // First waits for a copy another thread is making, as flushPending() does: one that read the
+    // driving side before the load would otherwise set the other side after the load has set it.
+    // Loads never run on a thread that renders in real time, so no such thread waits here.
     void discardPending() noexcept;
+
+    // For tests: `midCopy` runs on a copy's thread between reading the driving side and setting
+    // the other one, `copyAwaited` on a thread that finds a copy under way and is about to wait
+    // for it. Set while no copy runs; null for none.
+    struct Seams
+    {
+        std::function<void()> midCopy, copyAwaited;
+    };
+
+    void setSeams (const Seams* s) noexcept { seams.store (s); }
 
 private:
     enum Slot { linkSlot, freeLeftSlot, freeRightSlot, syncLeftSlot, syncRightSlot, numSlots };
@@ -62,6 +76,7 @@ private:
     void timerCallback() override { applyPending(); }
 
     Slot drivingSide (Slot left, Slot right) const noexcept;
+    void awaitCopy() noexcept; // sets `applying`, once a copy under way has ended
     void applyHeld(); // with `applying` set by this thread
     void copyPair (Slot left, Slot right, bool linkChanged);
 
@@ -75,4 +90,5 @@ private:
     // Set since the last copy.
     std::array<std::atomic<bool>, numSlots> pending {};
     std::atomic_flag applying = ATOMIC_FLAG_INIT;
+    std::atomic<const Seams*> seams { nullptr };
 };
