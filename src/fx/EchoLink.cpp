@@ -67,7 +67,8 @@ void EchoLink::applyPending()
 
 void EchoLink::flushPending()
 {
-    if (applyingOnThisThread)
+    // Nor while a load on this thread holds copies off (a listener of its values saving).
+    if (applyingOnThisThread || heldOffBy.load() == std::this_thread::get_id())
         return;
 
     awaitCopy();
@@ -98,6 +99,33 @@ void EchoLink::applyHeld()
 
     applyingOnThisThread = false;
     applying.clear (std::memory_order_release);
+}
+
+void EchoLink::holdOffCopies() noexcept
+{
+    // On a thread making a copy itself (a listener of the copy started the load) the copy holds
+    // the flag until it ends.
+    if (applyingOnThisThread)
+        return;
+
+    awaitCopy();
+    heldOffBy.store (std::this_thread::get_id());
+    heldOff.store (true);
+}
+
+void EchoLink::discardHeld() noexcept
+{
+    for (auto& p : pending)
+        p.store (false);
+
+    for (auto& when : setAt)
+        when.store (0);
+
+    if (heldOff.exchange (false))
+    {
+        heldOffBy.store ({});
+        applying.clear (std::memory_order_release);
+    }
 }
 
 void EchoLink::discardPending() noexcept

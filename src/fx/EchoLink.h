@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <thread>
 
 // Which of the echo's two sides plays on both while its link switch is on, and the copies that
 // make the other side's parameter show it.
@@ -60,6 +61,14 @@ public:
     // Loads never run on a thread that renders in real time, so no such thread waits here.
     void discardPending() noexcept;
 
+    // The same in two steps, for a load whose values reach the audio thread later, all at once
+    // under the callback lock, where nothing may wait for a copy (the copy calls the host):
+    // holdOffCopies() waits for a copy under way and keeps any other from starting;
+    // discardHeld() then forgets the changes and lets copies run again. Each holdOffCopies() is
+    // followed by one discardHeld(), on any thread.
+    void holdOffCopies() noexcept;
+    void discardHeld() noexcept;
+
     // For tests: `midCopy` runs on a copy's thread between reading the driving side and setting
     // the other one, `copyAwaited` on a thread that finds a copy under way and is about to wait
     // for it. Set while no copy runs; null for none.
@@ -90,5 +99,7 @@ private:
     // Set since the last copy.
     std::array<std::atomic<bool>, numSlots> pending {};
     std::atomic_flag applying = ATOMIC_FLAG_INIT;
+    std::atomic<bool> heldOff { false }; // `applying` is set by holdOffCopies()...
+    std::atomic<std::thread::id> heldOffBy {}; // ...on this thread
     std::atomic<const Seams*> seams { nullptr };
 };

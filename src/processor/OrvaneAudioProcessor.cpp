@@ -841,7 +841,10 @@ void OrvaneAudioProcessor::apply (const PresetLoads::Choice& choice)
 
     // What was set before gives way to the loaded values (staged, with them: until then the old
     // program plays as it was).
-    swapForAudio ([this] { echoLink->discardPending(); });
+    // A copy of the linked echo under way ends here, outside the callback lock, and none starts
+    // until the swap has set the loaded values.
+    echoLink->holdOffCopies();
+    swapForAudio ([this] { echoLink->discardHeld(); });
     applyPresetValues (choice.params);
 }
 
