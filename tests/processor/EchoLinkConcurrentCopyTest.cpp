@@ -106,3 +106,69 @@ TEST (EchoLinkConcurrent, ACopyUnderWayWhenALoadBeginsNeverOverwritesALoadedSide
             << c.name;
     }
 }
+
+// A program asked on an audio thread while a copy is under way: the loading thread waits for the
+// copy before its values reach the callback lock, so blocks go on meanwhile (the copy may be
+// calling the host, which may be waiting for a block), and the preset then plays whole.
+TEST (EchoLinkConcurrent, ALoadWaitingForACopyHoldsNoBlockBack)
+{
+    TempFolder user;
+    const auto time = juce::String (loaded);
+    writeBankFile (user.folder / "Presets" / "Echo.orv", "Echo",
+                   { presetObject ("Linked", { { "EchoLinked", "1" }, { "EchoFreeL", time.toRawUTF8() },
+                                               { "EchoFreeR", time.toRawUTF8() } }) });
+    const ScopedResourceRoots roots (bundleResources(), user.folder);
+    OrvaneAudioProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    const auto [bank, index] = p.getPresetStore().locatePreset ("Echo", "Linked");
+    ASSERT_GE (index, 0);
+
+    setRealValue (p, "EchoFreeR", setBefore);
+
+    std::atomic<bool> held { false }, released { false }, loadWaits { false };
+    const EchoLink::Seams seams { [&]
+                                  {
+                                      // Longer than the block is waited for below.
+                                      held = true;
+                                      waiting::waitUntil ([&] { return released.load(); }, 3 * waiting::patientMs);
+                                  },
+                                  [&] { loadWaits = true; } };
+    p.getEchoLink().setSeams (&seams);
+
+    std::thread copy ([&] { p.getEchoLink().applyPending(); });
+    ASSERT_TRUE (waiting::waitUntil ([&] { return held.load(); }));
+
+    const auto block = [&p]
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        const juce::ScopedLock lock (p.getCallbackLock());
+        p.processBlock (buffer, midi);
+    };
+
+    std::thread audio ([&]
+    {
+        block();
+        p.loadPreset (bank, index); // only asks, on an audio thread
+    });
+    audio.join();
+    EXPECT_TRUE (waiting::waitUntil ([&] { return loadWaits.load(); })) << "the load never met the copy";
+
+    std::atomic<bool> blockDone { false };
+    std::thread nextBlock ([&]
+    {
+        block();
+        blockDone = true;
+    });
+    EXPECT_TRUE (waiting::waitUntil ([&] { return blockDone.load(); })) << "a block waited for the copy";
+
+    released = true;
+    copy.join();
+    nextBlock.join();
+
+    EXPECT_TRUE (waiting::waitUntil ([&] { return p.getCurrentPresetName() == "Linked"; }));
+    p.getEchoLink().setSeams (nullptr);
+    EXPECT_NEAR (realValue (p, "EchoFreeL"), loaded, 1.0e-4f);
+    EXPECT_NEAR (realValue (p, "EchoFreeR"), loaded, 1.0e-4f);
+}
