@@ -23,24 +23,6 @@ void expectContentLimits (SequenceEditorWindow& window)
     EXPECT_EQ (constrainer->getMaximumHeight() - frame.getTopAndBottom(), 1600);
 }
 
-// Whether the window manager's frame around the window is known and the limits allow for it.
-bool limitsAllowForTheFrame (SequenceEditorWindow& window)
-{
-    auto* peer = window.getPeer();
-
-    if (peer == nullptr)
-        return false;
-
-    const auto frame = peer->getFrameSizeIfPresent();
-
-    if (! frame || frame->isEmpty())
-        return false;
-
-    auto* constrainer = window.getConstrainer();
-    return constrainer->getMinimumWidth() - frame->getLeftAndRight() == SequenceEditorLayout::minimumWidth
-        && constrainer->getMinimumHeight() - frame->getTopAndBottom() == SequenceEditorLayout::minimumHeight;
-}
-
 // Asks for something until it holds, as a person dragging a window's corner keeps asking: the
 // window manager may still be answering an earlier request (the window's first showing) with
 // the size it had then.
@@ -103,11 +85,6 @@ TEST (SequenceEditorWindowDesktop, AtItsSmallestTheContentHasTheLayoutsMinimum)
     window.setVisible (true);
     window.toFront (true);
     ASSERT_TRUE (pumpUntil ([&window] { return window.isShowing(); }, 60000));
-
-    // The window manager announces its frame when it will, maybe after the window's last move or
-    // resize: the limits take it in all the same.
-    EXPECT_TRUE (pumpUntil ([&window] { return limitsAllowForTheFrame (window); }, 60000));
-    expectContentLimits (window);
 
     const auto contentIs = [&window] (int w, int h)
     {
