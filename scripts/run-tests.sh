@@ -3,7 +3,7 @@
 #   build       plain Release (gcc): unit, host-level and validation tests (with the
 #               audio-thread allocation and lock watch), the click-through test of the built
 #               bundle in a real window, which writes build/screenshots/; the benchmarks are
-#               built too
+#               built too. Then each test program once more, whole in one process
 #   build-asan  AddressSanitizer + UBSan (clang -O1): unit tests, the validation suite at
 #               48 kHz (the editor-open cases among them), and the fuzzers, each for
 #               ORVANE_FUZZ_SECONDS (default 30); not the factory preset level table, which
@@ -18,6 +18,12 @@ START=$(date +%s)
 
 scripts/setup.sh build -DORVANE_BUILD_BENCHMARKS=ON
 scripts/with-display.sh ctest --test-dir build --no-tests=error --output-on-failure --parallel "$JOBS"
+
+# ctest runs each test in a process of its own; a developer runs a whole program in one. Each
+# program once more that way, so that no test depends on what another left in the process.
+for program in build/tests/orvane_tests build/tests/validation/orvane_validation; do
+    scripts/with-display.sh "$program" --gtest_brief=1
+done
 
 # File permissions do not bind root: as root, run the read-only file tests once more as an
 # ordinary user.

@@ -40,6 +40,11 @@ void SequenceEditorWindow::visibilityChanged()
     fitLimitsToFrame();
 }
 
+void SequenceEditorWindow::timerCallback()
+{
+    fitLimitsToFrame();
+}
+
 void SequenceEditorWindow::fitLimitsToFrame()
 {
     juce::BorderSize<int> frame;
@@ -47,6 +52,12 @@ void SequenceEditorWindow::fitLimitsToFrame()
     if (auto* peer = getPeer())
         if (const auto size = peer->getFrameSizeIfPresent())
             frame = *size;
+
+    // JUCE keeps the first frame it reads that is not empty.
+    if (frame.isEmpty() && isShowing())
+        startTimer (50);
+    else
+        stopTimer();
 
     if (frame == limitsFrame)
         return;

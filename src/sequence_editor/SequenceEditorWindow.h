@@ -5,7 +5,8 @@
 // The sequence editor's window, "Orvane Sequences". Its close button only hides it: the main
 // editor creates it once, shows it again on later requests and deletes it with itself, which
 // cancels an import that is still running.
-class SequenceEditorWindow : public juce::DocumentWindow
+class SequenceEditorWindow : public juce::DocumentWindow,
+                             private juce::Timer
 {
 public:
     explicit SequenceEditorWindow (OrvaneAudioProcessor& processor);
@@ -27,6 +28,10 @@ private:
     // the window manager puts around it (title bar and borders), which is known only once the
     // window is on screen, so they are set again, frame added, whenever it changes.
     void fitLimitsToFrame();
+
+    // The window manager may announce the frame after the window's last move or resize, and JUCE
+    // then tells the window nothing: until the frame is known, the window looks for it.
+    void timerCallback() override;
 
     SequenceEditorComponent* editor = nullptr; // owned as the content
     juce::BorderSize<int> limitsFrame { -1 };  // the frame the limits allow for; none yet

@@ -58,12 +58,12 @@ juce::Point<int> knobCentre (const char* parameterId)
     return {};
 }
 
-// One process call without samples, as a host makes to hand parameter changes over.
+// One process call without samples, as a host makes to hand parameter changes over, from a
+// thread of its own: the plug-in remembers a thread that made process calls, and this one stands
+// for the host's message thread in the tests that follow.
 void processNothing (juce::AudioPluginInstance& instance)
 {
-    juce::AudioBuffer<float> none (2, 0);
-    juce::MidiBuffer midi;
-    instance.processBlock (none, midi);
+    processBlocks (instance, 0);
 }
 
 // Whether the band display in an image shows n bars side by side at one row: each bar's middle

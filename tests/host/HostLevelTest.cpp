@@ -75,25 +75,31 @@ TEST (HostLevel, ProcessesBlocksOfAnySizeUpToThePrepared)
         auto& p = *hosted.instance;
         p.prepareToPlay (48000.0, 512);
 
-        juce::AudioBuffer<float> buffer (2, size);
-        juce::MidiBuffer midi;
-        juce::Random random (size);
-
-        for (int b = 0; b < 40; ++b)
+        onAudioThread ([&p, size]
         {
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < size; ++i)
-                    buffer.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
+            juce::AudioBuffer<float> buffer (2, size);
+            juce::MidiBuffer midi;
+            juce::Random random (size);
 
-            midi.clear();
-            if (b == 3)
-                midi.addEvent (juce::MidiMessage::noteOn (1, 57, 0.8f), 0);
-            if (b == 30)
-                midi.addEvent (juce::MidiMessage::noteOff (1, 57), size - 1);
+            for (int b = 0; b < 40; ++b)
+            {
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < size; ++i)
+                        buffer.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
 
-            p.processBlock (buffer, midi);
-            ASSERT_TRUE (allFinite (buffer)) << "block size " << size;
-        }
+                midi.clear();
+                if (b == 3)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 57, 0.8f), 0);
+                if (b == 30)
+                    midi.addEvent (juce::MidiMessage::noteOff (1, 57), size - 1);
+
+                p.processBlock (buffer, midi);
+                ASSERT_TRUE (allFinite (buffer)) << "block size " << size;
+            }
+        });
+
+        if (HasFatalFailure())
+            return;
 
         p.releaseResources();
     }

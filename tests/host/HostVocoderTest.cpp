@@ -15,8 +15,8 @@ constexpr double rate = 48000.0;
 constexpr int block = 512;
 constexpr double twoPi = 6.283185307179586476925286766559;
 
-// Renders `seconds` with note 57 held from the start, the modulator input filled by `input`;
-// returns the left output.
+// Renders `seconds` with note 57 held from the start, the modulator input filled by `input`, on
+// an audio thread of the host's; returns the left output.
 template <typename Input>
 std::vector<float> playNote57 (juce::AudioPluginInstance& p, double seconds, Input&& input)
 {
@@ -26,19 +26,23 @@ std::vector<float> playNote57 (juce::AudioPluginInstance& p, double seconds, Inp
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (2, 57, (juce::uint8) 100), 0);
 
-    juce::AudioBuffer<float> buffer (2, block);
     std::vector<float> out;
 
-    for (int done = 0; done < (int) (seconds * rate); done += block)
+    onAudioThread ([&]
     {
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < block; ++i)
-                buffer.setSample (c, i, input (c, done + i));
+        juce::AudioBuffer<float> buffer (2, block);
 
-        p.processBlock (buffer, midi);
-        midi.clear();
-        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
-    }
+        for (int done = 0; done < (int) (seconds * rate); done += block)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                    buffer.setSample (c, i, input (c, done + i));
+
+            p.processBlock (buffer, midi);
+            midi.clear();
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
+        }
+    });
 
     p.releaseResources();
     return out;

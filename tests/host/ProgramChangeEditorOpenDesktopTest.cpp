@@ -1,3 +1,4 @@
+#include "support/FreshThread.h"
 #include "support/HostView.h"
 #include "support/HostedEditorWindow.h"
 
@@ -72,57 +73,61 @@ juce::String valuesNotRestored (juce::AudioPluginInstance& plugin, juce::Random&
 // message thread. The host hears of that value on the other thread and passes it to the plug-in
 // later, from its message loop. Whether the load had told the host that parameter's value just
 // before or tells it just after, the host and the plug-in must end up with the value the host
-// set last, and a state restore must bring back what the host shows.
+// set last, and a state restore must bring back what the host shows. The host's message thread
+// has made no process calls: a fresh one.
 TEST (HostProgramChangeDesktop, AValueSetOnAnotherThreadDuringAProgramLoadEndsTheSameForHostAndPlugIn)
 {
-    ASSERT_TRUE (windowManagerReady()) << "no window manager on the display: run the tests through scripts/with-display.sh";
-
-    struct Case
+    onFreshMessageThread ([]
     {
-        const char* what;
-        const char* setDuring;   // the parameter the other thread sets...
-        const char* whileLoaded; // ...while the load reports this one
-    };
+        ASSERT_TRUE (windowManagerReady()) << "no window manager on the display: run the tests through scripts/with-display.sh";
 
-    const Case cases[] = {
-        { "set after the load reported it", "Vocoder Attack", "Output Gain" },
-        { "set before the load reports it", "Output Gain", "Vocoder Attack" },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        keepXlibMapped();
-        HostedPlugin hosted (48000.0, 256);
-        ASSERT_NE (hosted.instance, nullptr) << hosted.error;
-        auto& plugin = *hosted.instance;
-        plugin.prepareToPlay (48000.0, 256);
-        OrvaneAudioProcessor reference;
-        const int choir = programNamed (plugin, "Factory / Pads/Choir");
-        ASSERT_GT (choir, 0);
-        auto* set = parameterNamed (plugin, c.setDuring);
-        auto* reported = parameterNamed (plugin, c.whileLoaded);
-        ASSERT_NE (set, nullptr);
-        ASSERT_NE (reported, nullptr);
-
-        HostedEditorWindow window (plugin);
-        ASSERT_TRUE (window.isOpen());
-
-        constexpr float value = 0.8123f;
+        struct Case
         {
-            DuringTheReportOf during (*reported, [set] { set->setValueNotifyingHost (value); });
-            plugin.setCurrentProgram (choir);
-            ASSERT_TRUE (during.done.load()) << "the load never reported " << c.whileLoaded;
+            const char* what;
+            const char* setDuring;   // the parameter the other thread sets...
+            const char* whileLoaded; // ...while the load reports this one
+        };
+
+        const Case cases[] = {
+            { "set after the load reported it", "Vocoder Attack", "Output Gain" },
+            { "set before the load reports it", "Output Gain", "Vocoder Attack" },
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            keepXlibMapped();
+            HostedPlugin hosted (48000.0, 256);
+            ASSERT_NE (hosted.instance, nullptr) << hosted.error;
+            auto& plugin = *hosted.instance;
+            plugin.prepareToPlay (48000.0, 256);
+            OrvaneAudioProcessor reference;
+            const int choir = programNamed (plugin, "Factory / Pads/Choir");
+            ASSERT_GT (choir, 0);
+            auto* set = parameterNamed (plugin, c.setDuring);
+            auto* reported = parameterNamed (plugin, c.whileLoaded);
+            ASSERT_NE (set, nullptr);
+            ASSERT_NE (reported, nullptr);
+
+            HostedEditorWindow window (plugin);
+            ASSERT_TRUE (window.isOpen());
+
+            constexpr float value = 0.8123f;
+            {
+                DuringTheReportOf during (*reported, [set] { set->setValueNotifyingHost (value); });
+                plugin.setCurrentProgram (choir);
+                ASSERT_TRUE (during.done.load()) << "the load never reported " << c.whileLoaded;
+            }
+
+            EXPECT_EQ (waitForHostView (plugin, reference), "");
+            EXPECT_NEAR (set->getValue(), value, 1.0e-4f);
+            EXPECT_NEAR (pluginValues (plugin, reference)[(size_t) set->getParameterIndex()], value, 1.0e-4f);
+
+            juce::Random random (0x38ad8f1);
+            EXPECT_EQ (valuesNotRestored (plugin, random), "");
+            plugin.releaseResources();
         }
-
-        EXPECT_EQ (waitForHostView (plugin, reference), "");
-        EXPECT_NEAR (set->getValue(), value, 1.0e-4f);
-        EXPECT_NEAR (pluginValues (plugin, reference)[(size_t) set->getParameterIndex()], value, 1.0e-4f);
-
-        juce::Random random (0x38ad8f1);
-        EXPECT_EQ (valuesNotRestored (plugin, random), "");
-        plugin.releaseResources();
-    }
+    });
 }
 
 // A program changed on the host's thread with the editor closed leaves its values with JUCE's

@@ -1,3 +1,4 @@
+#include "support/FreshThread.h"
 #include "support/HostView.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +7,8 @@
 // With no editor the plug-in's copy of JUCE runs a message thread of its own, so the host's
 // thread is not the plug-in's message thread. With the host's message loop run until its view
 // settles, the host must show the loaded preset's values, and the plug-in's edit controller must
-// hold them (or a host that sets a parameter back to its earlier value would be ignored).
+// hold them (or a host that sets a parameter back to its earlier value would be ignored). The
+// host's thread has made no process calls: a fresh one, made the message thread.
 
 namespace
 {
@@ -27,39 +29,42 @@ std::string caseName (const testing::TestParamInfo<ProgramCase>& info)
 
 TEST_P (HostViewAfterProgramChange, HostAndControllerHoldTheLoadedValues)
 {
-    HostedPlugin hosted (48000.0, 256);
-    ASSERT_NE (hosted.instance, nullptr) << hosted.error;
-    auto& plugin = *hosted.instance;
-    plugin.prepareToPlay (48000.0, 256);
-    OrvaneAudioProcessor reference;
+    onFreshMessageThread ([this]
+    {
+        HostedPlugin hosted (48000.0, 256);
+        ASSERT_NE (hosted.instance, nullptr) << hosted.error;
+        auto& plugin = *hosted.instance;
+        plugin.prepareToPlay (48000.0, 256);
+        OrvaneAudioProcessor reference;
 
-    const int program = programNamed (plugin, GetParam().program);
-    const int index = parameterIndexNamed (plugin, GetParam().parameter);
-    ASSERT_GT (program, 0);
-    ASSERT_GE (index, 0);
-    ASSERT_LT (index, kNumParameters);
-    auto& parameter = *plugin.getParameters()[index];
+        const int program = programNamed (plugin, GetParam().program);
+        const int index = parameterIndexNamed (plugin, GetParam().parameter);
+        ASSERT_GT (program, 0);
+        ASSERT_GE (index, 0);
+        ASSERT_LT (index, kNumParameters);
+        auto& parameter = *plugin.getParameters()[index];
 
-    // The preset's value, then another program and a value unlike the preset's.
-    plugin.setCurrentProgram (program);
-    const float loaded = pluginValues (plugin, reference)[(size_t) index];
-    plugin.setCurrentProgram (0);
-    const float other = loaded < 0.5f ? 1.0f : 0.0f;
-    parameter.setValueNotifyingHost (other);
-    ASSERT_NEAR (pluginValues (plugin, reference)[(size_t) index], other, 1.0e-4f);
+        // The preset's value, then another program and a value unlike the preset's.
+        plugin.setCurrentProgram (program);
+        const float loaded = pluginValues (plugin, reference)[(size_t) index];
+        plugin.setCurrentProgram (0);
+        const float other = loaded < 0.5f ? 1.0f : 0.0f;
+        parameter.setValueNotifyingHost (other);
+        ASSERT_NEAR (pluginValues (plugin, reference)[(size_t) index], other, 1.0e-4f);
 
-    plugin.setCurrentProgram (program);
-    EXPECT_EQ (waitForHostView (plugin, reference), "");
-    EXPECT_NEAR (parameter.getValue(), loaded, 1.0e-4f);
+        plugin.setCurrentProgram (program);
+        EXPECT_EQ (waitForHostView (plugin, reference), "");
+        EXPECT_NEAR (parameter.getValue(), loaded, 1.0e-4f);
 
-    const auto state = hostedPluginState (plugin);
-    EXPECT_EQ (state["presetBank"].toString() + " / " + state["presetName"].toString(), GetParam().program);
-    EXPECT_FALSE ((bool) state["presetDirty"]);
+        const auto state = hostedPluginState (plugin);
+        EXPECT_EQ (state["presetBank"].toString() + " / " + state["presetName"].toString(), GetParam().program);
+        EXPECT_FALSE ((bool) state["presetDirty"]);
 
-    parameter.setValueNotifyingHost (other);
-    EXPECT_NEAR (pluginValues (plugin, reference)[(size_t) index], other, 1.0e-4f)
-        << "the controller kept the value from before the program change";
-    plugin.releaseResources();
+        parameter.setValueNotifyingHost (other);
+        EXPECT_NEAR (pluginValues (plugin, reference)[(size_t) index], other, 1.0e-4f)
+            << "the controller kept the value from before the program change";
+        plugin.releaseResources();
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P (HostLevel, HostViewAfterProgramChange,

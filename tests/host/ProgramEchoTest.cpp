@@ -1,3 +1,4 @@
+#include "support/FreshThread.h"
 #include "support/HostView.h"
 
 #include <gtest/gtest.h>
@@ -109,59 +110,63 @@ void processBypassedBlocks (juce::AudioPluginInstance& plugin, int blocks)
 // state restore that follows one, before the next block: that block, processed or bypassed,
 // hands the host the values JUCE's client kept from the program change, and they must be the
 // values now set: those four, and every other as the program change or the restore left it.
+// The host's thread has made no process calls: a fresh one, made the message thread.
 TEST_P (ValueSetBeforeTheNextBlock, StaysThroughTheBlock)
 {
-    HostedPlugin hosted (48000.0, 256);
-    ASSERT_NE (hosted.instance, nullptr) << hosted.error;
-    auto& plugin = *hosted.instance;
-    plugin.prepareToPlay (48000.0, 256);
-    OrvaneAudioProcessor reference;
-    const int choir = programNamed (plugin, "Factory / Pads/Choir");
-    ASSERT_GT (choir, 0);
-    plugin.setCurrentProgram (choir);
-
-    // Whether the host shows the loaded values is the program change test's business; waiting
-    // for it only lets the plug-in's reports of the load reach the host first. No block runs:
-    // JUCE's client still holds the last program's values for the next one.
-    if (GetParam().step == HostStep::stateRestore)
+    onFreshMessageThread ([this]
     {
-        juce::MemoryBlock saved;
-        plugin.getStateInformation (saved);
-        plugin.setCurrentProgram (0);
-        waitForHostView (plugin, reference);
-        plugin.setStateInformation (saved.getData(), (int) saved.getSize());
-    }
-    else
-    {
-        waitForHostView (plugin, reference);
-    }
+        HostedPlugin hosted (48000.0, 256);
+        ASSERT_NE (hosted.instance, nullptr) << hosted.error;
+        auto& plugin = *hosted.instance;
+        plugin.prepareToPlay (48000.0, 256);
+        OrvaneAudioProcessor reference;
+        const int choir = programNamed (plugin, "Factory / Pads/Choir");
+        ASSERT_GT (choir, 0);
+        plugin.setCurrentProgram (choir);
 
-    // A float, a gain, a switch and a choice, each far from its value now.
-    const auto before = pluginValues (plugin, reference);
-    std::vector<float> wanted = before;
+        // Whether the host shows the loaded values is the program change test's business; waiting
+        // for it only lets the plug-in's reports of the load reach the host first. No block runs:
+        // JUCE's client still holds the last program's values for the next one.
+        if (GetParam().step == HostStep::stateRestore)
+        {
+            juce::MemoryBlock saved;
+            plugin.getStateInformation (saved);
+            plugin.setCurrentProgram (0);
+            waitForHostView (plugin, reference);
+            plugin.setStateInformation (saved.getData(), (int) saved.getSize());
+        }
+        else
+        {
+            waitForHostView (plugin, reference);
+        }
 
-    for (auto* name : { "Vocoder Release", "Output Gain", "Vocoder Freeze", "Filter Pass" })
-    {
-        const int index = parameterIndexNamed (plugin, name);
-        ASSERT_GE (index, 0) << name;
-        ASSERT_LT (index, kNumParameters) << name;
-        // A legal value of the parameter, so that the host shows what the plug-in holds.
-        auto* own = reference.getParameterCache().getParameter (index);
-        const float value = own->convertTo0to1 (own->convertFrom0to1 (before[(size_t) index] < 0.5f ? 0.9f : 0.1f));
-        plugin.getParameters()[index]->setValueNotifyingHost (value);
-        wanted[(size_t) index] = value;
-    }
+        // A float, a gain, a switch and a choice, each far from its value now.
+        const auto before = pluginValues (plugin, reference);
+        std::vector<float> wanted = before;
 
-    if (GetParam().blocks == NextBlocks::processed)
-        processBlocks (plugin, 3);
-    else
-        processBypassedBlocks (plugin, 3);
+        for (auto* name : { "Vocoder Release", "Output Gain", "Vocoder Freeze", "Filter Pass" })
+        {
+            const int index = parameterIndexNamed (plugin, name);
+            ASSERT_GE (index, 0) << name;
+            ASSERT_LT (index, kNumParameters) << name;
+            // A legal value of the parameter, so that the host shows what the plug-in holds.
+            auto* own = reference.getParameterCache().getParameter (index);
+            const float value = own->convertTo0to1 (own->convertFrom0to1 (before[(size_t) index] < 0.5f ? 0.9f : 0.1f));
+            plugin.getParameters()[index]->setValueNotifyingHost (value);
+            wanted[(size_t) index] = value;
+        }
 
-    EXPECT_EQ (differingValues (plugin, pluginValues (plugin, reference), wanted, " instead of "), "")
-        << "values changed by the blocks";
-    EXPECT_EQ (waitForHostView (plugin, reference), "");
-    EXPECT_TRUE ((bool) hostedPluginState (plugin)["presetDirty"]);
-    plugin.releaseResources();
+        if (GetParam().blocks == NextBlocks::processed)
+            processBlocks (plugin, 3);
+        else
+            processBypassedBlocks (plugin, 3);
+
+        EXPECT_EQ (differingValues (plugin, pluginValues (plugin, reference), wanted, " instead of "), "")
+            << "values changed by the blocks";
+        EXPECT_EQ (waitForHostView (plugin, reference), "");
+        EXPECT_TRUE ((bool) hostedPluginState (plugin)["presetDirty"]);
+        plugin.releaseResources();
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P (HostLevel, ValueSetBeforeTheNextBlock,

@@ -64,17 +64,21 @@ TEST (HostLevel, SelectingAProgramLoadsItsPreset)
     EXPECT_EQ (hostedPluginState (plugin)["presetName"].toString(), "Init");
 
     plugin.prepareToPlay (48000.0, 512);
-    juce::AudioBuffer<float> buffer (2, 512);
-    juce::MidiBuffer midi;
-    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
 
-    for (int b = 0; b < 20; ++b)
+    onAudioThread ([&plugin]
     {
-        buffer.clear();
-        plugin.processBlock (buffer, midi);
-        midi.clear();
-        ASSERT_TRUE (allFinite (buffer));
-    }
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+
+        for (int b = 0; b < 20; ++b)
+        {
+            buffer.clear();
+            plugin.processBlock (buffer, midi);
+            midi.clear();
+            ASSERT_TRUE (allFinite (buffer));
+        }
+    });
 
     plugin.releaseResources();
 }

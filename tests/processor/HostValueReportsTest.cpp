@@ -4,6 +4,7 @@
 #include "support/ProcessorHarness.h"
 
 #include "support/FakeComponentHandler.h"
+#include "support/FreshThread.h"
 #include "support/Waiting.h"
 
 #include <optional>
@@ -206,106 +207,114 @@ TEST (HostValueReports, NoBlockCountsUntilTheRestoringThreadCallsAgainOrASecondH
 // After a program change, a value reaching the plug-in on the thread the host asked from is
 // told back to the host: once per parameter, only a value other than the one the load told it,
 // never one set in a gesture or by the plug-in itself, never from another thread, and only for
-// half a second and until two blocks have run.
+// half a second and until two blocks have run. The host's thread is one that has made no process
+// calls.
 TEST (HostValueReports, AValueTheHostHandsOverIsToldBackOnceAndOnlyWhileItMayHaveBeenQueued)
 {
-    struct Case
+    onFreshThread ([]
     {
-        const char* what;
-        int toldBack;
-        std::function<void (ReportsRig&)> then;
-    };
+        struct Case
+        {
+            const char* what;
+            int toldBack;
+            std::function<void (ReportsRig&)> then;
+        };
 
-    auto change = [] (ReportsRig& rig, float value) { rig.reports.parameterChanged (rig.attack, 0, value, false, false); };
+        auto change = [] (ReportsRig& rig, float value) { rig.reports.parameterChanged (rig.attack, 0, value, false, false); };
 
-    const Case cases[] = {
-        { "a value handed over, then another", 1, [&] (ReportsRig& r) { change (r, 0.2f); change (r, 0.3f); } },
-        { "the loaded value handed back first", 1, [&] (ReportsRig& r) { change (r, 0.5f); change (r, 0.2f); } },
-        { "in a gesture, then another value", 1,
-          [&] (ReportsRig& r)
-          {
-              r.reports.gestureChanged (0, true);
-              change (r, 0.2f);
-              r.reports.gestureChanged (0, false);
-              change (r, 0.3f);
-          } },
-        { "the plug-in's own change", 0, [] (ReportsRig& r) { r.reports.parameterChanged (r.attack, 0, 0.2f, false, true); } },
-        { "a load's own change", 0, [] (ReportsRig& r) { r.reports.parameterChanged (r.attack, 0, 0.2f, true, false); } },
-        { "on another thread", 0, [&] (ReportsRig& r) { std::thread ([&] { change (r, 0.2f); }).join(); } },
-        { "half a second after the load", 0, [&] (ReportsRig& r) { r.nowMs += 500.0; change (r, 0.2f); } },
-        { "just before that", 1, [&] (ReportsRig& r) { r.nowMs += 499.0; change (r, 0.2f); } },
-        { "after two blocks", 0, [&] (ReportsRig& r) { r.block(); r.block(); change (r, 0.2f); } },
-        { "after two calls without samples", 1, [&] (ReportsRig& r) { r.block (0); r.block (0); change (r, 0.2f); } },
-    };
+        const Case cases[] = {
+            { "a value handed over, then another", 1, [&] (ReportsRig& r) { change (r, 0.2f); change (r, 0.3f); } },
+            { "the loaded value handed back first", 1, [&] (ReportsRig& r) { change (r, 0.5f); change (r, 0.2f); } },
+            { "in a gesture, then another value", 1,
+              [&] (ReportsRig& r)
+              {
+                  r.reports.gestureChanged (0, true);
+                  change (r, 0.2f);
+                  r.reports.gestureChanged (0, false);
+                  change (r, 0.3f);
+              } },
+            { "the plug-in's own change", 0, [] (ReportsRig& r) { r.reports.parameterChanged (r.attack, 0, 0.2f, false, true); } },
+            { "a load's own change", 0, [] (ReportsRig& r) { r.reports.parameterChanged (r.attack, 0, 0.2f, true, false); } },
+            { "on another thread", 0, [&] (ReportsRig& r) { std::thread ([&] { change (r, 0.2f); }).join(); } },
+            { "half a second after the load", 0, [&] (ReportsRig& r) { r.nowMs += 500.0; change (r, 0.2f); } },
+            { "just before that", 1, [&] (ReportsRig& r) { r.nowMs += 499.0; change (r, 0.2f); } },
+            { "after two blocks", 0, [&] (ReportsRig& r) { r.block(); r.block(); change (r, 0.2f); } },
+            { "after two calls without samples", 1, [&] (ReportsRig& r) { r.block (0); r.block (0); change (r, 0.2f); } },
+        };
 
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            ReportsRig rig;
+            FakeComponentHandler handler;
+            rig.reports.setComponentHandler (&handler);
+
+            // A program change on this thread, as on the plug-in's message thread: the client has told
+            // the host every value itself.
+            EXPECT_TRUE (rig.reports.presetLoaded (rig.parameters, false, true, ReportsRig::all));
+            c.then (rig);
+            EXPECT_EQ (handler.edits.load(), c.toldBack);
+            rig.reports.setComponentHandler (nullptr);
+        }
+
+        // A parameter the load did not set: the host heard nothing of it from the load.
         ReportsRig rig;
         FakeComponentHandler handler;
         rig.reports.setComponentHandler (&handler);
-
-        // A program change on this thread, as on the plug-in's message thread: the client has told
-        // the host every value itself.
-        EXPECT_TRUE (rig.reports.presetLoaded (rig.parameters, false, true, ReportsRig::all));
-        c.then (rig);
-        EXPECT_EQ (handler.edits.load(), c.toldBack);
+        EXPECT_TRUE (rig.reports.presetLoaded (rig.parameters, false, true, [] (int) { return false; }));
+        change (rig, 0.2f);
+        EXPECT_EQ (handler.edits.load(), 0);
         rig.reports.setComponentHandler (nullptr);
-    }
-
-    // A parameter the load did not set: the host heard nothing of it from the load.
-    ReportsRig rig;
-    FakeComponentHandler handler;
-    rig.reports.setComponentHandler (&handler);
-    EXPECT_TRUE (rig.reports.presetLoaded (rig.parameters, false, true, [] (int) { return false; }));
-    change (rig, 0.2f);
-    EXPECT_EQ (handler.edits.load(), 0);
-    rig.reports.setComponentHandler (nullptr);
+    });
 }
 
 // With the editor open a program change the host asks for loads on the plug-in's message
 // thread, which is then also the host's. Changes the plug-in makes there itself (a knob's
 // gesture, a module added and switched on, the echo link's copy) reach the host through JUCE's
 // client; telling them back as well would give the host each twice. A value the host hands over
-// there is told back, once.
+// there is told back, once. The message thread is one that has made no process calls, as a
+// host's UI thread.
 TEST (HostValueReports, AfterAProgramChangeOnTheMessageThreadOnlyAValueTheHostHandsOverIsToldBack)
 {
-    TempFolder temp;
-    const ScopedResourceRoots roots (juce::File (ORVANE_TEST_BUNDLE).getChildFile ("Contents/Resources"), temp / "user");
-    OrvaneAudioProcessor p;
-    FakeComponentHandler handler;
-    p.setIComponentHandler (&handler);
-    const int choir = programNamed (p, "Factory / Pads/Choir");
-    ASSERT_GT (choir, 0);
-    p.setCurrentProgram (choir);
-    ASSERT_EQ (handler.edits.load(), 0) << "on the message thread the client tells the host the program's values";
-
-    auto parameter = [&p] (const char* id) { return p.getValueTreeState().getParameter (id); };
-    auto inAGesture = [] (juce::RangedAudioParameter* changed, float value)
+    onFreshMessageThread ([]
     {
-        changed->beginChangeGesture();
-        changed->setValueNotifyingHost (value);
-        changed->endChangeGesture();
-    };
+        TempFolder temp;
+        const ScopedResourceRoots roots (juce::File (ORVANE_TEST_BUNDLE).getChildFile ("Contents/Resources"), temp / "user");
+        OrvaneAudioProcessor p;
+        FakeComponentHandler handler;
+        p.setIComponentHandler (&handler);
+        const int choir = programNamed (p, "Factory / Pads/Choir");
+        ASSERT_GT (choir, 0);
+        p.setCurrentProgram (choir);
+        ASSERT_EQ (handler.edits.load(), 0) << "on the message thread the client tells the host the program's values";
 
-    inAGesture (parameter ("VocRel"), parameter ("VocRel")->getValue() < 0.5f ? 0.8f : 0.2f);
+        auto parameter = [&p] (const char* id) { return p.getValueTreeState().getParameter (id); };
+        auto inAGesture = [] (juce::RangedAudioParameter* changed, float value)
+        {
+            changed->beginChangeGesture();
+            changed->setValueNotifyingHost (value);
+            changed->endChangeGesture();
+        };
 
-    const auto chain = p.getFxChainNames();
-    const auto* added = ! chain.contains ("Exciter") ? "Exciter" : "Bass";
-    p.addModule (added);
-    ASSERT_TRUE (p.getFxChainNames().contains (added));
+        inAGesture (parameter ("VocRel"), parameter ("VocRel")->getValue() < 0.5f ? 0.8f : 0.2f);
 
-    inAGesture (parameter ("EchoLinked"), 1.0f);
-    inAGesture (parameter ("EchoFreeL"), parameter ("EchoFreeL")->getValue() < 0.5f ? 0.7f : 0.3f);
-    EXPECT_TRUE (waiting::pumpUntil ([&] { return parameter ("EchoFreeR")->getValue() == parameter ("EchoFreeL")->getValue(); }))
-        << "the link's timer never copied the time";
-    EXPECT_EQ (handler.edits.load(), 0) << "the plug-in's own changes were told back";
+        const auto chain = p.getFxChainNames();
+        const auto* added = ! chain.contains ("Exciter") ? "Exciter" : "Bass";
+        p.addModule (added);
+        ASSERT_TRUE (p.getFxChainNames().contains (added));
 
-    // A value the host hands over (through its controller, outside any gesture), then another.
-    auto* gain = parameter ("OutputGain");
-    gain->setValueNotifyingHost (gain->getValue() < 0.5f ? 0.8f : 0.2f);
-    gain->setValueNotifyingHost (gain->getValue() < 0.5f ? 0.8f : 0.2f);
-    EXPECT_EQ (handler.editsOf ("OutputGain"), 1);
-    EXPECT_EQ (handler.edits.load(), 1);
-    p.setIComponentHandler (nullptr);
+        inAGesture (parameter ("EchoLinked"), 1.0f);
+        inAGesture (parameter ("EchoFreeL"), parameter ("EchoFreeL")->getValue() < 0.5f ? 0.7f : 0.3f);
+        EXPECT_TRUE (waiting::pumpUntil ([&] { return parameter ("EchoFreeR")->getValue() == parameter ("EchoFreeL")->getValue(); }))
+            << "the link's timer never copied the time";
+        EXPECT_EQ (handler.edits.load(), 0) << "the plug-in's own changes were told back";
+
+        // A value the host hands over (through its controller, outside any gesture), then another.
+        auto* gain = parameter ("OutputGain");
+        gain->setValueNotifyingHost (gain->getValue() < 0.5f ? 0.8f : 0.2f);
+        gain->setValueNotifyingHost (gain->getValue() < 0.5f ? 0.8f : 0.2f);
+        EXPECT_EQ (handler.editsOf ("OutputGain"), 1);
+        EXPECT_EQ (handler.edits.load(), 1);
+        p.setIComponentHandler (nullptr);
+    });
 }

@@ -72,7 +72,9 @@ inline float storedValue (const juce::ValueTree& state, const juce::String& id)
 
 // Runs `work` on a thread of its own and waits for it: the host's audio thread, as in a host
 // whose message thread (this one, in a test) does not process audio. The plug-in goes on treating
-// a thread that has processed samples as an audio thread.
+// a thread that has processed samples as an audio thread, and remembers one that made any process
+// call: process calls of the bundle never run on the test program's main thread, which stands for
+// the host's message thread in every test of the run.
 template <typename Work>
 void onAudioThread (Work&& work)
 {

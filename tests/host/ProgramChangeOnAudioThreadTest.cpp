@@ -1,4 +1,5 @@
 #include "support/DirectProcessCalls.h"
+#include "support/FreshThread.h"
 #include "support/HostView.h"
 #include "support/ScopedRealtime.h"
 
@@ -8,10 +9,10 @@
 #include <chrono>
 #include <optional>
 
-// A host that asks for program changes on the thread that runs its process calls: Ardour turns a
-// MIDI program change into one, just before the process call. Here a fresh thread of the test's
-// is that thread, made the host's message thread so that JUCE's host hands the change to the
-// plug-in's controller at once. The plug-in must return at once, call nothing of the host's there, and
+// A host that asks for program changes on its audio thread, the thread that runs its process
+// calls: Ardour turns a MIDI program change into one, just before the process call. Here a fresh
+// thread of the test's is that thread, made the host's message thread so that JUCE's host hands
+// the change to the plug-in's controller at once. The plug-in must return at once, call nothing of the host's there, and
 // hand the program's values out with the process calls once it has loaded it elsewhere: on a
 // thread that has processed a block, and on a real-time thread from its very first call.
 
@@ -60,7 +61,7 @@ enum class AudioThreadBy { aBlockRunBefore, realtimeScheduling };
 
 void stepThroughPrograms (juce::AudioPluginInstance& plugin, AudioThreadBy by);
 
-void stepThroughProgramsOnTheProcessingThread (AudioThreadBy by)
+void stepThroughProgramsOnTheAudioThread (AudioThreadBy by)
 {
     HostedPlugin hosted (48000.0, 256);
     ASSERT_NE (hosted.instance, nullptr) << hosted.error;
@@ -69,9 +70,8 @@ void stepThroughProgramsOnTheProcessingThread (AudioThreadBy by)
 
     // A thread that has never run a block of the plug-in's, whatever the tests before did.
     bool granted = true;
-    std::thread processing ([&]
+    onFreshMessageThread ([&]
     {
-        juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
         std::optional<ScopedRealtime> realtime;
 
         if (by == AudioThreadBy::realtimeScheduling && ! (granted = realtime.emplace().granted))
@@ -79,8 +79,6 @@ void stepThroughProgramsOnTheProcessingThread (AudioThreadBy by)
 
         stepThroughPrograms (plugin, by);
     });
-    processing.join();
-    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
     plugin.releaseResources();
 
     if (! granted)
@@ -159,11 +157,11 @@ void stepThroughPrograms (juce::AudioPluginInstance& plugin, AudioThreadBy by)
             << wanted;
     }
 
-    EXPECT_EQ (hostCalls.calls.load(), 0) << "the plug-in called the host on its processing thread";
+    EXPECT_EQ (hostCalls.calls.load(), 0) << "the plug-in called the host on its audio thread";
 
     auto sorted = callMs;
     std::sort (sorted.begin(), sorted.end());
-    std::printf ("program changes on the processing thread (%s), through the host: first %.3f ms, median %.3f ms, "
+    std::printf ("program changes on the audio thread (%s), through the host: first %.3f ms, median %.3f ms, "
                  "longest %.3f ms; process calls until loaded: %d to %d\n",
                  by == AudioThreadBy::aBlockRunBefore ? "a block run before" : "real-time, no block before", callMs.front(),
                  sorted[sorted.size() / 2], sorted.back(), *std::min_element (callsToLoad.begin(), callsToLoad.end()),
@@ -171,9 +169,9 @@ void stepThroughPrograms (juce::AudioPluginInstance& plugin, AudioThreadBy by)
 }
 } // namespace
 
-TEST (HostLevel, EveryProgramAskedOnTheProcessingThreadLoadsConcurrentlyWithoutCallingTheHostThere)
+TEST (HostLevel, EveryProgramAskedOnTheAudioThreadLoadsConcurrentlyWithoutCallingTheHostThere)
 {
-    stepThroughProgramsOnTheProcessingThread (AudioThreadBy::aBlockRunBefore);
+    stepThroughProgramsOnTheAudioThread (AudioThreadBy::aBlockRunBefore);
 }
 
 // The thread is real time and has run no block before its first program change: that change
@@ -181,6 +179,6 @@ TEST (HostLevel, EveryProgramAskedOnTheProcessingThreadLoadsConcurrentlyWithoutC
 // would tell back, calls nothing of the host's.
 TEST (HostLevel, EveryProgramAskedOnARealtimeThreadFromItsFirstCallLoadsConcurrentlyWithoutCallingTheHostThere)
 {
-    stepThroughProgramsOnTheProcessingThread (AudioThreadBy::realtimeScheduling);
+    stepThroughProgramsOnTheAudioThread (AudioThreadBy::realtimeScheduling);
 }
 
