@@ -10,7 +10,8 @@
 #               measures the same figures as the plain build at ten times the cost, nor the
 #               click-through test and the tests that only render images for review
 #   build-tsan  ThreadSanitizer (clang): the concurrency tests (names containing
-#               "Concurrent") and two cases of each processing matrix
+#               "Concurrent"), two cases of each processing matrix and the host-level
+#               state-restore tests
 set -euo pipefail
 cd "$(dirname "$0")/.."
 JOBS="$(nproc)"

@@ -4,6 +4,7 @@
 #include "data/DataTestHelpers.h"
 #include "data/ResourceRoots.h"
 #include "support/BuiltBundle.h"
+#include "support/FreshThread.h"
 #include "support/ProgramValues.h"
 #include "support/Waiting.h"
 
@@ -26,15 +27,6 @@ constexpr int blockSize = 256;
 juce::AudioBuffer<float> processBlock (OrvaneAudioProcessor& p, const juce::MidiBuffer& events = {})
 {
     return processLockedBlock (p, blockSize, events);
-}
-
-// Runs `body` on a thread of its own, with no history: a thread that has processed samples
-// counts as an audio thread.
-template <typename Body>
-void onFreshThread (Body&& body)
-{
-    std::thread thread (std::forward<Body> (body));
-    thread.join();
 }
 
 // Each program's values as they play once loaded, read from an instance of their own.
