@@ -3,26 +3,33 @@
 
 #include <gtest/gtest.h>
 
-// A program change through the program parameter, on the host's own thread, in a host built on
-// the VST3 SDK's interfaces with no editor open (the plug-in's copy of JUCE runs a message thread
-// of its own). Whether the host set its handler before or after connecting the plug-in's parts,
-// and whether or not it applies the output parameter changes, the plug-in's edit controller comes
-// to hold the program's values without any process call, and the host hears of them: each value
-// once at most, or a "values changed" restart made once the controller holds them. Blocks
-// afterwards change none of that, and a value the host sets afterwards stays.
+#include <thread>
+
+// A program change through the program parameter in a host built on the VST3 SDK's interfaces
+// with no editor open (the plug-in's copy of JUCE runs a message thread of its own): on the
+// host's own thread (the plug-in loads it there), or on the thread that runs its blocks (the
+// plug-in loads it on its loading thread). Whether the host set its handler before or after
+// connecting the plug-in's parts, and whether or not it applies the output parameter changes,
+// the plug-in's edit controller comes to hold the program's values without any process call, and
+// the host hears of them: each value once at most, or a "values changed" restart made once the
+// controller holds them. Blocks afterwards change none of that, and a value the host sets
+// afterwards stays.
 
 namespace
 {
+enum class AskedOn { hostThread, audioThread };
+
 struct HostCase
 {
     SdkHost::HandlerSet order;
     bool outputsApplied;
+    AskedOn askedOn = AskedOn::hostThread;
 };
 
-std::string hostCaseName (SdkHost::HandlerSet order, bool outputsApplied)
+std::string hostCaseName (SdkHost::HandlerSet order, bool outputsApplied, AskedOn askedOn = AskedOn::hostThread)
 {
     return std::string (order == SdkHost::HandlerSet::beforeConnecting ? "HandlerSetFirst" : "HandlerSetAfterConnecting")
-         + (outputsApplied ? "OutputsApplied" : "OutputsDropped");
+         + (outputsApplied ? "OutputsApplied" : "OutputsDropped") + (askedOn == AskedOn::audioThread ? "AskedOnTheAudioThread" : "");
 }
 
 // Values by ID as a list by table index (NaN when missing).
@@ -56,7 +63,7 @@ class ControllerAfterProgramChange : public testing::TestWithParam<HostCase> {};
 
 TEST_P (ControllerAfterProgramChange, HoldsTheProgramsValuesWithoutABlockAndTheHostHearsThem)
 {
-    const auto [order, outputsApplied] = GetParam();
+    const auto [order, outputsApplied, askedOn] = GetParam();
     SdkHost host (order);
     ASSERT_TRUE (host.isValid()) << host.error;
     host.startProcessing();
@@ -67,10 +74,29 @@ TEST_P (ControllerAfterProgramChange, HoldsTheProgramsValuesWithoutABlockAndTheH
 
     host.processBlocks (1, outputsApplied);
     const auto before = heldValues (host, reference);
-    host.setByHost (host.programId, host.programValue (choir));
+
+    if (askedOn == AskedOn::hostThread)
+    {
+        host.setByHost (host.programId, host.programValue (choir));
+    }
+    else
+    {
+        // A thread that runs a block, then asks for the program before its next.
+        std::thread audio ([&]
+        {
+            host.calls->processOnCallingThread = true;
+            host.calls->process (256);
+            host.controller->setParamNormalized (host.programId, host.programValue (choir));
+            host.calls->processOnCallingThread = false;
+        });
+        audio.join();
+        host.handler.setShown (host.programId, host.programValue (choir));
+    }
+
+    // Saving the state waits for a load asked for; the state then holds the program.
+    EXPECT_EQ (stateOf (host.componentState())["presetName"].toString(), "Pads/Choir");
     const auto loaded = heldValues (host, reference);
     ASSERT_NE (differingValues (reference, before, loaded, " / "), "") << "the program changes no value";
-    EXPECT_EQ (stateOf (host.componentState())["presetName"].toString(), "Pads/Choir");
 
     // No process call from here until the controller and the host's view hold the values.
     juce::String controllerWrong, viewWrong;
@@ -108,9 +134,12 @@ INSTANTIATE_TEST_SUITE_P (HostLevel, ControllerAfterProgramChange,
                           testing::Values (HostCase { SdkHost::HandlerSet::beforeConnecting, false },
                                            HostCase { SdkHost::HandlerSet::beforeConnecting, true },
                                            HostCase { SdkHost::HandlerSet::afterConnecting, false },
-                                           HostCase { SdkHost::HandlerSet::afterConnecting, true }),
+                                           HostCase { SdkHost::HandlerSet::afterConnecting, true },
+                                           HostCase { SdkHost::HandlerSet::beforeConnecting, false, AskedOn::audioThread },
+                                           HostCase { SdkHost::HandlerSet::afterConnecting, false, AskedOn::audioThread },
+                                           HostCase { SdkHost::HandlerSet::afterConnecting, true, AskedOn::audioThread }),
                           [] (const testing::TestParamInfo<HostCase>& info)
-                          { return hostCaseName (info.param.order, info.param.outputsApplied); });
+                          { return hostCaseName (info.param.order, info.param.outputsApplied, info.param.askedOn); });
 
 // A host saves its session right after a program change, with no block in between, once its
 // parameter list has settled: the plug-in's state and the values the host shows, the program's
