@@ -12,7 +12,7 @@ struct ControllerSync::Shared
 {
     std::mutex lock;
     ControllerSync* owner = nullptr; // under the lock; none once detached
-    std::atomic<bool> posted { false }, untold { false };
+    std::atomic<bool> posted { false }, untold { false }, notice { false };
 };
 
 ControllerSync::ControllerSync (juce::AudioProcessor& p, const juce::AudioProcessorListener& own, HostValueReports& r)
@@ -37,11 +37,14 @@ std::unique_lock<std::mutex> ControllerSync::holdListeners()
     return std::unique_lock<std::mutex> (shared->lock);
 }
 
-void ControllerSync::loadedOffMessageThread (bool toldHost)
+void ControllerSync::loadedOffMessageThread (bool toldHost, bool notice)
 {
-    // Noted before the job is asked for: a job already pending reads it when it runs.
+    // Noted before the job is asked for: a job already pending reads them when it runs.
     if (! toldHost)
         shared->untold.store (true);
+
+    if (notice)
+        shared->notice.store (true);
 
     if (shared->posted.exchange (true))
         return;
@@ -53,14 +56,14 @@ void ControllerSync::loadedOffMessageThread (bool toldHost)
         const std::lock_guard<std::mutex> hold (state->lock);
 
         if (state->owner != nullptr)
-            state->owner->bringUpToDate (state->untold.exchange (false));
+            state->owner->bringUpToDate (state->untold.exchange (false), state->notice.exchange (false));
     });
 
     if (! posting)
         shared->posted.store (false);
 }
 
-void ControllerSync::bringUpToDate (bool untold)
+void ControllerSync::bringUpToDate (bool untold, bool notice)
 {
     // JUCE's client is the processor's listener that is an edit controller; outside a VST3 host
     // there is none.
@@ -100,5 +103,6 @@ void ControllerSync::bringUpToDate (bool untold)
             client->audioProcessorParameterChanged (&processor, parameter->getParameterIndex(), parameter->getValue());
     }
 
-    processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
+    if (notice)
+        processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
 }

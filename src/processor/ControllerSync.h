@@ -27,9 +27,12 @@ class HostValueReports;
 //   value, so that its controller takes it and tells the host through whatever handler it holds
 //   now. Only the client: the processor's own listener (the modified flag) has the values already,
 //   and the parameters are not set again, so nothing is told back and the echo link sees nothing.
-// Then the client is told that the program changed: where its program parameter does not hold
-// the current program (a load the host did not ask for through it), it takes the program, tells
-// the host and asks it to read every value again, the controller holding them by then.
+// A load the host did not ask for, and whose values it did not hear through its handler, then
+// tells the client that the program changed: its program parameter takes the program, and the
+// host hears it and is asked to read every value again, the controller holding them by then.
+// Never after a program the host asked for: it set the program parameter itself, and the client's
+// comparison of that parameter with the current program, made while the host may be changing the
+// program again on its own thread, could ask for the older program once more.
 //
 // Loads in a row share one job, which reads the values as they are when it runs (so a value the
 // host set after the load is what it tells). A job pending when the processor goes runs nothing;
@@ -47,8 +50,8 @@ public:
 
     // A load made off the message thread has set its values, on a thread that may post to the
     // message thread (never an audio thread: posting allocates). `toldHost`: the host heard every
-    // value through its handler.
-    void loadedOffMessageThread (bool toldHost);
+    // value through its handler; `notice`: it must hear that the program changed.
+    void loadedOffMessageThread (bool toldHost, bool notice);
 
     // Held around every change of the processor's listener list.
     std::unique_lock<std::mutex> holdListeners();
@@ -57,7 +60,7 @@ private:
     struct Shared;
 
     // On the message thread, with the lock held.
-    void bringUpToDate (bool untold);
+    void bringUpToDate (bool untold, bool notice);
 
     juce::AudioProcessor& processor;
     const juce::AudioProcessorListener& ownListener;

@@ -871,12 +871,12 @@ void OrvaneAudioProcessor::announce (bool programAsked, bool mayCallHost)
                                                  &toldEveryValue);
 
     // The client's edit controller still holds the old values: the message thread brings it and
-    // the host up to date, the notice of the program included, so that it comes once the
-    // controller holds the values. Not from an audio thread, where posting would allocate: the
+    // the host up to date, the notice of a program the host did not ask for included, so that it
+    // comes once the controller holds the values. Not from an audio thread, where posting would allocate: the
     // host hears the values from the output of the next process call there.
     if (offMessageThread && ! AudioThreadRole::isAudioThread())
     {
-        controllerSync.loadedOffMessageThread (toldEveryValue);
+        controllerSync.loadedOffMessageThread (toldEveryValue, ! heard && ! programAsked);
         return;
     }
 
