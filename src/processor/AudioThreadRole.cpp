@@ -21,14 +21,6 @@ bool isRealtimeScheduled() noexcept
        #endif
         ;
 }
-
-bool isMessageThread() noexcept
-{
-    // JUCE reads its message thread's ID under a lock; it changes only when the host's run loop
-    // takes over, so reading the word as it stands is enough and keeps this lock-free.
-    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
-    return messages != nullptr && messages->getCurrentMessageThread() == juce::Thread::getCurrentThreadId();
-}
 } // namespace
 
 void AudioThreadRole::processCallStarting (int numSamples) noexcept
@@ -37,6 +29,19 @@ void AudioThreadRole::processCallStarting (int numSamples) noexcept
 
     if (numSamples > 0)
         processedSamples = true;
+}
+
+bool AudioThreadRole::isMessageThread() noexcept
+{
+    // JUCE reads its message thread's ID under a lock; it changes only when the host's run loop
+    // takes over, so reading the word as it stands is enough and keeps this lock-free.
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    return messages != nullptr && messages->getCurrentMessageThread() == juce::Thread::getCurrentThreadId();
+}
+
+bool AudioThreadRole::isOffMessageThread() noexcept
+{
+    return juce::MessageManager::getInstanceWithoutCreating() != nullptr && ! isMessageThread();
 }
 
 bool AudioThreadRole::isAudioThread() noexcept

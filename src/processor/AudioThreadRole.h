@@ -22,6 +22,14 @@ namespace AudioThreadRole
 // At the start of every process call that reaches the plug-in, bypassed or not.
 void processCallStarting (int numSamples) noexcept;
 
+// Whether the calling thread is the plug-in's message thread, the one place the plug-in judges
+// it. Lock-free; without a message manager no thread is.
+bool isMessageThread() noexcept;
+
+// Whether a message manager exists and the calling thread is not its thread: there JUCE's
+// client keeps a parameter change for the next process call instead of passing it on.
+bool isOffMessageThread() noexcept;
+
 // Whether the calling thread counts as an audio thread now. Takes no lock: one system call
 // reads the thread's scheduling policy, unless the thread is the message thread or has
 // processed samples.

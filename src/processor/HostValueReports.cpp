@@ -1,5 +1,6 @@
 #include "HostValueReports.h"
 #include "AudioThreadRole.h"
+#include "ClientParameterId.h"
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wzero-as-null-pointer-constant")
 #include <pluginterfaces/vst/ivsteditcontroller.h>
@@ -7,15 +8,6 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 namespace
 {
-// The ID JUCE's VST3 client (7.0.5) gives a parameter with its default settings: the hash of the
-// parameter's ID, with the top bit clear (for Studio One).
-Steinberg::Vst::ParamID clientParameterId (const juce::AudioProcessorParameter& parameter)
-{
-    auto* withId = dynamic_cast<const juce::AudioProcessorParameterWithID*> (&parameter);
-    const auto id = withId != nullptr ? withId->paramID : juce::String (parameter.getParameterIndex());
-    return static_cast<Steinberg::Vst::ParamID> (id.hashCode()) & 0x7fffffffu;
-}
-
 // How long after a program change a value the host queued before it may still arrive.
 constexpr double tellBackMs = 500.0;
 
@@ -115,8 +107,12 @@ void HostValueReports::valuesComing (bool offMessageThread) noexcept
 }
 
 bool HostValueReports::presetLoaded (const juce::Array<juce::AudioProcessorParameter*>& parameters, bool offMessageThread,
-                                     bool hostAsked, const std::function<bool (int)>& setByLoad, bool mayCallHost)
+                                     bool hostAsked, const std::function<bool (int)>& setByLoad, bool mayCallHost,
+                                     bool* toldEveryValue)
 {
+    if (toldEveryValue != nullptr)
+        *toldEveryValue = false;
+
     // Off the message thread the host is told every value below, also those the load left as
     // they were (a switch the host set between its steps shows the value the plug-in took);
     // on it, the client told the host each value the load set. A value is told back only on a
@@ -163,7 +159,26 @@ bool HostValueReports::presetLoaded (const juce::Array<juce::AudioProcessorParam
             host->performEdit (clientParameterId (*parameter), (Steinberg::Vst::ParamValue) parameter->getValue());
 
     host->release();
+
+    if (toldEveryValue != nullptr)
+        *toldEveryValue = true;
+
     return true;
+}
+
+bool HostValueReports::hasComponentHandler()
+{
+    const std::lock_guard<std::mutex> hold (handlerLock);
+    return handler != nullptr;
+}
+
+void HostValueReports::askHostToReadValues()
+{
+    if (auto* host = acquireHandler())
+    {
+        host->restartComponent (Steinberg::Vst::kParamValuesChanged);
+        host->release();
+    }
 }
 
 void HostValueReports::parameterChanged (const juce::AudioProcessorParameter& parameter, int index, float value,

@@ -59,6 +59,11 @@ class IComponentHandler;
 //   host hears its values from the output of the next process call, watched as above, and
 //   nothing is told back; a value is never told back from a thread that runs process calls (see
 //   AudioThreadRole), which may be inside one.
+// JUCE hands the processor the host's handler only when it installs the processor, as the host
+// connects the plug-in's parts: a host that sets its handler afterwards (as the VST3 SDK's own
+// hosting does) is told nothing here. Whatever the handler, the client's edit controller goes on
+// holding the old values after a load off the message thread; ControllerSync brings it, and a
+// host not told here, up to date from the message thread.
 // Reporting through the handler on the host's own thread needs no wait for the plug-in's message
 // thread and is over before the host's next step. Reports made from the plug-in's message thread
 // instead would reach the host on a thread not its own, and JUCE's host replays those later,
@@ -118,8 +123,17 @@ public:
     // hears the values from the output of the next process call, and nothing is told back.
     // True when the host needs no notice of the program: it asked for it, or heard every value
     // from the handler; false when it must be told (the caller then gives the notice).
+    // `toldEveryValue`, when given, says whether the handler was told every value here.
     bool presetLoaded (const juce::Array<juce::AudioProcessorParameter*>& parameters, bool offMessageThread,
-                       bool hostAsked, const std::function<bool (int)>& setByLoad, bool mayCallHost = true);
+                       bool hostAsked, const std::function<bool (int)>& setByLoad, bool mayCallHost = true,
+                       bool* toldEveryValue = nullptr);
+
+    // Whether JUCE's client gave the processor the host's handler: the host set it before it
+    // connected the plug-in's parts.
+    bool hasComponentHandler();
+
+    // Asks the host, through its handler, to read every value from the edit controller again.
+    void askHostToReadValues();
 
     // A parameter takes a value that is not a block's report, on any thread, as it is set (from
     // inside the parameter's setValue, before JUCE takes the parameter's listener lock: a value

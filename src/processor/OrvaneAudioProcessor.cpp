@@ -60,6 +60,9 @@ OrvaneAudioProcessor::OrvaneAudioProcessor()
 
 OrvaneAudioProcessor::~OrvaneAudioProcessor()
 {
+    // A job for the edit controller that is pending runs nothing; one running ends first.
+    controllerSync.detach();
+
     // A load the loading thread is making ends first: it uses everything below.
     presetLoads->shutDown();
 
@@ -69,6 +72,18 @@ OrvaneAudioProcessor::~OrvaneAudioProcessor()
 
     removeListener (this);
     releaseStaticDspTables();
+}
+
+void OrvaneAudioProcessor::addListener (juce::AudioProcessorListener* listener)
+{
+    const auto hold = controllerSync.holdListeners();
+    juce::AudioProcessor::addListener (listener);
+}
+
+void OrvaneAudioProcessor::removeListener (juce::AudioProcessorListener* listener)
+{
+    const auto hold = controllerSync.holdListeners();
+    juce::AudioProcessor::removeListener (listener);
 }
 
 //==============================================================================
@@ -836,8 +851,7 @@ void OrvaneAudioProcessor::apply (const PresetLoads::Choice& choice)
 {
     // Off the message thread JUCE's client keeps each value for the next process call: the
     // host's values are watched from before the first of the load's reaches it.
-    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
-    hostReports.valuesComing (messages != nullptr && ! messages->isThisTheMessageThread());
+    hostReports.valuesComing (AudioThreadRole::isOffMessageThread());
 
     // What was set before gives way to the loaded values (staged, with them: until then the old
     // program plays as it was).
@@ -870,8 +884,7 @@ void OrvaneAudioProcessor::announce (bool programAsked, bool mayCallHost)
     // Off the message thread JUCE's client would keep the values back; the host is told them
     // directly, where it may be called. A program the host asked for needs no notice (see
     // HostValueReports); one loaded here does.
-    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
-    const bool offMessageThread = messages != nullptr && ! messages->isThisTheMessageThread();
+    const bool offMessageThread = AudioThreadRole::isOffMessageThread();
 
     const auto setByLoad = [this] (int index)
     {
@@ -879,7 +892,21 @@ void OrvaneAudioProcessor::announce (bool programAsked, bool mayCallHost)
         return parameter != nullptr && ! isExcludedFromPreset (parameter->paramID);
     };
 
-    if (! hostReports.presetLoaded (getParameters(), offMessageThread, programAsked, setByLoad, mayCallHost))
+    bool toldEveryValue = false;
+    const bool heard = hostReports.presetLoaded (getParameters(), offMessageThread, programAsked, setByLoad, mayCallHost,
+                                                 &toldEveryValue);
+
+    // The client's edit controller still holds the old values: the message thread brings it and
+    // the host up to date, the notice of a program the host did not ask for included, so that it
+    // comes once the controller holds the values. Not from an audio thread, where posting would allocate: the
+    // host hears the values from the output of the next process call there.
+    if (offMessageThread && ! AudioThreadRole::isAudioThread())
+    {
+        controllerSync.loadedOffMessageThread (toldEveryValue, ! heard && ! programAsked);
+        return;
+    }
+
+    if (! heard)
         updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BackgroundWorkers.h"
+#include "ControllerSync.h"
 #include "HostValueReports.h"
 #include "LoadCache.h"
 #include "MpeInput.h"
@@ -75,9 +76,14 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
-    // The host's component handler, from JUCE's VST3 client: a load on the host's thread tells
-    // the host its values through it (see HostValueReports).
+    // The host's component handler, from JUCE's VST3 client when it installs the processor,
+    // which is only when the host set it before connecting: a load on the host's thread tells
+    // the host its values through it (see HostValueReports and ControllerSync).
     void setIComponentHandler (Steinberg::FUnknown* handler) override { hostReports.setComponentHandler (handler); }
+
+    // The listener list changes only while no job of the controller sync walks it.
+    void addListener (juce::AudioProcessorListener* listener) override;
+    void removeListener (juce::AudioProcessorListener* listener) override;
 
     //==============================================================================
     // MIDI, on the audio thread.
@@ -322,6 +328,7 @@ private:
     std::atomic<bool> modified { false }, loading { false };
     std::array<std::atomic<float>, kNumParameters> loadedValues {};
     HostValueReports hostReports;
+    ControllerSync controllerSync { *this, *this, hostReports };
 
     // Guards the selection and the program list's current index: the editor, the preset
     // browser and the host's program and state calls may come from different threads. Taken

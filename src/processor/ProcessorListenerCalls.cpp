@@ -21,9 +21,14 @@ template struct ListenerListAccess<&juce::AudioProcessor::listeners>;
 void ProcessorListenerCalls::parameterChanged (juce::AudioProcessor& processor, const juce::AudioProcessorListener* except,
                                                int index, float value)
 {
-    const auto& listeners = processor.*listenerListMember();
+    const auto& listeners = listenersOf (processor);
 
     for (int i = listeners.size(); --i >= 0;)
         if (auto* listener = listeners[i]; listener != nullptr && listener != except)
             listener->audioProcessorParameterChanged (&processor, index, value);
+}
+
+const juce::Array<juce::AudioProcessorListener*>& ProcessorListenerCalls::listenersOf (const juce::AudioProcessor& processor) noexcept
+{
+    return processor.*listenerListMember();
 }

@@ -17,4 +17,8 @@ namespace ProcessorListenerCalls
 {
 void parameterChanged (juce::AudioProcessor& processor, const juce::AudioProcessorListener* except, int index,
                        float value);
+
+// The processor's listeners as they stand, read unlocked: the caller keeps them from changing
+// (see OrvaneAudioProcessor's addListener and removeListener).
+const juce::Array<juce::AudioProcessorListener*>& listenersOf (const juce::AudioProcessor& processor) noexcept;
 }

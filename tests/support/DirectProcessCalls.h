@@ -32,14 +32,11 @@ public:
         } find;
 
         instance.getExtensions (find);
-        component = find.component;
-
-        if (find.component != nullptr)
-            find.component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, (void**) &processor);
-
-        for (int i = 0; i < kNumParameters; ++i)
-            indexOfId[idOf (i)] = i;
+        useComponent (find.component);
     }
+
+    // Straight to a component a host of the test's own made.
+    explicit DirectProcessCalls (Steinberg::Vst::IComponent* hostsComponent) { useComponent (hostsComponent); }
 
     ~DirectProcessCalls()
     {
@@ -113,6 +110,17 @@ public:
     }
 
 private:
+    void useComponent (Steinberg::Vst::IComponent* found)
+    {
+        component = found;
+
+        if (found != nullptr)
+            found->queryInterface (Steinberg::Vst::IAudioProcessor::iid, (void**) &processor);
+
+        for (int i = 0; i < kNumParameters; ++i)
+            indexOfId[idOf (i)] = i;
+    }
+
     void processHere (int numSamples, bool buses, const std::map<int, float>& inputs)
     {
         buses = buses || numSamples > 0;

@@ -9,10 +9,9 @@
 // What a host shows of the hosted plug-in's parameters against what the plug-in really holds.
 // `reference` is a processor of our own, for its parameters' ranges.
 
-// Every parameter's normalised value as the plug-in's state holds it (NaN when missing).
-inline std::vector<float> pluginValues (juce::AudioPluginInstance& plugin, OrvaneAudioProcessor& reference)
+// Every parameter's normalised value as a state of the plug-in's holds it (NaN when missing).
+inline std::vector<float> storedValues (const juce::ValueTree& state, OrvaneAudioProcessor& reference)
 {
-    const auto state = hostedPluginState (plugin);
     std::vector<float> values;
 
     for (int i = 0; i < kNumParameters; ++i)
@@ -25,10 +24,16 @@ inline std::vector<float> pluginValues (juce::AudioPluginInstance& plugin, Orvan
     return values;
 }
 
+// Every parameter's normalised value as the plug-in's state holds it (NaN when missing).
+inline std::vector<float> pluginValues (juce::AudioPluginInstance& plugin, OrvaneAudioProcessor& reference)
+{
+    return storedValues (hostedPluginState (plugin), reference);
+}
+
 // The parameters of the table whose values differ between two lists (by index, normalised),
 // as "name: a<separator>b", joined by ", "; empty when they agree. Only the indices given in
-// `only` when it is not empty.
-inline juce::String differingValues (juce::AudioPluginInstance& plugin, const std::vector<float>& a,
+// `only` when it is not empty. Names from `plugin`, hosted or a processor of our own.
+inline juce::String differingValues (juce::AudioProcessor& plugin, const std::vector<float>& a,
                                      const std::vector<float>& b, const juce::String& separator,
                                      const juce::Array<int>& only = {})
 {

@@ -1,0 +1,392 @@
+#pragma once
+
+#include "support/DirectProcessCalls.h"
+
+#include <juce_core/juce_core.h>
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wzero-as-null-pointer-constant", "-Wunused-parameter")
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivsthostapplication.h>
+#include <pluginterfaces/vst/ivstmessage.h>
+#include <public.sdk/source/common/memorystream.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// The built bundle hosted through its VST3 interfaces alone, as a host built on the VST3 SDK
+// hosts it, with nothing of JUCE's host in between: the factory's component and edit controller,
+// initialised and connected directly, and a component handler set before or after connecting
+// them (JUCE's client hands the processor the handler only when it is set first). The host keeps
+// its own view of every parameter, as a host's parameter list does: read from the controller at
+// the start, then changed by each performEdit, and read from the controller again at each
+// "values changed" restart. Process calls run on a thread of their own; the output parameter
+// changes they hand back are applied to the controller (on this thread) or dropped.
+class SdkHost
+{
+public:
+    enum class HandlerSet { beforeConnecting, afterConnecting };
+
+    explicit SdkHost (HandlerSet order)
+    {
+        const auto bundle = juce::File (ORVANE_TEST_BUNDLE);
+        const auto binary = bundle.getChildFile ("Contents/x86_64-linux").getChildFile (bundle.getFileNameWithoutExtension() + ".so");
+
+        if (! library.open (binary.getFullPathName()))
+        {
+            error = "cannot open " + binary.getFullPathName();
+            return;
+        }
+
+        using Entry = bool (*) (void*);
+        using GetFactory = Steinberg::IPluginFactory* (*)();
+        auto entry = reinterpret_cast<Entry> (library.getFunction ("ModuleEntry"));
+        auto getFactory = reinterpret_cast<GetFactory> (library.getFunction ("GetPluginFactory"));
+
+        if (entry == nullptr || getFactory == nullptr || ! (entered = entry (library.getNativeHandle())))
+        {
+            error = "no VST3 entry points";
+            return;
+        }
+
+        factory = getFactory();
+
+        for (Steinberg::int32 i = 0; factory != nullptr && i < factory->countClasses(); ++i)
+        {
+            Steinberg::PClassInfo info;
+
+            if (factory->getClassInfo (i, &info) == Steinberg::kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0)
+                factory->createInstance (info.cid, Steinberg::Vst::IComponent::iid, (void**) &component);
+        }
+
+        Steinberg::TUID controllerId {};
+
+        if (component == nullptr || component->initialize (&application) != Steinberg::kResultOk
+            || component->getControllerClassId (controllerId) != Steinberg::kResultOk
+            || factory->createInstance (controllerId, Steinberg::Vst::IEditController::iid, (void**) &controller) != Steinberg::kResultOk
+            || controller == nullptr || controller->initialize (&application) != Steinberg::kResultOk)
+        {
+            error = "cannot make the component and its controller";
+            return;
+        }
+
+        if (order == HandlerSet::beforeConnecting)
+            controller->setComponentHandler (&handler);
+
+        component->queryInterface (Steinberg::Vst::IConnectionPoint::iid, (void**) &componentPoint);
+        controller->queryInterface (Steinberg::Vst::IConnectionPoint::iid, (void**) &controllerPoint);
+
+        if (componentPoint == nullptr || controllerPoint == nullptr)
+        {
+            error = "no connection points";
+            return;
+        }
+
+        componentPoint->connect (controllerPoint);
+        controllerPoint->connect (componentPoint);
+
+        if (order == HandlerSet::afterConnecting)
+            controller->setComponentHandler (&handler);
+
+        for (Steinberg::int32 i = 0; i < controller->getParameterCount(); ++i)
+        {
+            Steinberg::Vst::ParameterInfo info;
+
+            if (controller->getParameterInfo (i, info) == Steinberg::kResultOk && (info.flags & Steinberg::Vst::ParameterInfo::kIsProgramChange) != 0)
+            {
+                programId = info.id;
+                programSteps = info.stepCount;
+            }
+        }
+
+        for (int i = 0; i < kNumParameters; ++i)
+            ids.push_back (DirectProcessCalls::idOf (i));
+
+        handler.view = controllerValues();
+        handler.view[programId] = controller->getParamNormalized (programId);
+        calls = std::make_unique<DirectProcessCalls> (component);
+    }
+
+    ~SdkHost()
+    {
+        calls.reset();
+
+        if (processing)
+        {
+            if (auto* processor = audioProcessor())
+            {
+                processor->setProcessing (false);
+                processor->release();
+            }
+
+            component->setActive (false);
+        }
+
+        if (componentPoint != nullptr && controllerPoint != nullptr)
+        {
+            componentPoint->disconnect (controllerPoint);
+            controllerPoint->disconnect (componentPoint);
+        }
+
+        for (auto* point : { componentPoint, controllerPoint })
+            if (point != nullptr)
+                point->release();
+
+        if (controller != nullptr)
+        {
+            controller->setComponentHandler (nullptr);
+            controller->terminate();
+            controller->release();
+        }
+
+        if (component != nullptr)
+        {
+            component->terminate();
+            component->release();
+        }
+
+        if (factory != nullptr)
+            factory->release();
+
+        if (entered)
+            if (auto exit = reinterpret_cast<bool (*)()> (library.getFunction ("ModuleExit")))
+                exit();
+    }
+
+    bool isValid() const { return error.isEmpty(); }
+
+    // Prepares the plug-in for real-time blocks of 256 samples at 48 kHz and starts processing.
+    void startProcessing()
+    {
+        auto* processor = audioProcessor();
+
+        if (processor == nullptr)
+            return;
+
+        Steinberg::Vst::ProcessSetup setup { Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, 256, 48000.0 };
+        processor->setupProcessing (setup);
+        component->setActive (true);
+        processor->setProcessing (true);
+        processor->release();
+        processing = true;
+    }
+
+    // Blocks of silence, each handing its output parameter changes to the controller when
+    // `applyOutputs`, as the host's own thread would.
+    void processBlocks (int blocks, bool applyOutputs)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            calls->process (256);
+
+            if (applyOutputs)
+                for (const auto& [index, value] : calls->reportedByLastCall())
+                {
+                    controller->setParamNormalized (ids[(size_t) index], value);
+                    handler.setShown (ids[(size_t) index], value);
+                }
+        }
+    }
+
+    // The program's index of the program parameter with that name, or -1.
+    int programNamed (const juce::String& name)
+    {
+        for (int i = 0; i <= programSteps; ++i)
+        {
+            Steinberg::Vst::String128 text {};
+
+            if (controller->getParamStringByValue (programId, programValue (i), text) == Steinberg::kResultOk
+                && juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (text))) == name)
+                return i;
+        }
+
+        return -1;
+    }
+
+    Steinberg::Vst::ParamValue programValue (int program) const
+    {
+        return programSteps > 0 ? (double) program / (double) programSteps : 0.0;
+    }
+
+    // A change the user makes in the host's parameter list, on this thread: the controller takes
+    // it (JUCE's passes it on to the processor while the transport stands).
+    void setByHost (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value)
+    {
+        controller->setParamNormalized (id, value);
+        handler.setShown (id, value);
+    }
+
+    // The controller's value of every parameter of the table, by ID.
+    std::map<Steinberg::Vst::ParamID, double> controllerValues() const
+    {
+        std::map<Steinberg::Vst::ParamID, double> values;
+
+        for (const auto id : ids)
+            values[id] = controller->getParamNormalized (id);
+
+        return values;
+    }
+
+    // The component's state, as a host saving its session asks for it.
+    juce::MemoryBlock componentState()
+    {
+        Steinberg::MemoryStream stream;
+        component->getState (&stream);
+        return { stream.getData(), (size_t) stream.getSize() };
+    }
+
+    // A saved state given back as a host reloading its session does: to the component, then to
+    // the controller.
+    void restoreState (const juce::MemoryBlock& state)
+    {
+        Steinberg::MemoryStream forComponent (const_cast<void*> (state.getData()), (Steinberg::TSize) state.getSize());
+        component->setState (&forComponent);
+        Steinberg::MemoryStream forController (const_cast<void*> (state.getData()), (Steinberg::TSize) state.getSize());
+        controller->setComponentState (&forController);
+    }
+
+    // The host's component handler: what the host shows of each parameter and what it heard.
+    struct Handler final : Steinberg::Vst::IComponentHandler
+    {
+        explicit Handler (SdkHost& h) : host (h) {}
+
+        Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID queried, void** obj) override
+        {
+            if (Steinberg::FUnknownPrivate::iidEqual (queried, Steinberg::Vst::IComponentHandler::iid)
+                || Steinberg::FUnknownPrivate::iidEqual (queried, Steinberg::FUnknown::iid))
+            {
+                *obj = this;
+                return Steinberg::kResultOk;
+            }
+
+            *obj = nullptr;
+            return Steinberg::kNoInterface;
+        }
+
+        Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+        Steinberg::uint32 PLUGIN_API release() override { return 1; }
+        Steinberg::tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
+        Steinberg::tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
+
+        Steinberg::tresult PLUGIN_API performEdit (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override
+        {
+            const std::lock_guard<std::mutex> hold (lock);
+            view[id] = value;
+            ++edits[id];
+            return Steinberg::kResultOk;
+        }
+
+        Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32 flags) override
+        {
+            if ((flags & Steinberg::Vst::kParamValuesChanged) == 0)
+                return Steinberg::kResultOk;
+
+            auto read = host.controllerValues();
+            read[host.programId] = host.controller->getParamNormalized (host.programId);
+            const std::lock_guard<std::mutex> hold (lock);
+
+            for (const auto& [id, value] : read)
+                view[id] = value;
+
+            readsAtRestart.push_back (std::move (read));
+            return Steinberg::kResultOk;
+        }
+
+        void setShown (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value)
+        {
+            const std::lock_guard<std::mutex> hold (lock);
+            view[id] = value;
+        }
+
+        std::map<Steinberg::Vst::ParamID, double> shown()
+        {
+            const std::lock_guard<std::mutex> hold (lock);
+            return view;
+        }
+
+        std::map<Steinberg::Vst::ParamID, int> editCounts()
+        {
+            const std::lock_guard<std::mutex> hold (lock);
+            return edits;
+        }
+
+        // What the controller held at each "values changed" restart.
+        std::vector<std::map<Steinberg::Vst::ParamID, double>> restarts()
+        {
+            const std::lock_guard<std::mutex> hold (lock);
+            return readsAtRestart;
+        }
+
+        SdkHost& host;
+        std::mutex lock;
+        std::map<Steinberg::Vst::ParamID, double> view;
+        std::map<Steinberg::Vst::ParamID, int> edits;
+        std::vector<std::map<Steinberg::Vst::ParamID, double>> readsAtRestart;
+    };
+
+    juce::String error;
+    Steinberg::Vst::IComponent* component = nullptr;
+    Steinberg::Vst::IEditController* controller = nullptr;
+    Steinberg::Vst::ParamID programId = 0;
+    Steinberg::int32 programSteps = 0;
+    std::vector<Steinberg::Vst::ParamID> ids; // by table index
+    Handler handler { *this };
+    std::unique_ptr<DirectProcessCalls> calls;
+
+private:
+    // The host's application context: a name and nothing else.
+    struct Application final : Steinberg::Vst::IHostApplication
+    {
+        Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID queried, void** obj) override
+        {
+            if (Steinberg::FUnknownPrivate::iidEqual (queried, Steinberg::Vst::IHostApplication::iid)
+                || Steinberg::FUnknownPrivate::iidEqual (queried, Steinberg::FUnknown::iid))
+            {
+                *obj = this;
+                return Steinberg::kResultOk;
+            }
+
+            *obj = nullptr;
+            return Steinberg::kNoInterface;
+        }
+
+        Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+        Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+        Steinberg::tresult PLUGIN_API getName (Steinberg::Vst::String128 name) override
+        {
+            const char16_t text[] = u"Orvane test host";
+            std::memcpy (name, text, sizeof (text));
+            return Steinberg::kResultOk;
+        }
+
+        Steinberg::tresult PLUGIN_API createInstance (Steinberg::TUID, Steinberg::TUID, void** obj) override
+        {
+            *obj = nullptr;
+            return Steinberg::kResultFalse;
+        }
+    };
+
+    Steinberg::Vst::IAudioProcessor* audioProcessor() const
+    {
+        Steinberg::Vst::IAudioProcessor* processor = nullptr;
+
+        if (component != nullptr)
+            component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, (void**) &processor);
+
+        return processor;
+    }
+
+    juce::DynamicLibrary library;
+    bool entered = false, processing = false;
+    Application application;
+    Steinberg::IPluginFactory* factory = nullptr;
+    Steinberg::Vst::IConnectionPoint* componentPoint = nullptr;
+    Steinberg::Vst::IConnectionPoint* controllerPoint = nullptr;
+};
