@@ -854,9 +854,8 @@ void OrvaneAudioProcessor::apply (const PresetLoads::Choice& choice)
     hostReports.valuesComing (AudioThreadRole::isOffMessageThread());
 
     // What was set before gives way to the loaded values (staged, with them: until then the old
-    // program plays as it was).
-    // A copy of the linked echo under way ends here, outside the callback lock, and none starts
-    // until the swap has set the loaded values.
+    // program plays as it was). A copy of the linked echo under way ends here, outside the
+    // callback lock, and none starts until the swap has set the loaded values.
     echoLink->holdOffCopies();
     swapForAudio ([this] { echoLink->discardHeld(); });
     applyPresetValues (choice.params);
@@ -898,8 +897,8 @@ void OrvaneAudioProcessor::announce (bool programAsked, bool mayCallHost)
 
     // The client's edit controller still holds the old values: the message thread brings it and
     // the host up to date, the notice of a program the host did not ask for included, so that it
-    // comes once the controller holds the values. Not from an audio thread, where posting would allocate: the
-    // host hears the values from the output of the next process call there.
+    // comes once the controller holds the values. Not from an audio thread, where posting would
+    // allocate: the host hears the values from the output of the next process call there.
     if (offMessageThread && ! AudioThreadRole::isAudioThread())
     {
         controllerSync.loadedOffMessageThread (toldEveryValue, ! heard && ! programAsked);
