@@ -120,7 +120,8 @@ TEST (EchoLinkConcurrent, ALoadWaitingForACopyHoldsNoBlockBack)
     const ScopedResourceRoots roots (bundleResources(), user.folder);
     OrvaneAudioProcessor p;
     p.prepareToPlay (48000.0, 256);
-    const auto [bank, index] = p.getPresetStore().locatePreset ("Echo", "Linked");
+    const auto found = p.getPresetStore().locatePreset ("Echo", "Linked");
+    const int bank = found.first, index = found.second;
     ASSERT_GE (index, 0);
 
     setRealValue (p, "EchoFreeR", setBefore);
