@@ -175,21 +175,39 @@ void PresetLoads::swapInStaged (StagedLoad& stagedLoad)
     {
         // The chain lock before the callback lock, as every chain edit takes them.
         const auto edit = std::move (stagedLoad.chainHold);
-
-        {
-            const std::lock_guard<std::mutex> handOver (handOverLock);
-            awaitingSwap = &stagedLoad;
-        }
-
+        auto& callbackLock = processor.getCallbackLock();
+        std::unique_lock<std::mutex> handOver (handOverLock);
+        awaitingSwap = &stagedLoad;
         handOverChanged.notify_all();
 
-        const juce::ScopedLock lock (processor.getCallbackLock());
-        const std::lock_guard<std::mutex> handOver (handOverLock);
-        awaitingSwap = nullptr;
+        // The callback lock is tried rather than waited for: an offline block that holds it may
+        // make the swaps in this thread's place (see settleForOfflineBlock), and then waits for
+        // this thread to go on to what was asked next.
+        while (! stagedLoad.swapped)
+        {
+            handOver.unlock();
 
-        // An offline block holding the lock meanwhile may have made them.
-        if (! stagedLoad.swapped)
-            stagedLoad.swaps.makeSwaps();
+            if (callbackLock.tryEnter())
+            {
+                {
+                    const std::lock_guard<std::mutex> swapping (handOverLock);
+
+                    if (! stagedLoad.swapped)
+                        stagedLoad.swaps.makeSwaps();
+
+                    stagedLoad.swapped = true;
+                }
+
+                callbackLock.exit();
+                handOver.lock();
+                break;
+            }
+
+            handOver.lock();
+            handOverChanged.wait_for (handOver, std::chrono::milliseconds (1), [&stagedLoad] { return stagedLoad.swapped; });
+        }
+
+        awaitingSwap = nullptr;
     }
 
     stagedLoad.swaps.runAfterwards();
@@ -216,6 +234,7 @@ void PresetLoads::settleForOfflineBlock()
             const LoadChange ownChanges;
             awaitingSwap->swaps.makeSwaps();
             awaitingSwap->swapped = true;
+            handOverChanged.notify_all();
         }
 
         const bool underWaySwapped = awaitingSwap != nullptr;
