@@ -6,6 +6,8 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wzero-a
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
+#include "support/StaticComObject.h"
+
 #include <atomic>
 #include <functional>
 #include <map>
@@ -14,23 +16,8 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 // A host's component handler as the plug-in is given it (VST3ClientExtensions): it counts the
 // values it is told, by parameter ID, and runs `whileEditing` inside each, as a host that takes
 // its time over them would.
-struct FakeComponentHandler final : Steinberg::Vst::IComponentHandler
+struct FakeComponentHandler final : StaticComObject<Steinberg::Vst::IComponentHandler>
 {
-    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID queried, void** obj) override
-    {
-        if (Steinberg::FUnknownPrivate::iidEqual (queried, Steinberg::Vst::IComponentHandler::iid)
-            || Steinberg::FUnknownPrivate::iidEqual (queried, Steinberg::FUnknown::iid))
-        {
-            *obj = this;
-            return Steinberg::kResultOk;
-        }
-
-        *obj = nullptr;
-        return Steinberg::kNoInterface;
-    }
-
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
     Steinberg::tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
     Steinberg::tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
     Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32) override { return Steinberg::kResultOk; }

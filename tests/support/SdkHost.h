@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/DirectProcessCalls.h"
+#include "support/StaticComObject.h"
 
 #include <juce_core/juce_core.h>
 
@@ -252,25 +253,10 @@ public:
     }
 
     // The host's component handler: what the host shows of each parameter and what it heard.
-    struct Handler final : Steinberg::Vst::IComponentHandler
+    struct Handler final : StaticComObject<Steinberg::Vst::IComponentHandler>
     {
         explicit Handler (SdkHost& h) : host (h) {}
 
-        Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID queried, void** obj) override
-        {
-            if (Steinberg::FUnknownPrivate::iidEqual (queried, Steinberg::Vst::IComponentHandler::iid)
-                || Steinberg::FUnknownPrivate::iidEqual (queried, Steinberg::FUnknown::iid))
-            {
-                *obj = this;
-                return Steinberg::kResultOk;
-            }
-
-            *obj = nullptr;
-            return Steinberg::kNoInterface;
-        }
-
-        Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-        Steinberg::uint32 PLUGIN_API release() override { return 1; }
         Steinberg::tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
         Steinberg::tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
 
@@ -341,23 +327,8 @@ public:
 
 private:
     // The host's application context: a name and nothing else.
-    struct Application final : Steinberg::Vst::IHostApplication
+    struct Application final : StaticComObject<Steinberg::Vst::IHostApplication>
     {
-        Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID queried, void** obj) override
-        {
-            if (Steinberg::FUnknownPrivate::iidEqual (queried, Steinberg::Vst::IHostApplication::iid)
-                || Steinberg::FUnknownPrivate::iidEqual (queried, Steinberg::FUnknown::iid))
-            {
-                *obj = this;
-                return Steinberg::kResultOk;
-            }
-
-            *obj = nullptr;
-            return Steinberg::kNoInterface;
-        }
-
-        Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-        Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
         Steinberg::tresult PLUGIN_API getName (Steinberg::Vst::String128 name) override
         {
