@@ -19,6 +19,15 @@ namespace
 {
 constexpr float loaded = 3.1f, setBefore = 0.7f;
 
+// A user bank "Echo" with one preset, "Linked": the echo linked, both sides at the loaded time.
+void writeLinkedEchoBank (const juce::File& userFolder)
+{
+    const auto time = juce::String (loaded);
+    writeBankFile (userFolder / "Presets" / "Echo.orv", "Echo",
+                   { presetObject ("Linked", { { "EchoLinked", "1" }, { "EchoFreeL", time.toRawUTF8() },
+                                               { "EchoFreeR", time.toRawUTF8() } }) });
+}
+
 float realValue (OrvaneAudioProcessor& p, const char* id)
 {
     auto* param = p.getValueTreeState().getParameter (id);
@@ -60,10 +69,7 @@ TEST (EchoLinkConcurrent, ACopyUnderWayWhenALoadBeginsNeverOverwritesALoadedSide
     for (const auto& c : cases)
     {
         TempFolder user;
-        const auto time = juce::String (loaded);
-        writeBankFile (user.folder / "Presets" / "Echo.orv", "Echo",
-                       { presetObject ("Linked", { { "EchoLinked", "1" }, { "EchoFreeL", time.toRawUTF8() },
-                                                   { "EchoFreeR", time.toRawUTF8() } }) });
+        writeLinkedEchoBank (user.folder);
         const ScopedResourceRoots roots (bundleResources(), user.folder);
         OrvaneAudioProcessor p;
 
@@ -113,10 +119,7 @@ TEST (EchoLinkConcurrent, ACopyUnderWayWhenALoadBeginsNeverOverwritesALoadedSide
 TEST (EchoLinkConcurrent, ALoadWaitingForACopyHoldsNoBlockBack)
 {
     TempFolder user;
-    const auto time = juce::String (loaded);
-    writeBankFile (user.folder / "Presets" / "Echo.orv", "Echo",
-                   { presetObject ("Linked", { { "EchoLinked", "1" }, { "EchoFreeL", time.toRawUTF8() },
-                                               { "EchoFreeR", time.toRawUTF8() } }) });
+    writeLinkedEchoBank (user.folder);
     const ScopedResourceRoots roots (bundleResources(), user.folder);
     OrvaneAudioProcessor p;
     p.prepareToPlay (48000.0, 256);
