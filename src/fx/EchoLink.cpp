@@ -36,7 +36,7 @@ void EchoLink::parameterSet (int parameterIndex) noexcept
         if (indices[slot] == parameterIndex)
         {
             // The load's own value replaces whatever was set before it, and sets nothing itself
-            // (see discardPending); a value set on another thread after it is set last.
+            // (see discardChanges); a value set on another thread after it is set last.
             const bool byLoad = LoadChange::isActiveOnThisThread();
             setAt[slot].store (byLoad ? 0 : counter.fetch_add (1) + 1);
             pending[slot].store (! byLoad);
@@ -67,8 +67,7 @@ void EchoLink::applyPending()
 
 void EchoLink::flushPending()
 {
-    // Nor while a load on this thread holds copies off (a listener of its values saving).
-    if (applyingOnThisThread || heldOffBy.load() == std::this_thread::get_id())
+    if (applyingOnThisThread)
         return;
 
     awaitCopy();
@@ -93,62 +92,53 @@ void EchoLink::applyHeld()
     applyingOnThisThread = true;
     const OwnParameterChange own;
 
+    // Before any pending flag is read: a discard from here on cancels what this copy read.
+    const auto discardsSeen = discards.load();
     const bool linkChanged = pending[linkSlot].exchange (false);
-    copyPair (freeLeftSlot, freeRightSlot, linkChanged);
-    copyPair (syncLeftSlot, syncRightSlot, linkChanged);
+    copyPair (freeLeftSlot, freeRightSlot, linkChanged, discardsSeen);
+    copyPair (syncLeftSlot, syncRightSlot, linkChanged, discardsSeen);
 
     applyingOnThisThread = false;
     applying.clear (std::memory_order_release);
 }
 
-void EchoLink::holdOffCopies() noexcept
+void EchoLink::discardChanges() noexcept
 {
-    // On a thread making a copy itself (a listener of the copy started the load) the copy holds
-    // the flag until it ends.
-    if (applyingOnThisThread)
-        return;
+    const std::lock_guard<std::mutex> hold (copyLock);
+    ++discards;
 
-    awaitCopy();
-    heldOffBy.store (std::this_thread::get_id());
-    heldOff.store (true);
-}
-
-void EchoLink::discardHeld() noexcept
-{
     for (auto& p : pending)
         p.store (false);
 
     for (auto& when : setAt)
         when.store (0);
+}
 
-    if (heldOff.exchange (false))
+void EchoLink::linkValues (float* values, int numValues) const noexcept
+{
+    const auto at = [values, numValues] (int index) -> float* { return index >= 0 && index < numValues ? values + index : nullptr; };
+    const auto* link = at (indices[linkSlot]);
+
+    if (link == nullptr || *link <= 0.5f)
+        return;
+
+    const bool linkChanged = pending[linkSlot].load();
+
+    for (const auto [left, right] : { std::pair { freeLeftSlot, freeRightSlot }, std::pair { syncLeftSlot, syncRightSlot } })
     {
-        heldOffBy.store ({});
-        applying.clear (std::memory_order_release);
+        if (! linkChanged && ! pending[(size_t) left].load() && ! pending[(size_t) right].load())
+            continue;
+
+        const auto from = drivingSide (left, right);
+        auto* source = at (indices[(size_t) from]);
+        auto* target = at (indices[(size_t) (from == left ? right : left)]);
+
+        if (source != nullptr && target != nullptr)
+            *target = *source;
     }
 }
 
-void EchoLink::discardPending() noexcept
-{
-    // A copy under way on another thread ends first; none that starts afterwards has read the
-    // driving side before the load. (On a thread making a copy itself, where a listener of the
-    // copy starts the load, there is nothing to wait for.)
-    const bool waits = ! applyingOnThisThread;
-
-    if (waits)
-        awaitCopy();
-
-    for (auto& p : pending)
-        p.store (false);
-
-    for (auto& when : setAt)
-        when.store (0);
-
-    if (waits)
-        applying.clear (std::memory_order_release);
-}
-
-void EchoLink::copyPair (Slot left, Slot right, bool linkChanged)
+void EchoLink::copyPair (Slot left, Slot right, bool linkChanged, std::uint64_t discardsSeen)
 {
     auto* link = parameters[linkSlot];
     auto* l = parameters[(size_t) left];
@@ -169,6 +159,17 @@ void EchoLink::copyPair (Slot left, Slot right, bool linkChanged)
     if (const auto* s = seams.load(); s != nullptr && s->midCopy)
         s->midCopy();
 
-    if (to->getValue() != value)
-        to->setValueNotifyingHost (value);
+    {
+        // A load's values, set since this copy began, stand: nothing waits for a copy (it tells
+        // listeners, which may call the host), so a copy gives way instead.
+        const std::lock_guard<std::mutex> hold (copyLock);
+
+        if (discards.load() != discardsSeen || to->getValue() == value)
+            return;
+
+        to->setValue (value);
+    }
+
+    // As setValueNotifyingHost tells them, with the value the parameter holds by now.
+    to->sendValueChangedMessageToListeners (to->getValue());
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 // Which of the echo's two sides plays on both while its link switch is on, and the copies that
@@ -18,7 +19,8 @@
 //
 // parameterSet() records, on whichever thread sets a parameter and as it takes the value, when
 // each was set; the copies are made afterwards by applyPending() on a message-thread timer, and
-// by flushPending() before a save. Setting the partner right away would take the partner's
+// by flushPending() before a preset is captured; a state save writes the values as the copies
+// will leave them (linkValues), making none. Setting the partner right away would take the partner's
 // listener lock while JUCE may hold the changed parameter's, and two threads changing the two
 // sides at once would deadlock. Never on the audio thread: setting a parameter takes its
 // listener lock, which JUCE's client holds on its message thread for as long as the host takes
@@ -49,29 +51,27 @@ public:
     void applyPending();
 
     // Makes the pending copies now, first waiting for a copy another thread is making, so
-    // that both sides are equal when it returns. For a state save or a preset capture.
+    // that both sides are equal when it returns. For a preset capture, on the message thread,
+    // where the copies are made (its timer): no other thread makes one there to wait for.
     void flushPending();
 
     // Forgets the changes made so far: the copies not yet made, and which side was set last.
-    // A preset load or state restore calls it as it begins: what was changed before is replaced
-    // by the loaded values, and copying it afterwards would alter them. After a load the left
-    // side drives, as when the link is switched on, whichever values the load happened to change.
-    // First waits for a copy another thread is making, as flushPending() does: one that read the
-    // driving side before the load would otherwise set the other side after the load has set it.
-    // Loads never run on a thread that renders in real time, so no such thread waits here.
-    void discardPending() noexcept;
+    // A preset load or state restore calls it in the span that sets its values (under the
+    // callback lock, with nothing waited for): what was changed before is replaced by the loaded
+    // values, and copying it afterwards would alter them. After a load the left side drives, as
+    // when the link is switched on, whichever values the load happened to change. A copy under
+    // way that read the driving side before then leaves the other side alone: it sets it, under
+    // a lock of its own held for no more than that store, only if no discard came in between.
+    void discardChanges() noexcept;
 
-    // The same in two steps, for a load whose values reach the audio thread later, all at once
-    // under the callback lock, where nothing may wait for a copy (the copy calls the host):
-    // holdOffCopies() waits for a copy under way and keeps any other from starting;
-    // discardHeld() then forgets the changes and lets copies run again. Each holdOffCopies() is
-    // followed by one discardHeld(), on any thread.
-    void holdOffCopies() noexcept;
-    void discardHeld() noexcept;
+    // The values a save holds, as the pending copies will leave them: with the link on, the
+    // other side of each pair that has a copy pending takes the driving side's value. `values`
+    // holds every parameter's normalised value by index. Lock-free; changes no parameter.
+    void linkValues (float* values, int numValues) const noexcept;
 
     // For tests: `midCopy` runs on a copy's thread between reading the driving side and setting
     // the other one, `copyAwaited` on a thread that finds a copy under way and is about to wait
-    // for it. Set while no copy runs; null for none.
+    // for it (a flush). Set while no copy runs; null for none.
     struct Seams
     {
         std::function<void()> midCopy, copyAwaited;
@@ -87,7 +87,7 @@ private:
     Slot drivingSide (Slot left, Slot right) const noexcept;
     void awaitCopy() noexcept; // sets `applying`, once a copy under way has ended
     void applyHeld(); // with `applying` set by this thread
-    void copyPair (Slot left, Slot right, bool linkChanged);
+    void copyPair (Slot left, Slot right, bool linkChanged, std::uint64_t discardsSeen);
 
     std::array<juce::RangedAudioParameter*, numSlots> parameters;
     std::array<int, numSlots> indices;
@@ -99,7 +99,10 @@ private:
     // Set since the last copy.
     std::array<std::atomic<bool>, numSlots> pending {};
     std::atomic_flag applying = ATOMIC_FLAG_INIT;
-    std::atomic<bool> heldOff { false }; // `applying` is set by holdOffCopies()...
-    std::atomic<std::thread::id> heldOffBy {}; // ...on this thread
+
+    // How many discards there have been; a copy sets the other side only while it is the count
+    // it began with, under copyLock (a leaf, held for that test and one store).
+    std::atomic<std::uint64_t> discards { 0 };
+    std::mutex copyLock;
     std::atomic<const Seams*> seams { nullptr };
 };

@@ -178,7 +178,8 @@ void FxRack::setChainFromNames (const juce::StringArray& names, ModuleList& spar
     }
 }
 
-FxRack::ModuleList FxRack::makeModulesFor (const juce::StringArray& names, double sampleRateToUse, int blockSizeToUse) const
+FxRack::ModuleList FxRack::makeModulesFor (const juce::StringArray& names, double sampleRateToUse, int blockSizeToUse,
+                                           juce::StringArray* chainAfter) const
 {
     // Runs the matching of setChainFromNames on the type names alone, to learn which
     // modules it will have to create.
@@ -217,6 +218,9 @@ FxRack::ModuleList FxRack::makeModulesFor (const juce::StringArray& names, doubl
             chain.insert (position++, name);
         }
     }
+
+    if (chainAfter != nullptr)
+        *chainAfter = chain;
 
     return made;
 }

@@ -36,8 +36,10 @@ public:
 
     // Makes the modules a change to `names` needs, prepared for this rate and block size while
     // the chain is prepared; a released chain gets them unprepared, as it is (the next prepare
-    // prepares the whole chain).
-    ModuleList makeModulesFor (const juce::StringArray& names, double sampleRateToUse, int blockSizeToUse) const;
+    // prepares the whole chain). `chainAfter`, when given, receives the module names the chain
+    // will hold after the change.
+    ModuleList makeModulesFor (const juce::StringArray& names, double sampleRateToUse, int blockSizeToUse,
+                               juce::StringArray* chainAfter = nullptr) const;
 
     // Appends a module made for this chain: prepared for its rate and block size, unless the
     // chain is released.

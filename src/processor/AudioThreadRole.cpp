@@ -33,10 +33,10 @@ void AudioThreadRole::processCallStarting (int numSamples) noexcept
 
 bool AudioThreadRole::isMessageThread() noexcept
 {
-    // JUCE reads its message thread's ID under a lock; it changes only when the host's run loop
-    // takes over, so reading the word as it stands is enough and keeps this lock-free.
+    // JUCE's own test, under its lock: the host's run loop writes the message thread's ID on
+    // every pass while it drives JUCE's messages, so the word is never read bare.
     auto* messages = juce::MessageManager::getInstanceWithoutCreating();
-    return messages != nullptr && messages->getCurrentMessageThread() == juce::Thread::getCurrentThreadId();
+    return messages != nullptr && messages->isThisTheMessageThread();
 }
 
 bool AudioThreadRole::isOffMessageThread() noexcept
@@ -46,9 +46,13 @@ bool AudioThreadRole::isOffMessageThread() noexcept
 
 bool AudioThreadRole::isAudioThread() noexcept
 {
-    // The cheapest test first: the message thread (where most requests come from) makes no
-    // system call.
-    return ! isMessageThread() && (processedSamples || isRealtimeScheduled());
+    // A real-time thread counts without asking JUCE (whose answer takes a lock): neither JUCE's
+    // own message thread nor a host's UI thread runs in real time. Otherwise only a thread that
+    // has processed samples can count, and the message thread never does.
+    if (isRealtimeScheduled())
+        return true;
+
+    return processedSamples && ! isMessageThread();
 }
 
 bool AudioThreadRole::runsProcessCalls() noexcept

@@ -6,14 +6,15 @@
 // program change into a program change made on its processing thread, just before the process
 // call), and those requests go elsewhere (see PresetLoads).
 //
-// A thread counts when it is not the plug-in's message thread and either
+// A thread counts when it
 // - is scheduled in real time (SCHED_FIFO, SCHED_RR or SCHED_DEADLINE): hosts on Linux make their
 //   audio threads so where they can, and such a thread counts from its first call, before it has
 //   run any block (a host may start new audio threads after an engine restart, or run an
-//   instance on whichever of its threads is free), or
-// - has processed samples for any instance of the plug-in (a host without real-time threads, as
-//   Ardour's dummy backend).
-// The message thread never counts, whatever it did before: on Linux JUCE's client makes the
+//   instance on whichever of its threads is free); no host runs its UI so, nor does JUCE its
+//   message thread, or
+// - is not the plug-in's message thread and has processed samples for any instance of the
+//   plug-in (a host without real-time threads, as Ardour's dummy backend).
+// The message thread never counts, whatever it processed before: on Linux JUCE's client makes the
 // host's UI thread the plug-in's message thread once the host's run loop drives it, and a
 // parameter flush (a process call without samples, which hosts may send from their UI thread)
 // does not make a thread an audio thread.
@@ -23,16 +24,17 @@ namespace AudioThreadRole
 void processCallStarting (int numSamples) noexcept;
 
 // Whether the calling thread is the plug-in's message thread, the one place the plug-in judges
-// it. Lock-free; without a message manager no thread is.
+// it: JUCE's answer, which takes JUCE's lock on the message thread's ID (never on a real-time
+// thread, see isAudioThread). Without a message manager no thread is.
 bool isMessageThread() noexcept;
 
 // Whether a message manager exists and the calling thread is not its thread: there JUCE's
 // client keeps a parameter change for the next process call instead of passing it on.
 bool isOffMessageThread() noexcept;
 
-// Whether the calling thread counts as an audio thread now. Takes no lock: one system call
-// reads the thread's scheduling policy, unless the thread is the message thread or has
-// processed samples.
+// Whether the calling thread counts as an audio thread now. One system call reads the thread's
+// scheduling policy; a thread that is not real-time and has processed samples then asks JUCE
+// whether it is the message thread (under JUCE's lock). A real-time thread takes no lock.
 bool isAudioThread() noexcept;
 
 // Whether the calling thread runs process calls of the plug-in: an audio thread, or any thread

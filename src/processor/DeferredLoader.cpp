@@ -2,6 +2,9 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -63,7 +66,10 @@ thread_local const DeferredLoader* loaderOfThisThread = nullptr;
 // host's audio threads, nor, woken by a request, take the core of the thread that asked (the
 // scheduler lets a woken thread of normal policy run at once in its waker's place, which on a
 // busy or single core makes the asking last as long as the load). The batch policy is never
-// run in a waker's place and still gets its fair share of a busy machine, so a load ends.
+// run in a waker's place and still gets its fair share of a busy machine, so a load ends. The
+// nice value is inherited too, and it weighs that share: the default one, so that a load neither
+// outranks the host's other work nor starves behind it. (Lowering it back from a raised one needs
+// a privilege; without it the inherited one stays.)
 void runAsBatchWork() noexcept
 {
     sched_param normal {};
@@ -71,6 +77,8 @@ void runAsBatchWork() noexcept
 
     if (pthread_setschedparam (pthread_self(), SCHED_BATCH, &normal) != 0)
         pthread_setschedparam (pthread_self(), SCHED_OTHER, &normal);
+
+    setpriority (PRIO_PROCESS, (id_t) syscall (SYS_gettid), 0);
 }
 } // namespace
 
@@ -148,6 +156,16 @@ bool DeferredLoader::waitUntilIdle (int timeoutMs)
     std::unique_lock<std::mutex> hold (idleLock);
     return idleChanged.wait_for (hold, std::chrono::milliseconds (timeoutMs),
                                  [this] { return ! running && (pending.load() == 0 || isParked()); });
+}
+
+void DeferredLoader::published()
+{
+    {
+        const std::lock_guard<std::mutex> hold (idleLock);
+        running = false;
+        runningNow.store (false);
+    }
+    idleChanged.notify_all();
 }
 
 bool DeferredLoader::hasWork() const noexcept

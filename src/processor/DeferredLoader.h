@@ -20,8 +20,9 @@
 // audio, an offline render) overtakes whatever was asked before it began: see overtake(). A
 // request that cannot run yet (the plug-in is not prepared) waits for resume().
 //
-// The thread runs in the batch policy, whatever the thread that made the loader runs in: it is
-// never real-time, and a request never hands it the asking thread's core.
+// The thread runs in the batch policy at the default nice value, whatever the thread that made the
+// loader runs at: it is never real-time, a request never hands it the asking thread's core, and it
+// neither outranks nor trails other normal work.
 class DeferredLoader
 {
 public:
@@ -60,9 +61,13 @@ public:
     // Whether nothing made on a caller's thread has overtaken the request since it was asked.
     bool isCurrent (std::uint32_t ticket) const noexcept;
 
-    // Waits until no request waits or runs, or the one waiting waits for resume(); false when
-    // one still runs or waits to after `timeoutMs`.
+    // Waits until no request waits or runs (one that has published counts as run), or the one
+    // waiting waits for resume(); false when one still runs or waits after `timeoutMs`.
     bool waitUntilIdle (int timeoutMs);
+
+    // On the loader's thread, from inside a request's run: what it changes is in place, and what
+    // is left (telling listeners) waits for nothing anyone waits for. Waits for idleness end.
+    void published();
 
     // Whether a request waits to run (not parked) or runs now; whether one waits; whether one
     // runs. Lock-free.

@@ -20,6 +20,7 @@
 #include "fx/LimiterModule.h"
 
 #include <cstring>
+#include <map>
 
 OrvaneAudioProcessor::OrvaneAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -29,7 +30,8 @@ OrvaneAudioProcessor::OrvaneAudioProcessor()
       hostReports ([this] (int index, float value) { ProcessorListenerCalls::parameterChanged (*this, this, index, value); }),
       parameters (*this, nullptr, "PARAMS", createParameterLayout())
 {
-    presetLoads = std::make_unique<PresetLoads> (*this, static_cast<PresetLoads::Target&> (*this), hostReports, loadLock, loading);
+    presetLoads = std::make_unique<PresetLoads> (*this, static_cast<PresetLoads::Target&> (*this), hostReports, loadLock, loading,
+                                                 published);
     analyzer = std::make_unique<ModulatorAnalyzer>();
     mpeInput = std::make_unique<orv::MpeInput> (*this);
     buildStaticDspTables();
@@ -42,6 +44,8 @@ OrvaneAudioProcessor::OrvaneAudioProcessor()
                                            parameterCache.getParameter (ParamIndex::echoSyncR));
 
     kernelSet = std::make_shared<const VoiceKernels>();
+    auto chain = engine->getRack().getChainString();
+    publishChain (chain);
 
     rescanLibraries();
     initialisePresetStore();
@@ -56,6 +60,8 @@ OrvaneAudioProcessor::OrvaneAudioProcessor()
 
     const juce::ScopedLock sl (selectionLock);
     publishCurrentProgram();
+    juce::String noBank, noPreset;
+    publishSelection (noBank, noPreset, shownProgram.load());
 }
 
 OrvaneAudioProcessor::~OrvaneAudioProcessor()
@@ -111,14 +117,14 @@ void OrvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     {
         // The editor may be adding a module meanwhile.
         const std::lock_guard<std::mutex> edit (chainEditLock);
-        const juce::ScopedLock lock (getCallbackLock());
-        engine->getRack().prepare (sampleRate, preparedBlockSize);
+        presetLoads->underCallbackLock ([this, sampleRate] { engine->getRack().prepare (sampleRate, preparedBlockSize); });
     }
 
     scratch.setSize (2, juce::jmax (scratch.getNumSamples(), preparedBlockSize), false, false, true);
     discardOutput.setSize (2, preparedBlockSize, false, false, true);
 
-    // The analyser's band matrix is built for the rate prepared.
+    // The analyser's band matrix is built for the rate prepared: the same analyzer again, which
+    // changes nothing the preset holds.
     analyzerInUse = {};
 
     if (currentAnalyzerName.isNotEmpty())
@@ -141,8 +147,7 @@ void OrvaneAudioProcessor::releaseResources()
     // nothing prepares the chain again. A block the host still runs sees the chain whole.
     const PresetLoads::LifecycleCall call (*presetLoads, PresetLoads::LifecycleCall::Kind::release);
     const std::lock_guard<std::mutex> edit (chainEditLock);
-    const juce::ScopedLock lock (getCallbackLock());
-    engine->releaseResources();
+    presetLoads->underCallbackLock ([this] { engine->releaseResources(); });
 }
 
 //==============================================================================
@@ -496,57 +501,94 @@ void OrvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     hostReports.hostCalled();
 
-    // A program asked for on an audio thread just before is saved loaded, not half so. Where
-    // this thread may not wait for it, the state is of the program loaded, and names that one.
+    // A program the loading thread has taken up is saved in place, where this thread may wait for
+    // it (see PresetLoads); where it may not, the state is of the program in place, and names it.
     presetLoads->settleForSave();
 
-    // A linked echo time changed just now is copied before the values are taken.
-    echoLink->flushPending();
-
-    juce::ValueTree state;
-
-    // Read whole between two loads: a load the loading thread makes meanwhile swaps its values
-    // in, then makes its preset current; a state read in between would pair one program's values
-    // with another's name.
-    presetLoads->readWhole ([&]
+    // One program whole: copied in one hold of the published state's lock, under which every
+    // load and restore makes all of its changes. Copies only (texts by reference count): the tree
+    // is built after. No lock a load holds, nor JUCE's value tree state's, is taken.
+    std::array<float, kNumParameters> values {};
+    PublishedState::Names names;
+    PublishedState::Preset preset;
+    juce::String chain;
+    bool dirty = false;
+    const auto& all = getParameters();
+    const int count = juce::jmin (all.size(), kNumParameters);
     {
-        state = parameters.copyState();
-        state.setProperty ("orvaneFormat", 1, nullptr);
-        {
-            const std::lock_guard<std::mutex> names (namesLock);
-            state.setProperty ("analyzer", currentAnalyzerName, nullptr);
-            state.setProperty ("voice", currentVoiceName, nullptr);
-            state.setProperty ("sequence", currentSequenceName, nullptr);
-        }
-        state.setProperty ("fxChain", getFxChainString(), nullptr);
+        const std::lock_guard<PublishedState> hold (published);
 
-        juce::String bankName, presetName;
-        int program = 0;
-        {
-            // One hold for all three, so a load on another thread cannot pair one preset's bank
-            // with another's name. The program is the one loaded, whose values the state holds,
-            // not one asked and not yet loaded: with no listed preset current it is not implied
-            // by the rest.
-            const juce::ScopedLock sl (selectionLock);
-            bankName = selection.bankName;
-            presetName = selection.presetName;
-            publishCurrentProgram();
-            program = shownProgram.load();
-        }
+        for (int i = 0; i < count; ++i)
+            values[(size_t) i] = all.getUnchecked (i)->getValue();
 
-        state.setProperty ("program", program, nullptr);
+        // A linked echo time set just now is saved as its copy will leave it.
+        echoLink->linkValues (values.data(), count);
+        names = published.names;
+        preset = published.preset;
+        chain = published.chain;
+        dirty = modified.load();
+    }
 
-        if (bankName.isNotEmpty() && presetName.isNotEmpty())
+    // As JUCE's value tree state writes its parameters: one child per parameter, its real value.
+    juce::ValueTree state ("PARAMS");
+
+    for (int i = 0; i < count; ++i)
+    {
+        if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (all.getUnchecked (i)))
         {
-            state.setProperty ("presetBank", bankName, nullptr);
-            state.setProperty ("presetName", presetName, nullptr);
-            state.setProperty ("presetDirty", modified.load(), nullptr);
+            juce::ValueTree child ("PARAM");
+            child.setProperty ("id", parameter->paramID, nullptr);
+            child.setProperty ("value", parameter->convertFrom0to1 (values[(size_t) i]), nullptr);
+            state.appendChild (child, nullptr);
         }
-    });
+    }
+
+    state.setProperty ("orvaneFormat", 1, nullptr);
+    state.setProperty ("analyzer", names.analyzer, nullptr);
+    state.setProperty ("voice", names.voice, nullptr);
+    state.setProperty ("sequence", names.sequence, nullptr);
+    state.setProperty ("fxChain", chain, nullptr);
+
+    // The program is the one in place, whose values the state holds, not one asked and not yet
+    // loaded: with no listed preset current it is not implied by the rest.
+    state.setProperty ("program", preset.program, nullptr);
+
+    if (preset.bankName.isNotEmpty() && preset.presetName.isNotEmpty())
+    {
+        state.setProperty ("presetBank", preset.bankName, nullptr);
+        state.setProperty ("presetName", preset.presetName, nullptr);
+        state.setProperty ("presetDirty", dirty, nullptr);
+    }
 
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
 }
+
+namespace
+{
+// The values a state gives the parameters, as JUCE's value tree state takes them from its tree:
+// each record in turn (a later one for the same parameter wins), a parameter without a record
+// keeps its value, one whose record has no value takes its default, and a value it holds already
+// is not set again.
+std::vector<std::pair<juce::RangedAudioParameter*, float>> restoredValues (const juce::ValueTree& state,
+                                                                           juce::AudioProcessorValueTreeState& parameters)
+{
+    static const juce::Identifier idKey ("id"), valueKey ("value");
+    std::map<juce::RangedAudioParameter*, float> real;
+
+    for (const auto& record : state)
+        if (auto* parameter = parameters.getParameter (record.getProperty (idKey).toString()))
+            real[parameter] = (float) record.getProperty (valueKey, parameter->convertFrom0to1 (parameter->getDefaultValue()));
+
+    std::vector<std::pair<juce::RangedAudioParameter*, float>> values;
+
+    for (const auto& [parameter, value] : real)
+        if (value != parameter->convertFrom0to1 (parameter->getValue()))
+            values.emplace_back (parameter, parameter->convertTo0to1 (value));
+
+    return values;
+}
+} // namespace
 
 void OrvaneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
@@ -566,13 +608,26 @@ void OrvaneAudioProcessor::setStateInformation (const void* data, int sizeInByte
         return;
 
     screenParameterValues (tree);
+    auto values = restoredValues (tree, parameters);
 
     // A program asked for on an audio thread before this restore gives way to it, and a preset
     // load running on another thread ends first; one starting now is refused. Loads and rescans
-    // on the message thread wait for the whole restore.
-    const PresetLoads::RestoreScope restoring (*presetLoads);
-    echoLink->discardPending();
-    parameters.replaceState (tree);
+    // on the message thread wait for the whole restore. Staged as a load is: everything below
+    // takes effect in one span, and the listeners hear of the values after it.
+    PresetLoads::RestoreScope restoring (*presetLoads);
+    swapForAudio ([this, values = std::move (values)]
+    {
+        echoLink->discardChanges();
+
+        for (const auto& [parameter, value] : values)
+            parameter->setValue (value);
+    });
+
+    afterSwaps ([this]
+    {
+        for (auto* parameter : getParameters())
+            parameter->sendValueChangedMessageToListeners (parameter->getValue());
+    });
 
     if (tree.hasProperty ("fxChain"))
         rebuildChain (FxRack::splitChainString (tree["fxChain"].toString()));
@@ -586,24 +641,44 @@ void OrvaneAudioProcessor::setStateInformation (const void* data, int sizeInByte
     if (sequenceName.isNotEmpty())
         loadSequence (sequenceName);
 
+    swapForAudio ([this] { parameterCache.pushAllParameters (engine.get()); });
+
+    // The saved preset and program, published with the rest: the saved program first, as with no
+    // listed preset it is what the host sees afterwards.
+    const auto bankName = tree["presetBank"].toString(), presetName = tree["presetName"].toString();
+    auto savedProgram = stateInteger (tree, "program");
+
+    if (savedProgram.has_value() && (*savedProgram < 0 || *savedProgram >= getNumPrograms()))
+        savedProgram.reset();
+
+    int program = -1;
     {
-        const juce::ScopedLock lock (getCallbackLock());
-        parameterCache.pushAllParameters (engine.get());
+        const juce::ScopedLock sl (selectionLock);
+        auto named = selection;
+        named.setByNames (bankName, presetName);
+        program = programs.indexOf (*presetStore, named.bankIndex, named.presetIndex);
+
+        if (program < 0)
+            program = savedProgram.value_or (-1);
     }
 
+    swapForAudio ([this, bank = bankName, preset = presetName, program, dirty = stateFlag (tree, "presetDirty")]() mutable
     {
-        // The saved program first: with no listed preset it is what the host sees afterwards.
+        publishSelection (bank, preset, program);
+        rememberLoadedValues();
+        modified.exchange (dirty);
+    });
+    restoring.publish();
+
+    {
         const juce::ScopedLock sl (selectionLock);
 
-        if (const auto program = stateInteger (tree, "program"); program.has_value() && *program >= 0 && *program < getNumPrograms())
-            programs.setCurrentIndex (*program);
+        if (savedProgram.has_value())
+            programs.setCurrentIndex (*savedProgram);
 
-        selection.setByNames (tree["presetBank"].toString(), tree["presetName"].toString());
+        selection.setByNames (bankName, presetName);
         publishCurrentProgram();
     }
-
-    rememberLoadedValues();
-    modified.exchange (stateFlag (tree, "presetDirty"));
 }
 
 void OrvaneAudioProcessor::rebuildChain (const juce::StringArray& names)
@@ -616,16 +691,19 @@ void OrvaneAudioProcessor::rebuildChain (const juce::StringArray& names)
     // the host released stays released (the chain lock keeps it so): its new modules are
     // prepared with it by the next prepare.
     const double sampleRate = currentSampleRate.load (std::memory_order_relaxed);
-    auto spares = rack.makeModulesFor (names, sampleRate, chainBlock);
+    juce::StringArray chainAfter;
+    auto spares = rack.makeModulesFor (names, sampleRate, chainBlock, &chainAfter);
     auto room = rack.makeRoomFor ((size_t) rack.size() + spares.size());
     auto removed = std::make_shared<FxRack::ModuleList>();
     removed->reserve ((size_t) rack.size());
 
-    swapForAudio ([this, names, sampleRate, chainBlock, spares = std::move (spares), room = std::move (room), removed]() mutable
+    swapForAudio ([this, names, sampleRate, chainBlock, spares = std::move (spares), room = std::move (room), removed,
+                   text = chainAfter.joinIntoString (",")]() mutable
     {
         auto& chain = engine->getRack();
         chain.useRoom (room);
         chain.setChainFromNames (names, spares, *removed);
+        std::swap (published.chain, text);
 
         // Modules that stay keep running (and their tails) unless the rate or size changed.
         if (chain.isPrepared())
@@ -648,14 +726,14 @@ void OrvaneAudioProcessor::rebuildChain (const juce::StringArray& names)
 void OrvaneAudioProcessor::parameterSet (juce::RangedAudioParameter& parameter, float value)
 {
     echoLink->parameterSet (parameter.getParameterIndex());
-    hostReports.parameterChanged (parameter, parameter.getParameterIndex(), value, loading.load(),
+    hostReports.parameterChanged (parameter, parameter.getParameterIndex(), value, loading.load() > 0,
                                   OwnParameterChange::isActiveOnThisThread());
 }
 
 void OrvaneAudioProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float newValue)
 {
     // A load's or restore's own change is no edit.
-    if (loading.load())
+    if (loading.load() > 0)
         return;
 
     // A value within float rounding of the loaded one is the load's own, echoed back.
@@ -697,14 +775,23 @@ void OrvaneAudioProcessor::addModule (const juce::String& name)
             module->prepare (sampleRate, chainBlock);
 
         auto room = rack.makeRoomFor ((size_t) rack.size() + 1);
+        auto names = rack.getChainNames();
+        names.add (name);
+        auto text = names.joinIntoString (",");
 
-        const juce::ScopedLock lock (getCallbackLock());
-        rack.useRoom (room);
-        rack.appendPrepared (std::move (module));
+        presetLoads->underCallbackLock ([&]
+        {
+            rack.useRoom (room);
+            rack.appendPrepared (std::move (module));
 
-        if (rack.isPrepared())
-            rack.prepareIfChanged (sampleRate, chainBlock);
+            if (rack.isPrepared())
+                rack.prepareIfChanged (sampleRate, chainBlock);
+
+            publishChain (text);
+        });
     }
+
+    chainEdited();
 
     if (auto* enable = parameterCache.getParameter (fxModuleEnableParameterIndex (name)))
     {
@@ -712,6 +799,7 @@ void OrvaneAudioProcessor::addModule (const juce::String& name)
         enable->setValueNotifyingHost (1.0f);
     }
 
+    // Holding nothing a load needs, it may wait for the callback lock itself.
     const juce::ScopedLock lock (getCallbackLock());
     parameterCache.pushAllParameters (engine.get());
 }
@@ -721,9 +809,22 @@ void OrvaneAudioProcessor::removeModule (int index)
     std::unique_ptr<IFxModule> removed;
     {
         const std::lock_guard<std::mutex> edit (chainEditLock);
-        const juce::ScopedLock lock (getCallbackLock());
-        removed = engine->getRack().detach (index); // a stale index is ignored
+        auto names = engine->getRack().getChainNames();
+
+        if (index < 0 || index >= names.size())
+            return; // a stale index
+
+        names.remove (index);
+        auto text = names.joinIntoString (",");
+
+        presetLoads->underCallbackLock ([&]
+        {
+            removed = engine->getRack().detach (index);
+            publishChain (text);
+        });
     }
+
+    chainEdited();
 
     if (removed != nullptr)
         removed->release();
@@ -731,12 +832,39 @@ void OrvaneAudioProcessor::removeModule (int index)
 
 void OrvaneAudioProcessor::moveModule (int from, int to)
 {
-    if (from == to)
-        return;
+    {
+        const std::lock_guard<std::mutex> edit (chainEditLock);
+        auto names = engine->getRack().getChainNames();
 
-    const std::lock_guard<std::mutex> edit (chainEditLock);
-    const juce::ScopedLock lock (getCallbackLock());
-    engine->getRack().move (from, to);
+        // As the chain takes a move: out-of-range and stale indices change nothing.
+        if (from == to || from < 0 || to < 0 || from >= names.size() || to >= names.size())
+            return;
+
+        names.move (from, to);
+        auto text = names.joinIntoString (",");
+
+        presetLoads->underCallbackLock ([&]
+        {
+            engine->getRack().move (from, to);
+            publishChain (text);
+        });
+    }
+
+    chainEdited();
+}
+
+void OrvaneAudioProcessor::chainEdited()
+{
+    // The chain is part of what the preset holds.
+    if (! (loading.load() > 0))
+        modified.exchange (true);
+}
+
+void OrvaneAudioProcessor::publishChain (juce::String& chain)
+{
+    // Swapped: the text replaced goes with the caller's, once the callback lock is released.
+    const std::lock_guard<PublishedState> hold (published);
+    std::swap (published.chain, chain);
 }
 
 namespace
@@ -780,13 +908,13 @@ bool OrvaneAudioProcessor::getLimiterMeter (float& peakLeft, float& peakRight, f
 
 juce::StringArray OrvaneAudioProcessor::getFxChainNames() const
 {
-    const std::lock_guard<std::mutex> edit (chainEditLock);
-    return engine->getRack().getChainNames();
+    return FxRack::splitChainString (getFxChainString());
 }
 
 juce::String OrvaneAudioProcessor::getFxChainString() const
 {
-    return getFxChainNames().joinIntoString (",");
+    const std::lock_guard<PublishedState> hold (published);
+    return published.chain;
 }
 
 //==============================================================================
@@ -842,6 +970,7 @@ PresetLoads::Choice OrvaneAudioProcessor::choose (const PresetLoads::Request& re
     choice.kind = Kind::preset;
     choice.bankIndex = bank;
     choice.presetIndex = preset;
+    choice.program = programs.indexOf (store, bank, preset);
     choice.bankName = store.getBankName (bank);
     choice.presetName = store.getPresetName (bank, preset);
     return choice;
@@ -849,33 +978,49 @@ PresetLoads::Choice OrvaneAudioProcessor::choose (const PresetLoads::Request& re
 
 void OrvaneAudioProcessor::apply (const PresetLoads::Choice& choice)
 {
-    // Off the message thread JUCE's client keeps each value for the next process call: the
-    // host's values are watched from before the first of the load's reaches it.
-    hostReports.valuesComing (AudioThreadRole::isOffMessageThread());
+    if (choice.kind == PresetLoads::Choice::Kind::preset)
+    {
+        // Off the message thread JUCE's client keeps each value for the next process call: the
+        // host's values are watched from before the first of the load's reaches it.
+        hostReports.valuesComing (AudioThreadRole::isOffMessageThread());
 
-    // What was set before gives way to the loaded values (staged, with them: until then the old
-    // program plays as it was). A copy of the linked echo under way ends here, outside the
-    // callback lock, and none starts until the swap has set the loaded values.
-    echoLink->holdOffCopies();
-    swapForAudio ([this] { echoLink->discardHeld(); });
-    applyPresetValues (choice.params);
+        // What was set before gives way to the loaded values, with them: until then the old
+        // program plays as it was, and a copy of the linked echo under way gives way (see
+        // EchoLink::discardChanges).
+        swapForAudio ([this] { echoLink->discardChanges(); });
+        applyPresetValues (choice.params);
+    }
+
+    // The preset current and unmodified, against the values just loaded, with the rest.
+    swapForAudio ([this, bankName = choice.bankName, presetName = choice.presetName, program = choice.program]() mutable
+    {
+        publishSelection (bankName, presetName, program);
+        rememberLoadedValues();
+        modified.exchange (false);
+    });
 }
 
 void OrvaneAudioProcessor::makeCurrent (const PresetLoads::Choice& choice)
 {
-    {
-        const juce::ScopedLock sl (selectionLock);
+    const juce::ScopedLock sl (selectionLock);
 
-        if (choice.kind == PresetLoads::Choice::Kind::preset)
-            selection.setLoaded (choice.bankIndex, choice.presetIndex, choice.bankName, choice.presetName);
-        else
-            selection.setByIndices (-1, -1);
+    if (choice.kind == PresetLoads::Choice::Kind::preset)
+        selection.setLoaded (choice.bankIndex, choice.presetIndex, choice.bankName, choice.presetName);
+    else
+        selection.setByIndices (-1, -1);
 
-        publishCurrentProgram();
-    }
+    publishCurrentProgram();
+}
 
-    rememberLoadedValues();
-    modified.exchange (false);
+void OrvaneAudioProcessor::publishSelection (juce::String& bankName, juce::String& presetName, int program)
+{
+    // Swapped: the texts replaced go with the caller's, freed outside the callback lock.
+    const std::lock_guard<PublishedState> hold (published);
+    std::swap (published.preset.bankName, bankName);
+    std::swap (published.preset.presetName, presetName);
+
+    if (program >= 0)
+        published.preset.program = program;
 }
 
 void OrvaneAudioProcessor::announce (bool programAsked, bool mayCallHost)
@@ -911,41 +1056,27 @@ void OrvaneAudioProcessor::announce (bool programAsked, bool mayCallHost)
 
 void OrvaneAudioProcessor::applyPresetValues (const juce::var& params)
 {
-    // The values first, so that the chain's new modules get them with the swap. A preset
-    // without a chain leaves none. Staged, the values are set with the other swaps and the
-    // listeners told afterwards, as setValueNotifyingHost would tell them; and the chain comes
-    // last, as it holds the chain lock from its preparation to the swap.
-    const bool staged = presetLoads->isStagingHere();
-
-    if (staged)
+    // Staged (see PresetLoads): the values are set with the other swaps, the chain's new modules
+    // getting them there, and the listeners told afterwards, as setValueNotifyingHost would tell
+    // them. The chain comes last, as it holds the chain lock from its preparation to the swap.
+    swapForAudio ([values = presetParameterValues (params, getParameters(), isExcludedFromPreset)]
     {
-        swapForAudio ([values = presetParameterValues (params, getParameters(), isExcludedFromPreset)]
-        {
-            for (const auto& [parameter, value] : values)
-                parameter->setValue (value);
-        });
+        for (const auto& [parameter, value] : values)
+            parameter->setValue (value);
+    });
 
-        // Every value, as it holds now (the host may have set one since the swap): off the
-        // message thread JUCE's client keeps them for the output of the next process call, so
-        // the host ends showing what the plug-in holds, also of a parameter the preset left as
-        // it was (a switch the host set to a value between its steps shows the step taken).
-        afterSwaps ([this]
-        {
-            for (auto* parameter : getParameters())
-                parameter->sendValueChangedMessageToListeners (parameter->getValue());
-        });
-    }
-    else
+    // Every value, as it holds now (the host may have set one since the swap): off the message
+    // thread JUCE's client keeps them for the output of the next process call, so the host ends
+    // showing what the plug-in holds, also of a parameter the preset left as it was (a switch the
+    // host set to a value between its steps shows the step taken).
+    afterSwaps ([this]
     {
-        applyPresetParameters (params, getParameters(), isExcludedFromPreset);
-    }
+        for (auto* parameter : getParameters())
+            parameter->sendValueChangedMessageToListeners (parameter->getValue());
+    });
 
-    const auto chain = FxRack::splitChainString (params.getProperty ("__FX_CHAIN__", {}).toString());
-
-    if (! staged)
-        rebuildChain (chain);
-
-    // A name that cannot be loaded leaves the current one; the load goes on.
+    // A name that cannot be loaded leaves the current one; the load goes on. A preset without a
+    // chain leaves none.
     const auto text = [&params] (const char* key) { return params.getProperty (key, {}).toString(); };
 
     loadAnalyzerAndVoice (text ("__ANALYZER__"), text ("__VOICE__"));
@@ -953,9 +1084,7 @@ void OrvaneAudioProcessor::applyPresetValues (const juce::var& params)
     if (const auto name = text ("__SEQUENCE__"); name.isNotEmpty())
         loadSequence (name);
 
-    if (staged)
-        rebuildChain (chain);
-
+    rebuildChain (FxRack::splitChainString (text ("__FX_CHAIN__")));
     swapForAudio ([this] { parameterCache.pushAllParameters (engine.get()); });
 }
 
@@ -988,20 +1117,37 @@ void OrvaneAudioProcessor::markCurrentPreset (int bankIndex, int presetIndex)
     if (bankIndex < 0 || presetIndex < 0)
         return;
 
+    juce::String bankName, presetName;
+    int program = 0;
     {
         const juce::ScopedLock sl (selectionLock);
         selection.setByIndices (bankIndex, presetIndex);
         publishCurrentProgram();
+        bankName = selection.bankName;
+        presetName = selection.presetName;
+        program = shownProgram.load();
     }
+
+    const std::lock_guard<PublishedState> hold (published);
+    publishSelection (bankName, presetName, program);
     rememberLoadedValues();
     modified.exchange (false);
 }
 
 void OrvaneAudioProcessor::setCurrentPresetByName (const juce::String& bankName, const juce::String& presetName)
 {
-    const juce::ScopedLock sl (selectionLock);
-    selection.setByNames (bankName, presetName);
-    publishCurrentProgram();
+    juce::String bank, preset;
+    int program = 0;
+    {
+        const juce::ScopedLock sl (selectionLock);
+        selection.setByNames (bankName, presetName);
+        publishCurrentProgram();
+        bank = selection.bankName;
+        preset = selection.presetName;
+        program = shownProgram.load();
+    }
+
+    publishSelection (bank, preset, program);
 }
 
 int OrvaneAudioProcessor::getCurrentBankIndex()
@@ -1032,10 +1178,15 @@ juce::String OrvaneAudioProcessor::getCurrentPresetName() const
 
 void OrvaneAudioProcessor::captureExtraState (juce::StringPairArray& pairs) const
 {
-    const std::lock_guard<std::mutex> names (namesLock);
-    pairs.set ("__ANALYZER__", currentAnalyzerName);
-    pairs.set ("__VOICE__", currentVoiceName);
-    pairs.set ("__SEQUENCE__", currentSequenceName);
+    PublishedState::Names names;
+    {
+        const std::lock_guard<PublishedState> hold (published);
+        names = published.names;
+    }
+
+    pairs.set ("__ANALYZER__", names.analyzer);
+    pairs.set ("__VOICE__", names.voice);
+    pairs.set ("__SEQUENCE__", names.sequence);
 }
 
 void OrvaneAudioProcessor::flushPendingParameterChanges() const
@@ -1046,58 +1197,67 @@ void OrvaneAudioProcessor::flushPendingParameterChanges() const
 //==============================================================================
 juce::String OrvaneAudioProcessor::getCurrentAnalyzerName() const
 {
-    const std::lock_guard<std::mutex> names (namesLock);
-    return currentAnalyzerName;
+    const std::lock_guard<PublishedState> hold (published);
+    return published.names.analyzer;
 }
 
 juce::String OrvaneAudioProcessor::getCurrentVoiceName() const
 {
-    const std::lock_guard<std::mutex> names (namesLock);
-    return currentVoiceName;
+    const std::lock_guard<PublishedState> hold (published);
+    return published.names.voice;
 }
 
 juce::String OrvaneAudioProcessor::getCurrentSequenceName() const
 {
-    const std::lock_guard<std::mutex> names (namesLock);
-    return currentSequenceName;
+    const std::lock_guard<PublishedState> hold (published);
+    return published.names.sequence;
 }
 
 bool OrvaneAudioProcessor::isSequenceEdited() const
 {
-    const std::lock_guard<std::mutex> names (namesLock);
-    return sequenceEdited;
-}
-
-void OrvaneAudioProcessor::setCurrentAnalyzerName (const juce::String& name)
-{
-    const std::lock_guard<std::mutex> names (namesLock);
-    currentAnalyzerName = name;
-}
-
-void OrvaneAudioProcessor::setCurrentVoiceName (const juce::String& name)
-{
-    const std::lock_guard<std::mutex> names (namesLock);
-    currentVoiceName = name;
-}
-
-void OrvaneAudioProcessor::setCurrentSequenceName (const juce::String& name)
-{
-    const std::lock_guard<std::mutex> names (namesLock);
-    currentSequenceName = name;
-}
-
-juce::uint64 OrvaneAudioProcessor::sequenceReplaced (const juce::String& name, bool edited)
-{
-    const std::lock_guard<std::mutex> names (namesLock);
-    currentSequenceName = name;
-    sequenceEdited = edited;
-    return ++sequenceChange;
+    const std::lock_guard<PublishedState> hold (published);
+    return published.names.sequenceEdited;
 }
 
 OrvaneAudioProcessor::PlayedSequence OrvaneAudioProcessor::getPlayedSequence() const
 {
-    const std::lock_guard<std::mutex> names (namesLock);
-    return { currentSequenceName, sequenceEdited, sequenceChange };
+    const std::lock_guard<PublishedState> hold (published);
+    return { published.names.sequence, published.names.sequenceEdited, published.names.sequenceChange };
+}
+
+void OrvaneAudioProcessor::setCurrentAnalyzerName (const juce::String& name)
+{
+    currentAnalyzerName = name;
+    publishNames();
+}
+
+void OrvaneAudioProcessor::setCurrentVoiceName (const juce::String& name)
+{
+    currentVoiceName = name;
+    publishNames();
+}
+
+void OrvaneAudioProcessor::setCurrentSequenceName (const juce::String& name)
+{
+    currentSequenceName = name;
+    publishNames();
+}
+
+juce::uint64 OrvaneAudioProcessor::sequenceReplaced (const juce::String& name, bool edited)
+{
+    currentSequenceName = name;
+    sequenceEdited = edited;
+    ++sequenceChange;
+    publishNames();
+    return sequenceChange;
+}
+
+void OrvaneAudioProcessor::publishNames()
+{
+    // The names as they stand, swapped in with the change they name (or now, outside a load).
+    swapForAudio ([this, names = PublishedState::Names { currentAnalyzerName, currentVoiceName, currentSequenceName,
+                                                         sequenceEdited, sequenceChange }]() mutable
+                  { std::swap (published.names, names); });
 }
 
 //==============================================================================
@@ -1146,9 +1306,11 @@ void OrvaneAudioProcessor::rescanLibraries()
         if (! sameSequenceBanks (seen, sequenceLibrary.getBanks()))
             continue;
 
-        const juce::ScopedLock lock (getCallbackLock());
-        voiceLibrary.swap (voices);
-        sequenceLibrary.swap (sequences);
+        presetLoads->underCallbackLock ([&]
+        {
+            voiceLibrary.swap (voices);
+            sequenceLibrary.swap (sequences);
+        });
         break;
     }
 }
@@ -1209,10 +1371,15 @@ bool OrvaneAudioProcessor::loadAnalyzer (juce::String name, juce::String preferr
         analyzerInUse = source;
     }
 
-    setCurrentAnalyzerName (entry.name);
+    // Only another analyzer changes what the preset holds: the same one again (a prepare builds
+    // it for the new rate) does not.
+    if (entry.name != currentAnalyzerName)
+    {
+        setCurrentAnalyzerName (entry.name);
 
-    if (! loading.load())
-        modified.exchange (true);
+        if (! (loading.load() > 0))
+            modified.exchange (true);
+    }
 
     // The voice follows the analyzer; one asked for goes first, so that no other is read only
     // to be replaced.
@@ -1304,10 +1471,13 @@ bool OrvaneAudioProcessor::loadVoice (juce::String name)
             bindKernelsLocked();
         });
 
-    setCurrentVoiceName (voice.name);
+    if (voice.name != currentVoiceName)
+    {
+        setCurrentVoiceName (voice.name);
 
-    if (! loading.load())
-        modified.exchange (true);
+        if (! (loading.load() > 0))
+            modified.exchange (true);
+    }
 
     lastVoiceTechnique = voice.technique;
     return true;

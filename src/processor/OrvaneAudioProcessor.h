@@ -8,6 +8,7 @@
 #include "ObservedParameters.h"
 #include "ParameterCache.h"
 #include "PresetLoads.h"
+#include "PublishedState.h"
 #include "data/PresetHost.h"
 #include "data/PresetSelection.h"
 #include "data/Sequence.h"
@@ -151,8 +152,8 @@ public:
     SequenceLibrary& getSequenceLibrary() noexcept { return sequenceLibrary; }
     const VoiceLibrary& getVoiceLibrary() const noexcept { return voiceLibrary; }
 
-    // Copies, safe on any thread: a restore or program change on the host's thread may be
-    // changing them.
+    // What plays, safe on any thread: a restore or program change on the host's thread may be
+    // changing it (see PublishedState).
     juce::String getCurrentAnalyzerName() const;
     juce::String getCurrentVoiceName() const;
     const VoiceKernels* getVoiceKernels() const noexcept { return kernelSet.get(); }
@@ -242,7 +243,7 @@ public:
     //==============================================================================
     bool isPresetModified() const noexcept { return modified.load(); }
     void setPresetModified (bool isModified) noexcept { modified.exchange (isModified); }
-    bool isLoading() const noexcept { return loading.load(); }
+    bool isLoading() const noexcept { return loading.load() > 0; }
     bool isPrepared() const noexcept { return presetLoads->isPrepared(); }
     bool hasNoInput() const noexcept { return noInput.load (std::memory_order_relaxed); }
 
@@ -252,6 +253,7 @@ public:
     ModulatorAnalyzer& getAnalyzer() noexcept { return *analyzer; }
     orv::MpeInput& getMpeInput() noexcept { return *mpeInput; }
     EchoLink& getEchoLink() noexcept { return *echoLink; }
+    PresetLoads& getPresetLoads() noexcept { return *presetLoads; }
     bool isMpeActive() const noexcept { return mpeState; }
     bool isNoteHeld (int note) const noexcept { return note >= 0 && note < 128 && heldNotes.test ((size_t) note); }
     bool isSustainHeld() const noexcept { return sustainFlag; }
@@ -271,6 +273,11 @@ private:
     // Under the selection lock: the program getCurrentProgram gives an audio thread, which takes
     // no lock.
     void publishCurrentProgram();
+
+    // The preset that is current and its program, as a save reads them (a load's span stages
+    // it); `program` -1 keeps the program published before. The names are swapped in: the
+    // caller's receive the texts replaced.
+    void publishSelection (juce::String& bankName, juce::String& presetName, int program);
 
     // A value as a parameter takes it (see ObservedParameters).
     void parameterSet (juce::RangedAudioParameter& parameter, float value) override;
@@ -293,14 +300,22 @@ private:
     void rebuildChain (const juce::StringArray& names);
     int chainBlockSize() const noexcept { return preparedBlockSize > 0 ? preparedBlockSize : 512; }
 
-    // Under the names lock.
+    // Under the load lock: the names the loads work with, published with their swaps.
     void setCurrentAnalyzerName (const juce::String& name);
     void setCurrentVoiceName (const juce::String& name);
     void setCurrentSequenceName (const juce::String& name);
+    void publishNames();
 
     // The played sequence was replaced (with the load lock held): its name, whether it is an
     // edited copy, and the next change count, which is returned.
     juce::uint64 sequenceReplaced (const juce::String& name, bool edited);
+
+    // The chain's module names as a save reads them, swapped in with the chain's change; `chain`
+    // receives the text replaced.
+    void publishChain (juce::String& chain);
+
+    // After a rack edit: the preset is modified.
+    void chainEdited();
 
     // No voice: the kernel set emptied and the carrier unbound.
     void clearVoice();
@@ -325,7 +340,8 @@ private:
     PresetSelection selection;
     ProgramList programs;
     std::atomic<int> shownProgram { 0 };
-    std::atomic<bool> modified { false }, loading { false };
+    std::atomic<bool> modified { false };
+    std::atomic<int> loading { 0 }; // how many loads and restores are under way (see PresetLoads)
     std::array<std::atomic<float>, kNumParameters> loadedValues {};
     HostValueReports hostReports;
     ControllerSync controllerSync { *this, *this, hostReports };
@@ -356,16 +372,15 @@ private:
     // the audio thread.
     juce::CriticalSection loadLock;
 
-    // Guards the three current names and the edited flag for readers on other threads (the
-    // editor's timer, getStateInformation). Nothing else is taken while it is held.
-    mutable std::mutex namesLock;
+    // The three current names, as the loads work with them (under the load lock); readers on
+    // other threads read the published ones.
     juce::String currentAnalyzerName, currentVoiceName, currentSequenceName;
     juce::String lastVoiceTechnique { "Precise" };
 
     // The played sequence (the analyser refers to it while bound), whether it is a copy
     // handed over by setSequence rather than loaded from the library, and how many times it
     // has been replaced (see PlayedSequence). The flag and count are written under the load
-    // lock and the names lock both.
+    // lock, and published with the swap that replaced the sequence.
     Sequence currentSequence;
     bool sequenceEdited = false;
     juce::uint64 sequenceChange = 1;
@@ -401,6 +416,9 @@ private:
     std::atomic<double> currentSampleRate { 44100.0 };
     static_assert (std::atomic<double>::is_always_lock_free);
     int preparedBlockSize = 512;
+
+    // What plays, as other threads read it.
+    mutable PublishedState published;
 
     // Preset loads and program changes, with the loading thread; shut down first thing in the
     // destructor.

@@ -49,9 +49,11 @@ bool OrvaneAudioProcessor::loadSequence (juce::String name)
     });
 
     sequenceInUse = source;
+    const bool another = name != currentSequenceName;
     sequenceReplaced (name, false);
 
-    if (! loading.load())
+    // Only another sequence changes what the preset holds (its name).
+    if (another && ! (loading.load() > 0))
         modified.exchange (true);
 
     return true;
@@ -75,14 +77,15 @@ juce::uint64 OrvaneAudioProcessor::setSequence (const Sequence& sequence)
 
     Sequence copy (sequence);
     const juce::ScopedLock loads (loadLock);
+
+    presetLoads->underCallbackLock ([&]
     {
-        const juce::ScopedLock lock (getCallbackLock());
         const bool keep = canKeepPlayPosition (copy);
         std::swap (currentSequence, copy);
 
         if (! keep)
             analyzer->setSequence (&currentSequence);
-    }
+    });
 
     // `copy` now holds the replaced sequence, freed outside the lock. The name stays (read under
     // the load lock, which every writer of it holds).
@@ -99,15 +102,17 @@ void OrvaneAudioProcessor::updateSequencePlaySettings (const Sequence& sequence)
         return;
     }
 
-    const juce::ScopedLock lock (getCallbackLock());
-    currentSequence.trimStart = sequence.trimStart;
-    currentSequence.trimEnd = sequence.trimEnd;
-    currentSequence.loopStart = sequence.loopStart;
-    currentSequence.loopEnd = sequence.loopEnd;
-    currentSequence.loopMode = sequence.loopMode;
-    currentSequence.flags = sequence.flags;
-    currentSequence.beats = sequence.beats;
-    currentSequence.framePeriod = sequence.framePeriod;
+    presetLoads->underCallbackLock ([&]
+    {
+        currentSequence.trimStart = sequence.trimStart;
+        currentSequence.trimEnd = sequence.trimEnd;
+        currentSequence.loopStart = sequence.loopStart;
+        currentSequence.loopEnd = sequence.loopEnd;
+        currentSequence.loopMode = sequence.loopMode;
+        currentSequence.flags = sequence.flags;
+        currentSequence.beats = sequence.beats;
+        currentSequence.framePeriod = sequence.framePeriod;
+    });
 }
 
 bool OrvaneAudioProcessor::handOverSequence (const Sequence& sequence, bool playSettingsOnly, juce::uint64 seen,
@@ -130,8 +135,7 @@ bool OrvaneAudioProcessor::handOverSequence (const Sequence& sequence, bool play
 void OrvaneAudioProcessor::refreshSequencePlayback()
 {
     const juce::ScopedLock loads (loadLock);
-    const juce::ScopedLock lock (getCallbackLock());
-    analyzer->setSequence (currentSequence.isValid() ? &currentSequence : nullptr);
+    presetLoads->underCallbackLock ([this] { analyzer->setSequence (currentSequence.isValid() ? &currentSequence : nullptr); });
 }
 
 Sequence OrvaneAudioProcessor::copyEditedSequence (juce::uint64* change) const
@@ -139,7 +143,7 @@ Sequence OrvaneAudioProcessor::copyEditedSequence (juce::uint64* change) const
     // A load on the host's thread (a restore, a program change) replaces it under this lock.
     const juce::ScopedLock loads (loadLock);
 
-    if (! isSequenceEdited())
+    if (! sequenceEdited)
         return {};
 
     if (change != nullptr)
@@ -153,10 +157,7 @@ void OrvaneAudioProcessor::startRecording()
     const juce::ScopedLock loads (loadLock); // the recording's size follows the prepared rate
     const int hops = analyzer->hopsForSeconds (60.0);
     std::vector<uint8_t> buffer ((size_t) hops * (size_t) analyzer->getRecordedFrameBins());
-    {
-        const juce::ScopedLock lock (getCallbackLock());
-        analyzer->startRecording (buffer, hops);
-    }
+    presetLoads->underCallbackLock ([&] { analyzer->startRecording (buffer, hops); });
     // `buffer` now holds the previous recording's storage, freed here outside the lock.
 }
 
@@ -164,10 +165,7 @@ juce::String OrvaneAudioProcessor::saveRecording (juce::String& error)
 {
     const juce::ScopedLock loads (loadLock);
     RecordingTake take;
-    {
-        const juce::ScopedLock lock (getCallbackLock());
-        take = analyzer->takeRecording();
-    }
+    presetLoads->underCallbackLock ([&] { take = analyzer->takeRecording(); });
 
     const auto recorded = buildRecordedSequence (take);
     take = {};
@@ -195,10 +193,7 @@ juce::String OrvaneAudioProcessor::saveSnapshot (juce::String& error)
 {
     const juce::ScopedLock loads (loadLock);
     Sequence snapshot;
-    {
-        const juce::ScopedLock lock (getCallbackLock());
-        snapshot = analyzer->captureSnapshot();
-    }
+    presetLoads->underCallbackLock ([&] { snapshot = analyzer->captureSnapshot(); });
 
     if (! snapshot.isValid())
     {
@@ -294,11 +289,11 @@ bool OrvaneAudioProcessor::deleteSequence (juce::String name, juce::String& erro
         return true;
 
     Sequence emptied;
+    presetLoads->underCallbackLock ([&]
     {
-        const juce::ScopedLock lock (getCallbackLock());
         analyzer->setSequence (nullptr);
         std::swap (currentSequence, emptied);
-    }
+    });
 
     sequenceReplaced ({}, false);
     return true; // `emptied` now holds the deleted sequence, freed here outside the lock

@@ -1,38 +1,21 @@
 #include "PresetLoads.h"
 #include "AudioThreadRole.h"
 
-#include "engine/LoadChange.h"
+#include <optional>
 
 namespace
 {
-// How long a load made elsewhere, or a state save, waits for the loading thread: it calls
-// nothing of the host's, so its load ends, unless this thread holds a lock it needs (a
-// parameter's listener lock, say).
+// How long a load made elsewhere, a state save or an offline block waits for the loading thread
+// to put what it took up in place: a bound for disks that stall, which no sequence of host or
+// editor calls runs out (see the waits in the header).
 constexpr int loadingThreadWaitMs = 10000;
 
-// A lock taken for a scope, waited for or only tried.
-struct LockHold
+// Counts a load under way for a scope, also when the scope ends through an exception.
+struct ScopedCount
 {
-    LockHold (const juce::CriticalSection& l, bool wait) : lock (l), held (wait ? (l.enter(), true) : l.tryEnter()) {}
-    ~LockHold()
-    {
-        if (held)
-            lock.exit();
-    }
-
-    LockHold (const LockHold&) = delete;
-    LockHold& operator= (const LockHold&) = delete;
-
-    const juce::CriticalSection& lock;
-    const bool held;
-};
-
-// Sets a flag for a scope, clearing it also when the scope ends through an exception.
-struct ScopedFlag
-{
-    explicit ScopedFlag (std::atomic<bool>& f) : flag (f) { flag.exchange (true); }
-    ~ScopedFlag() { flag.exchange (false); }
-    std::atomic<bool>& flag;
+    explicit ScopedCount (std::atomic<int>& c) : count (c) { ++count; }
+    ~ScopedCount() { --count; }
+    std::atomic<int>& count;
 };
 
 // Notes the thread holding a lock (or a role) for a scope, the one before it coming back after.
@@ -47,8 +30,9 @@ struct ScopedHolder
 } // namespace
 
 PresetLoads::PresetLoads (juce::AudioProcessor& p, Target& t, HostValueReports& r, juce::CriticalSection& l,
-                          std::atomic<bool>& flag)
-    : processor (p), target (t), reports (r), loadLock (l), loading (flag)
+                          std::atomic<int>& flag, PublishedState& state)
+    : processor (p), target (t), reports (r), loadLock (l), loading (flag), published (state),
+      handOver (p.getCallbackLock())
 {
     loader = std::make_unique<DeferredLoader> ([this] (const Request& request) { return runAsked (request); });
 }
@@ -66,7 +50,10 @@ void PresetLoads::shutDown()
 //==============================================================================
 bool PresetLoads::onlyAsksHere() const noexcept
 {
-    return prepared.load() && ! processor.isNonRealtime() && AudioThreadRole::isAudioThread();
+    // Whatever the render mode says: JUCE's client hands a process call's parameter changes over
+    // before it sets the mode from that call, and a host may switch back to real time through the
+    // mode alone. An offline block makes what was asked before it plays.
+    return prepared.load() && AudioThreadRole::isAudioThread();
 }
 
 void PresetLoads::setCurrentProgram (int program)
@@ -101,153 +88,144 @@ bool PresetLoads::runAsked (const Request& request)
 
 PresetLoads::Outcome PresetLoads::load (const Request& request, Where where)
 {
+    // A listener reacting to one of a load's changes on its thread, up to its announcement.
+    if (InsideLoad::isActiveOnThisThread())
+        return Outcome::refused;
+
     const HostValueReports::LoadScope underWay (reports, HostValueReports::LoadScope::Kind::load);
-    const bool staged = where != Where::here;
+    const bool forLoadingThread = where != Where::here;
     Choice choice;
+    StagedLoad stagedLoad;
 
     {
-        const LockHold oneAtATime (presetLoadLock, staged);
+        const InsideLoad inside;
+        std::optional<ScopedCount> loadingHere;   // from the preset-load lock to the last listener
+        std::optional<Announcing> announcingHere; // from the span to the last listener
 
-        if (! oneAtATime.held)
-            return Outcome::refused;
-
-        // Tested and set in one step: a load coming back in on this thread finds it set.
-        bool wasLoading = false;
-
-        if ((staged && ! loader->isCurrent (request.ticket)) || ! loading.compare_exchange_strong (wasLoading, true))
-            return Outcome::refused;
-
-        const ScopedFlag scopedLoading (loading); // set already; cleared when the load ends
-        const ScopedHolder loadingHere (presetLoadThread);
-        const LoadChange ownChanges;
-        const juce::ScopedLock loads (loadLock);
-
-        // Released since it was asked: it waits for the next prepare.
-        if (where == Where::loadingThread && ! prepared.load())
-            return Outcome::notNow;
-
-        choice = target.choose (request);
-        bool publishingHere = false;
-
-        if (choice.kind == Choice::Kind::missing)
-            return Outcome::failed;
-
-        if (choice.kind == Choice::Kind::current)
-            return Outcome::unchanged;
-
-        if (choice.kind == Choice::Kind::preset)
         {
-            if (staged)
+            // The loading thread only tries it (see the waits in the header): when another load
+            // or restore holds it, the request waits for that one to end.
+            if (where == Where::forTheLoadingThread)
             {
-                StagedLoad stagedLoad;
+                presetLoadLock.enter();
+            }
+            else if (where == Where::loadingThread)
+            {
+                loadingThreadWaits.store (true);
+
+                if (! presetLoadLock.tryEnter())
+                    return Outcome::notNow;
+
+                loadingThreadWaits.store (false);
+            }
+            else if (! presetLoadLock.tryEnter())
+            {
+                return Outcome::refused;
+            }
+
+            struct Release
+            {
+                ~Release()
                 {
-                    const ScopedHolder stagingHere (stagingThread);
-                    const juce::ScopedValueSetter<StagedLoad*> stagedHere (staging, &stagedLoad);
-                    target.apply (choice);
+                    loads.presetLoadLock.exit();
+
+                    if (! mine)
+                        loads.presetLoadLockReleased();
                 }
 
-                ++publishing;
-                publishingHere = true;
-                swapInStaged (stagedLoad);
-            }
-            else
+                PresetLoads& loads;
+                bool mine;
+            } release { *this, where == Where::loadingThread };
+
+            // A load or restore made on another thread is under way until it has told its
+            // listeners (up to its span, it holds the preset-load lock).
+            if ((forLoadingThread && ! loader->isCurrent (request.ticket)) || (! forLoadingThread && announcing.load() > 0))
+                return Outcome::refused;
+
+            loadingHere.emplace (loading);
+            const ScopedHolder holdingHere (presetLoadThread);
+            const LoadChange ownChanges;
+            const juce::ScopedLock loads (loadLock);
+
+            // Released since it was asked: it waits for the next prepare.
+            if (where == Where::loadingThread && ! prepared.load())
+                return Outcome::notNow;
+
+            choice = target.choose (request);
+
+            if (choice.kind == Choice::Kind::missing)
+                return Outcome::failed;
+
+            if (choice.kind == Choice::Kind::current)
+                return Outcome::unchanged;
+
+            if (const auto* s = seams.load(); s != nullptr && s->staging)
+                s->staging();
+
             {
+                const ScopedHolder stagingHere (stagingThread);
+                const juce::ScopedValueSetter<StagedLoad*> stagedHere (staging, &stagedLoad);
                 target.apply (choice);
             }
+
+            publishStaged (stagedLoad);
+            target.makeCurrent (choice);
+
+            // Before the preset-load lock goes (see Announcing).
+            if (! forLoadingThread)
+                announcingHere.emplace (announcing);
         }
 
-        target.makeCurrent (choice);
+        // In place: whoever waits for the loading thread goes on, while it tells the listeners.
+        if (where == Where::loadingThread)
+        {
+            loader->published();
+            handOver.changed();
+        }
 
-        if (publishingHere)
-            ++publishing;
+        // With every lock released: a listener may call the host.
+        stagedLoad.swaps.runAfterwards();
     }
 
-    // After the flag and the locks are released: the host may ask back at once. The loading
-    // thread and an audio thread never call the host.
+    // The load is over: the host hears of it, and may ask back at once. The loading thread and an
+    // audio thread never call the host.
     if (choice.kind == Choice::Kind::preset)
         target.announce (request.kind == Request::Kind::program, where == Where::here && ! AudioThreadRole::isAudioThread());
 
     return Outcome::loaded;
 }
 
-void PresetLoads::swapInStaged (StagedLoad& stagedLoad)
+void PresetLoads::publishStaged (StagedLoad& stagedLoad)
 {
+    // The chain lock before the callback lock, as every chain edit takes them; released after.
+    const auto edit = std::move (stagedLoad.chainHold);
+
+    handOver.run ([this, &stagedLoad]
     {
-        // The chain lock before the callback lock, as every chain edit takes them.
-        const auto edit = std::move (stagedLoad.chainHold);
-        auto& callbackLock = processor.getCallbackLock();
-        std::unique_lock<std::mutex> handOver (handOverLock);
-        awaitingSwap = &stagedLoad;
-        handOverChanged.notify_all();
-
-        // The callback lock is tried rather than waited for: an offline block that holds it may
-        // make the swaps in this thread's place (see settleForOfflineBlock), and then waits for
-        // this thread to go on to what was asked next.
-        while (! stagedLoad.swapped)
-        {
-            handOver.unlock();
-
-            if (callbackLock.tryEnter())
-            {
-                {
-                    const std::lock_guard<std::mutex> swapping (handOverLock);
-
-                    if (! stagedLoad.swapped)
-                        stagedLoad.swaps.makeSwaps();
-
-                    stagedLoad.swapped = true;
-                }
-
-                callbackLock.exit();
-                handOver.lock();
-                break;
-            }
-
-            handOver.lock();
-            handOverChanged.wait_for (handOver, std::chrono::milliseconds (1), [&stagedLoad] { return stagedLoad.swapped; });
-        }
-
-        awaitingSwap = nullptr;
-    }
-
-    stagedLoad.swaps.runAfterwards();
+        const std::lock_guard<PublishedState> hold (published);
+        stagedLoad.swaps.makeSwaps();
+    });
 }
 
 void PresetLoads::settleForOfflineBlock()
 {
+    handOver.serve();
+
     if (! loader->hasWork())
         return;
 
-    // Bounded: a load that cannot be staged because another thread holds what it needs while
-    // waiting for the callback lock (an analyzer loaded from the editor, say) takes effect at a
-    // later block rather than stalling the render for good.
     const auto until = juce::Time::getMillisecondCounterHiRes() + loadingThreadWaitMs;
-    std::unique_lock<std::mutex> handOver (handOverLock);
 
     for (;;)
     {
-        // This thread holds the callback lock the staged load waits for: the swaps are made here,
-        // in its place.
-        if (awaitingSwap != nullptr && ! awaitingSwap->swapped)
-        {
-            // The values it sets are the load's own, as on the loading thread.
-            const LoadChange ownChanges;
-            awaitingSwap->swaps.makeSwaps();
-            awaitingSwap->swapped = true;
-            handOverChanged.notify_all();
-        }
+        // This thread holds the callback lock that the load, or another thread's swap it waits
+        // behind, needs: their swaps are made here.
+        handOver.serve();
 
-        const bool underWaySwapped = awaitingSwap != nullptr;
-
-        if (! loader->hasWaiting() && (! loader->isRunning() || underWaySwapped))
+        if (! loader->hasWork() || juce::Time::getMillisecondCounterHiRes() >= until)
             return;
 
-        if (juce::Time::getMillisecondCounterHiRes() >= until)
-            return;
-
-        // The loading thread tells of a staged load; a load that ends with nothing to swap (the
-        // program current already, say) is seen at the next look.
-        handOverChanged.wait_for (handOver, std::chrono::milliseconds (1));
+        handOver.waitForWork (1);
     }
 }
 
@@ -260,9 +238,10 @@ void PresetLoads::holdChainUntilSwapped (std::unique_lock<std::mutex> edit)
 //==============================================================================
 bool PresetLoads::mayWaitForLoadingThread() const noexcept
 {
-    // Never on that thread itself, on a thread holding the load it would wait for, or where a
-    // request only asks.
-    return ! loader->isLoadingThread() && presetLoadThread.load() != juce::Thread::getCurrentThreadId() && ! onlyAsksHere();
+    // Never on that thread itself, on a thread inside a load or restore, or where a request only
+    // asks.
+    return ! loader->isLoadingThread() && presetLoadThread.load() != juce::Thread::getCurrentThreadId()
+        && ! InsideLoad::isActiveOnThisThread() && ! onlyAsksHere();
 }
 
 void PresetLoads::overtake()
@@ -318,21 +297,48 @@ PresetLoads::LifecycleCall::~LifecycleCall()
     loads.loader->resume();
 }
 
-PresetLoads::RestoreScope::RestoreScope (PresetLoads& l) : loads (l)
+//==============================================================================
+struct PresetLoads::RestoreScope::Staging
+{
+    StagedLoad stagedLoad;
+    bool published = false;
+};
+
+PresetLoads::RestoreScope::RestoreScope (PresetLoads& l) : loads (l), staging (std::make_unique<Staging>())
 {
     loads.overtake();
 
-    // A preset load running on another thread ends first; one starting now is refused.
+    // A preset load running on another thread ends first (up to its span); one starting now is
+    // refused.
     loads.presetLoadLock.enter();
     threadBefore = loads.presetLoadThread.exchange (juce::Thread::getCurrentThreadId());
     loads.loadLock.enter();
-    loads.loading.exchange (true);
+    ++loads.loading;
+    loads.staging = &staging->stagedLoad;
+    loads.stagingThread.store (juce::Thread::getCurrentThreadId());
+}
+
+void PresetLoads::RestoreScope::publish()
+{
+    if (staging->published)
+        return;
+
+    staging->published = true;
+    loads.stagingThread.store (nullptr);
+    loads.staging = nullptr;
+    loads.publishStaged (staging->stagedLoad);
 }
 
 PresetLoads::RestoreScope::~RestoreScope()
 {
-    loads.loading.exchange (false);
+    publish();
     loads.loadLock.exit();
     loads.presetLoadThread.store (threadBefore);
+    const Announcing announcing (loads.announcing);
     loads.presetLoadLock.exit();
+    loads.presetLoadLockReleased();
+
+    // With every lock released, as after a load.
+    staging->stagedLoad.swaps.runAfterwards();
+    --loads.loading;
 }

@@ -2,63 +2,94 @@
 
 #include "DeferredLoader.h"
 #include "HostValueReports.h"
+#include "PublishedState.h"
 #include "StagedSwaps.h"
+#include "SwapHandOver.h"
 
 #include "engine/LoadChange.h"
+#include "engine/ThreadMark.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
-#include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 
-// How a program change or a preset load reaches what the audio thread plays, whichever thread
-// asks for it, and how loads keep out of the way of the host's lifecycle calls. The processor
-// says what a load does (its Target); the rules of the hand-off stand here.
+// How a program change, a preset load or a state restore reaches what the audio thread plays,
+// whichever thread asks for it, and how loads keep out of the way of the host's lifecycle calls.
+// The processor says what a load does (its Target); the rules of the hand-off stand here.
 //
 // Which thread asks, which thread loads:
-// - On an audio thread (see AudioThreadRole) of a prepared instance that renders in real time,
-//   a request only asks: it reads no file, allocates nothing, takes no lock and calls nothing of
-//   the host's. The loading thread (one per instance) makes the load, staging everything the
-//   audio thread plays, and swaps it all in at once under the callback lock: a block plays the
-//   old program whole or the new one whole. Of quick requests in a row the last one wins. That
-//   load calls nothing of the host's either: the host hears the values from the output of the
-//   next process call.
-// - Anywhere else (the message thread, a host thread that does not process audio, an offline
-//   render, or an instance that is not prepared and so has no audio running) the load is made
-//   on the caller's thread before the call returns. It overtakes whatever was asked before it
-//   and waits (bounded) for a load the loading thread is making, so as not to be refused by it.
+// - On an audio thread (see AudioThreadRole) of a prepared instance a request only asks, whatever
+//   the render mode says at that moment: it reads no file, allocates nothing, takes no lock and
+//   calls nothing of the host's. The loading thread (one per instance) makes the load. Of quick
+//   requests in a row the last one wins. That load calls nothing of the host's: the host hears
+//   the values from the output of the next process call. An offline block plays what was asked
+//   from that block on (settleForOfflineBlock), so a bounce stays the same to the bit.
+// - Anywhere else (the message thread, a host thread that does not process audio, or an instance
+//   that is not prepared and so has no audio running) the load is made on the caller's thread
+//   before the call returns. It overtakes whatever was asked before it.
 // - A load or restore under way refuses a load begun on another thread, and one coming back in
-//   on its own thread (a listener reacting to one of its changes); the loading thread waits its
-//   turn instead, and gives up once a load made elsewhere has overtaken its request.
+//   on its own thread (a listener reacting to one of its changes); the loading thread leaves its
+//   request waiting until the other ends instead, and gives up on it once a load made elsewhere
+//   has overtaken it.
+//
+// Every load and restore stages: it reads and builds everything first, then makes all of its
+// changes (values, effect chain, analyzer, voice, sequence, the preset that is current and its
+// modified flag) in one span, under the callback lock and the published state's lock. A block
+// plays the old program whole or the new one whole, and a reader holding the published state's
+// lock (a state save) sees one of them whole. Only then, with every lock released, are the
+// parameters' listeners told (JUCE's client among them, which may call the host), modules taken
+// out of the chain released and the host told of the program.
 //
 // Locks, outermost first: the preset-load lock, the processor's load lock, its chain lock, the
-// callback lock, then the hand-over lock below. A block holds the callback lock; an offline
-// block that waits for a load takes only the hand-over lock besides, and never the others.
+// callback lock, the published state's lock, then the leaves (the hand-over's, the loading
+// thread's, the echo link's, the selection's, the store's). A block holds the callback lock and
+// takes none of the others but, serving swaps for other threads, the published state's.
 //
-// What the host's lifecycle calls wait for:
-// - prepareToPlay and releaseResources wait for a load under way on any thread, its swap
-//   included, and keep any other from starting until they return. From releaseResources to the
-//   next prepareToPlay the loading thread leaves what it was asked waiting: nothing prepares or
-//   allocates the effect chain until the host prepares the plug-in again, after which the
-//   program asked loads.
+// The waits of the pipeline. For each: who waits, for what, its bound, and why the waiter cannot
+// hold what the awaited work needs.
+// 1. A load made here, before it starts (overtake), a state save (settleForSave) and a state
+//    restore wait for a load the loading thread has taken up to be in place (published), bounded
+//    at 10 s. The loading thread, up to there, waits only on the load, chain, selection and store
+//    locks, whose holders call nothing of the host's and tell no listener (editor loads, the
+//    host's prepare and release, rescans, sequence operations, rack edits, store operations; a
+//    restore or load on another thread holds the preset-load lock, which the loading thread only
+//    tries), and on the callback lock through the hand-over (a block ends, or serves it). So the
+//    waiter may hold any host lock or parameter listener lock. It does not wait where it could
+//    hold one of those locks itself: on the loading thread, on a thread inside a load or restore,
+//    or where a request only asks (an audio thread, which may hold the callback lock).
+//    The bound is for disks that stall; no sequence of host or editor calls runs it out.
+// 2. The loading thread never waits for the preset-load lock: it tries it, and when another load
+//    or restore holds it, leaves its request waiting until that one resumes it as it ends. A
+//    restore, and a prepare for an offline render making what was asked, wait for it: its holders
+//    wait only as in 1 until they release it (before telling any listener). Unbounded, as for the
+//    load lock.
+// 3. Anything that needs the callback lock while it holds the load or chain lock (loads, restores,
+//    prepare and release, rescans, sequence operations, rack edits) goes through the hand-over
+//    (SwapHandOver): it tries the lock a millisecond apart until it gets it or a serving block
+//    makes its swap. Unbounded: a block ends, and a block that waits serves it.
+// 4. An offline block that starts while the loading thread has work (a host that switched to
+//    offline while prepared, or a program asked on the audio thread just before) waits for it to
+//    be in place, serving the hand-over meanwhile, bounded at 10 s. The loading thread waits only
+//    as in 1, and whatever waits for the callback lock the block holds is served. The block
+//    holds no other lock of the plug-in's (JUCE holds none but the callback lock around a block).
+// 5. prepareToPlay and releaseResources wait for the load lock, so for a load or restore under
+//    way on any thread to be in place (its staging and swap; not its listener calls), and keep
+//    any other from starting until they return. Unbounded: the holders wait only as in 1 and 3.
+// 6. A reader of the published state (a save, the editor's timer) waits for its lock, held only
+//    for stores and copies (a few microseconds), with priority inheritance.
+// 7. Destruction ends the loading thread first, waiting for a load under way.
+// None of these waits happens on an audio thread of a real-time instance but the lock of 6 in a
+// save and the hand-over's leaf lock in an offline block.
 //
-// An offline render never depends on the loading thread's timing: what was asked before plays
-// from its first block.
-// - A prepare for an offline render loads what was asked before it returns: it waits for a load
-//   the loading thread has taken up, and makes one still waiting itself.
-// - An offline block that starts while the loading thread has work (a host that switched to
-//   offline while prepared) waits for it, bounded. It holds the callback lock that the load's
-//   swap needs, so it makes the swap itself once the load is staged (see settleForOfflineBlock).
-// - A state restore overtakes what was asked before it and waits for a load under way.
-// - A state save first has what was asked loaded, so that it saves that program whole: it waits
-//   for the loading thread, or, while the instance is not prepared, makes the load itself.
-// - Destruction ends the loading thread first, waiting for a load under way.
-// - reset, bus-layout and precision changes touch nothing a load reads or changes, and wait for
-//   nothing (a host may call reset on its audio thread). A host reconfigures between a release
-//   and a prepare, where no load runs.
+// What the host's lifecycle calls do besides: from releaseResources to the next prepareToPlay the
+// loading thread leaves what it was asked waiting: nothing prepares or allocates the effect chain
+// until the host prepares the plug-in again, after which the program asked loads. A prepare for
+// an offline render loads what was asked before it returns. reset, bus-layout and precision
+// changes touch nothing a load reads or changes, and wait for nothing (a host may call reset on
+// its audio thread); a host reconfigures between a release and a prepare, where no load runs.
 class PresetLoads
 {
 public:
@@ -77,6 +108,7 @@ public:
 
         Kind kind = Kind::missing;
         int bankIndex = -1, presetIndex = -1;
+        int program = -1; // the host's program for the preset, -1 when it has none
         juce::String bankName, presetName;
         juce::var params;
     };
@@ -91,11 +123,12 @@ public:
         // indices, wherever the store holds it now.
         virtual Choice choose (const Request& request) = 0;
 
-        // Applies a preset: its chain, values, analyzer, voice and sequence. Everything the audio
-        // thread plays goes through swapForAudio(), which stages it while a load is staged.
+        // Stages a choice: a preset's chain, values, analyzer, voice and sequence, or no preset;
+        // either way the preset current afterwards, unmodified. Everything the audio thread
+        // plays and the published state go through swapForAudio(), to be made in one span.
         virtual void apply (const Choice& choice) = 0;
 
-        // The preset chosen (or none) is current now, and not modified.
+        // After the span: the processor's own record of the preset chosen (or none).
         virtual void makeCurrent (const Choice& choice) = 0;
 
         // With no lock held, after a preset was applied: the host hears of it. `programAsked`: the
@@ -104,9 +137,11 @@ public:
     };
 
     // `loadLock` is the processor's lock for loads of analyzers, voices and sequences, held for
-    // a whole preset load; `loading` its loading flag, set while a load or restore runs.
+    // a whole preset load up to its span; `loading` its loading flag, counting the loads and
+    // restores under way, each from its start to the end of its listener calls (their changes
+    // are no edits).
     PresetLoads (juce::AudioProcessor& processor, Target& target, HostValueReports& reports,
-                 juce::CriticalSection& loadLock, std::atomic<bool>& loading);
+                 juce::CriticalSection& loadLock, std::atomic<int>& loading, PublishedState& published);
     ~PresetLoads();
 
     // Ends the loading thread, waiting for a load under way; the owner calls it first when it
@@ -146,50 +181,36 @@ public:
 
     // Held for the whole of a state restore, once its data has been read: a restore overtakes
     // what was asked before it, waits for a load under way, then holds off every other load. Its
-    // changes are the load's own (see LoadChange) and the loading flag is set.
+    // changes are the load's own (see LoadChange), the loading flag is set, and it stages as a
+    // load does: publish() makes its changes in one span; its listeners are told as it ends.
     class RestoreScope
     {
     public:
         explicit RestoreScope (PresetLoads& loads);
         ~RestoreScope();
 
+        void publish();
+
         RestoreScope (const RestoreScope&) = delete;
         RestoreScope& operator= (const RestoreScope&) = delete;
 
     private:
+        struct Staging;
+
         PresetLoads& loads;
+        const ThreadMark<struct InsideLoadTag> inside;
         const LoadChange ownChanges;
         juce::Thread::ThreadID threadBefore = nullptr;
+        std::unique_ptr<Staging> staging;
     };
 
-    // Before a state save: what was asked is loaded first, where this thread may wait for it.
+    // Before a state save: a load the loading thread has taken up, or is about to, is put in
+    // place first, where this thread may wait for it (see the waits above).
     void settleForSave();
 
-    // Runs `read` (again) until it ran with no staged load between the swap of its values and
-    // making its preset current, so that what it read agrees with itself. That span takes no
-    // longer than taking the selection's lock; no lock is taken here.
-    template <typename Read>
-    void readWhole (Read&& read) const
-    {
-        for (;;)
-        {
-            const auto before = publishing.load();
-
-            if ((before & 1) == 0)
-            {
-                read();
-
-                if (publishing.load() == before)
-                    return;
-            }
-
-            std::this_thread::yield();
-        }
-    }
-
     // At the start of a block of an offline render, on the audio thread, with the callback lock
-    // held (as hosts call a block): what was asked plays from this block. Returns at once when
-    // the loading thread has no work.
+    // held (as hosts call a block): what was asked plays from this block, and swaps other threads
+    // wait to make are made. Returns at once when there is neither.
     void settleForOfflineBlock();
 
     // Whether the instance is prepared (between prepareToPlay and releaseResources).
@@ -197,8 +218,9 @@ public:
 
     //==============================================================================
     // Staging, for the target's apply(): prepared work is swapped in for the audio thread now,
-    // under the callback lock, or, while this thread stages a load, with the rest of it. The
-    // callable then keeps what it swapped out until after the lock is released.
+    // under the callback lock and the published state's lock, or, while this thread stages a load,
+    // with the rest of it. The callable then keeps what it swapped out until after the locks are
+    // released. It may change the published state, and takes no lock itself.
     template <typename Swap>
     void swapForAudio (Swap&& swap)
     {
@@ -208,11 +230,22 @@ public:
             return;
         }
 
-        const juce::ScopedLock lock (processor.getCallbackLock());
-        swap();
+        handOver.run ([this, &swap]
+        {
+            const std::lock_guard<PublishedState> hold (published);
+            swap();
+        });
     }
 
-    // Work that follows the swaps, once the callback lock is released.
+    // Work that needs the callback lock (and nothing published) from a thread that may hold the
+    // load or chain lock: see the hand-over in the waits above.
+    template <typename Work>
+    void underCallbackLock (Work&& work)
+    {
+        handOver.run (std::forward<Work> (work));
+    }
+
+    // Work that follows the swaps, once every lock is released.
     template <typename Work>
     void afterSwaps (Work&& work)
     {
@@ -229,7 +262,21 @@ public:
     // no edit of the chain comes in between. Otherwise released at once.
     void holdChainUntilSwapped (std::unique_lock<std::mutex> edit);
 
+    //==============================================================================
+    // For tests: `staging` runs on a thread about to stage a load (its locks held); isSwapWaiting
+    // says whether a thread waits for the callback lock to make its swap. Set while no load runs.
+    struct Seams
+    {
+        std::function<void()> staging;
+    };
+
+    void setSeams (const Seams* s) noexcept { seams.store (s); }
+    bool isSwapWaiting() const noexcept { return handOver.hasPosted(); }
+
 private:
+    // Marks a thread from the start of a load or restore to its end, its listener calls included.
+    using InsideLoad = ThreadMark<struct InsideLoadTag>;
+
     enum class Where { here, loadingThread, forTheLoadingThread };
     enum class Outcome { loaded, unchanged, failed, refused, notNow };
 
@@ -237,21 +284,40 @@ private:
     {
         StagedSwaps swaps;
         std::unique_lock<std::mutex> chainHold;
-        bool swapped = false; // under the hand-over lock, once staged
     };
 
     Outcome load (const Request& request, Where where);
     bool runAsked (const Request& request);
-    void swapInStaged (StagedLoad& stagedLoad);
 
-    // On a thread that may wait: a load the loading thread has taken up ends, and a request
-    // still waiting is made here, as that thread would make it.
+    // Makes a staged load's swaps in one span (see above).
+    void publishStaged (StagedLoad& stagedLoad);
+
+    // On a thread that may wait: a load the loading thread has taken up is put in place, and a
+    // request still waiting is made here, as that thread would make it.
     void loadAskedHere();
 
     // A load made on its caller's thread overtakes what was asked before it, and waits (bounded)
     // for a load the loading thread is making.
     void overtake();
     bool mayWaitForLoadingThread() const noexcept;
+
+    // The preset-load lock is free again, released by a thread other than the loading thread: a
+    // request left waiting for it runs.
+    void presetLoadLockReleased() noexcept
+    {
+        if (loadingThreadWaits.exchange (false))
+            loader->resume();
+    }
+
+    // Counts a load or restore made on its caller's thread from its span until it has told its
+    // listeners and the host: under way still, it refuses a load begun on another thread, as
+    // the preset-load lock does up to the span, but holds nothing another thread waits for.
+    struct Announcing
+    {
+        explicit Announcing (std::atomic<int>& c) noexcept : count (c) { ++count; }
+        ~Announcing() { --count; }
+        std::atomic<int>& count;
+    };
 
     StagedLoad* stagedHere() const noexcept
     {
@@ -263,30 +329,33 @@ private:
     Target& target;
     HostValueReports& reports;
     juce::CriticalSection& loadLock;
-    std::atomic<bool>& loading;
+    std::atomic<int>& loading;
+    PublishedState& published;
 
-    // Held for a whole preset load or state restore, so that neither runs into another.
+    // Held for a whole preset load or state restore up to its span, so that neither runs into
+    // another.
     juce::CriticalSection presetLoadLock;
 
     // The thread holding the preset-load lock: it never waits for the loading thread, which may
     // be waiting for it.
     std::atomic<juce::Thread::ThreadID> presetLoadThread { nullptr };
 
-    // Odd from the swap of a staged load until its preset is made current (see readWhole).
-    std::atomic<unsigned> publishing { 0 };
-
     // Set and cleared under the load lock by prepareToPlay and releaseResources.
     std::atomic<bool> prepared { false };
+
+    // Loads and restores made on their callers' threads that are telling their listeners.
+    std::atomic<int> announcing { 0 };
+
+    // Set by the loading thread before it tries the preset-load lock, cleared once it has it:
+    // whoever releases the lock then resumes the request left waiting.
+    std::atomic<bool> loadingThreadWaits { false };
 
     // The load being staged, and the thread staging it (under the load lock).
     StagedLoad* staging = nullptr;
     std::atomic<juce::Thread::ThreadID> stagingThread { nullptr };
 
-    // A staged load waiting for the callback lock to make its swaps, which an offline block
-    // holding that lock makes for it. The hand-over lock is taken inside the callback lock.
-    std::mutex handOverLock;
-    std::condition_variable handOverChanged;
-    StagedLoad* awaitingSwap = nullptr;
+    SwapHandOver handOver;
+    std::atomic<const Seams*> seams { nullptr };
 
     // Last, so that its thread is made when everything it uses is.
     std::unique_ptr<DeferredLoader> loader;

@@ -41,8 +41,8 @@ TEST (RackMeters, ReadThroughTheProcessor)
 TEST (RackMeters, WithoutTheModuleNothingIsRead)
 {
     OrvaneAudioProcessor p;
-    p.getRack().remove (4); // Limiter
-    p.getRack().remove (3); // Compressor
+    p.removeModule (4); // Limiter
+    p.removeModule (3); // Compressor
     ASSERT_EQ (p.getFxChainString(), "Chorus,Echo,Reverb");
 
     float level = 7, gain = 7, a = 7, b = 7, c = 7, d = 7;

@@ -39,11 +39,12 @@ TEST (AnalyzerSelection, ANewInstanceSelectsBark24AndItsPreciseVoice)
     EXPECT_EQ (p.getVoiceKernels()->numBands, 24);
     EXPECT_FALSE (p.isPresetModified());
 
-    // Preparing builds the band matrix again for the new rate; the voice stays.
+    // Preparing builds the band matrix again for the new rate; the voice stays, and nothing the
+    // preset holds has changed.
     p.prepareToPlay (96000.0, 256);
     EXPECT_EQ (p.getAnalyzer().getNumBands(), 24);
     EXPECT_EQ (p.getCurrentVoiceName(), "Modern/Bark 24/Precise");
-    EXPECT_TRUE (p.isPresetModified());
+    EXPECT_FALSE (p.isPresetModified());
 }
 
 TEST (AnalyzerSelection, TheVoiceFollowsTheAnalyzerByTechnique)

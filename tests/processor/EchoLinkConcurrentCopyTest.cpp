@@ -113,10 +113,10 @@ TEST (EchoLinkConcurrent, ACopyUnderWayWhenALoadBeginsNeverOverwritesALoadedSide
     }
 }
 
-// A program asked on an audio thread while a copy is under way: the loading thread waits for the
-// copy before its values reach the callback lock, so blocks go on meanwhile (the copy may be
-// calling the host, which may be waiting for a block), and the preset then plays whole.
-TEST (EchoLinkConcurrent, ALoadWaitingForACopyHoldsNoBlockBack)
+// A program asked on an audio thread while a copy is under way: the load waits for no copy (the
+// copy may be calling the host, which may be waiting for a block), blocks go on, and the preset
+// plays whole; the copy, going on afterwards, gives way to the loaded values.
+TEST (EchoLinkConcurrent, ALoadNeverWaitsForACopyUnderWay)
 {
     TempFolder user;
     writeLinkedEchoBank (user.folder);
@@ -132,7 +132,7 @@ TEST (EchoLinkConcurrent, ALoadWaitingForACopyHoldsNoBlockBack)
     std::atomic<bool> held { false }, released { false }, loadWaits { false };
     const EchoLink::Seams seams { [&]
                                   {
-                                      // Longer than the block is waited for below.
+                                      // Longer than the load is waited for below.
                                       held = true;
                                       waiting::waitUntil ([&] { return released.load(); }, 3 * waiting::patientMs);
                                   },
@@ -157,21 +157,17 @@ TEST (EchoLinkConcurrent, ALoadWaitingForACopyHoldsNoBlockBack)
         p.loadPreset (bank, index); // only asks, on an audio thread
     });
     audio.join();
-    EXPECT_TRUE (waiting::waitUntil ([&] { return loadWaits.load(); })) << "the load never met the copy";
 
-    std::atomic<bool> blockDone { false };
-    std::thread nextBlock ([&]
-    {
-        block();
-        blockDone = true;
-    });
-    EXPECT_TRUE (waiting::waitUntil ([&] { return blockDone.load(); })) << "a block waited for the copy";
+    // In place while the copy is still held.
+    EXPECT_TRUE (waiting::waitUntil ([&] { return p.getCurrentPresetName() == "Linked"; }));
+    std::thread nextBlock (block);
+    nextBlock.join();
+    EXPECT_FALSE (loadWaits.load()) << "the load waited for the copy";
+    EXPECT_NEAR (realValue (p, "EchoFreeL"), loaded, 1.0e-4f);
+    EXPECT_NEAR (realValue (p, "EchoFreeR"), loaded, 1.0e-4f);
 
     released = true;
     copy.join();
-    nextBlock.join();
-
-    EXPECT_TRUE (waiting::waitUntil ([&] { return p.getCurrentPresetName() == "Linked"; }));
     p.getEchoLink().setSeams (nullptr);
     EXPECT_NEAR (realValue (p, "EchoFreeL"), loaded, 1.0e-4f);
     EXPECT_NEAR (realValue (p, "EchoFreeR"), loaded, 1.0e-4f);

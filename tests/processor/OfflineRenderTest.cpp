@@ -97,28 +97,19 @@ TEST_F (OfflineRenderConcurrent, APrepareForABouncePlaysWhatWasAskedBeforeFromTh
 
             if (whileAHostLoadRuns)
             {
-                // The host thread's load of `first` holds the loads until the audio thread has
-                // asked for `last`: one of its values reaching a listener waits for it.
-                std::atomic<bool> asked { false };
+                // The host thread's load of `first` holds the loads, staging, until the audio
+                // thread has asked for `last`.
+                std::atomic<bool> asked { false }, staging { false };
                 std::atomic<juce::Thread::ThreadID> hostThread { nullptr };
-
-                struct Holder : juce::AudioProcessorParameter::Listener
+                const PresetLoads::Seams seams { [&]
                 {
-                    std::atomic<bool>& asked;
-                    std::atomic<juce::Thread::ThreadID>& hostThread;
-                    Holder (std::atomic<bool>& a, std::atomic<juce::Thread::ThreadID>& t) : asked (a), hostThread (t) {}
+                    if (hostThread.load() != juce::Thread::getCurrentThreadId())
+                        return;
 
-                    void parameterValueChanged (int, float) override
-                    {
-                        if (hostThread.load() == juce::Thread::getCurrentThreadId())
-                            waiting::waitUntil ([this] { return asked.load(); });
-                    }
-
-                    void parameterGestureChanged (int, bool) override {}
-                } holder (asked, hostThread);
-
-                for (auto* parameter : p.getParameters())
-                    parameter->addListener (&holder);
+                    staging = true;
+                    waiting::waitUntil ([&] { return asked.load(); });
+                } };
+                p.getPresetLoads().setSeams (&seams);
 
                 std::thread host ([&]
                 {
@@ -126,7 +117,7 @@ TEST_F (OfflineRenderConcurrent, APrepareForABouncePlaysWhatWasAskedBeforeFromTh
                     p.setCurrentProgram (first);
                 });
 
-                ASSERT_TRUE (waiting::waitUntil ([&] { return p.isLoading(); }));
+                ASSERT_TRUE (waiting::waitUntil ([&] { return staging.load(); }));
 
                 onFreshThread ([&]
                 {
@@ -137,9 +128,7 @@ TEST_F (OfflineRenderConcurrent, APrepareForABouncePlaysWhatWasAskedBeforeFromTh
 
                 p.releaseResources();
                 host.join();
-
-                for (auto* parameter : p.getParameters())
-                    parameter->removeListener (&holder);
+                p.getPresetLoads().setSeams (nullptr);
             }
             else
             {

@@ -57,7 +57,7 @@ TEST (PluginState, RoundTripRestoresEveryParameterAndTheChain)
 {
     OrvaneAudioProcessor source;
     randomise (source, 7);
-    source.getRack().setChainFromNames ({ "EQ", "Vowel", "Echo" });
+    restoreFxChain (source, "EQ,Vowel,Echo");
     juce::MemoryBlock blob;
     source.getStateInformation (blob);
 
@@ -133,7 +133,7 @@ TEST (PluginState, GarbageAndTruncatedStatesChangeNothing)
 {
     OrvaneAudioProcessor p;
     randomise (p, 3);
-    p.getRack().setChainFromNames ({ "Bass" });
+    restoreFxChain (p, "Bass");
     juce::MemoryBlock good;
     p.getStateInformation (good);
     const auto before = allValues (p);

@@ -53,7 +53,7 @@ TEST (StateValidation, SaveScrambleRestoreConcurrentWithProcessing)
     ASSERT_GT (p.getSequenceLibrary().size(), 0);
     EXPECT_TRUE (p.loadSequence (p.getSequenceLibrary().getInfo (0)->name));
 
-    p.getRack().setChainFromNames ({ "Vowel", "EQ", "Echo", "Limiter" });
+    restoreFxChain (p, "Vowel,EQ,Echo,Limiter");
     randomiseAll (p, random);
     p.getEchoLink().applyPending(); // settled now, not by the first block between save and read
 

@@ -118,7 +118,14 @@ int main (int argc, char** argv)
         processor.getStateInformation (state);
         states.getChildFile ("fresh").replaceWithData (state.getData(), state.getSize());
 
-        processor.getRack().setChainFromNames ({ "EQ", "Vowel" });
+        {
+            // Another chain, restored as a host restores one.
+            processor.getStateInformation (state);
+            auto tree = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+            tree->setAttribute ("fxChain", "EQ,Vowel");
+            juce::AudioProcessor::copyXmlToBinary (*tree, state);
+            processor.setStateInformation (state.getData(), (int) state.getSize());
+        }
         processor.setCurrentPresetByName ("My Presets", "Pads/Glass");
         processor.getStateInformation (state);
         states.getChildFile ("edited").replaceWithData (state.getData(), state.getSize());
