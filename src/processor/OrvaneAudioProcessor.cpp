@@ -220,11 +220,14 @@ void OrvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     // An offline render plays what was asked from this block on, whatever the loading thread's
     // timing.
-    if (isNonRealtime())
-        presetLoads->settleForOfflineBlock();
+    const bool playing = ! isNonRealtime() || presetLoads->settleForOfflineBlock();
 
     hostReports.blockStarting (buffer.getNumSamples());
-    renderBlock (buffer, midi);
+
+    if (playing)
+        renderBlock (buffer, midi);
+    else
+        buffer.clear();
 
     // Last, also for a call without samples: what the host is handed after this block must be
     // the values set now, not those a load on another thread left to report.
@@ -234,12 +237,13 @@ void OrvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 void OrvaneAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     AudioThreadRole::processCallStarting (buffer.getNumSamples());
-
-    if (isNonRealtime())
-        presetLoads->settleForOfflineBlock();
-
+    const bool playing = ! isNonRealtime() || presetLoads->settleForOfflineBlock();
     hostReports.blockStarting (buffer.getNumSamples());
-    juce::AudioProcessor::processBlockBypassed (buffer, midi);
+
+    if (playing)
+        juce::AudioProcessor::processBlockBypassed (buffer, midi);
+    else
+        buffer.clear();
 
     // JUCE's client hands the host the values it keeps after a bypassed block too.
     hostReports.blockDone (getParameters());

@@ -207,26 +207,31 @@ void PresetLoads::publishStaged (StagedLoad& stagedLoad)
     });
 }
 
-void PresetLoads::settleForOfflineBlock()
+bool PresetLoads::settleForOfflineBlock()
 {
-    handOver.serve();
+    const bool wasPrepared = prepared.load();
+    bool served = handOver.serve();
 
-    if (! loader->hasWork())
-        return;
-
-    const auto until = juce::Time::getMillisecondCounterHiRes() + loadingThreadWaitMs;
-
-    for (;;)
+    if (loader->hasWork())
     {
-        // This thread holds the callback lock that the load, or another thread's swap it waits
-        // behind, needs: their swaps are made here.
-        handOver.serve();
+        const auto until = juce::Time::getMillisecondCounterHiRes() + loadingThreadWaitMs;
 
-        if (! loader->hasWork() || juce::Time::getMillisecondCounterHiRes() >= until)
-            return;
+        for (;;)
+        {
+            // This thread holds the callback lock that the load, or another thread's swap it
+            // waits behind, needs: their swaps are made here.
+            served = handOver.serve() || served;
 
-        handOver.waitForWork (1);
+            if (! loader->hasWork() || juce::Time::getMillisecondCounterHiRes() >= until)
+                break;
+
+            handOver.waitForWork (1);
+        }
     }
+
+    // A release served here (a host releasing the plug-in while a block runs) leaves nothing to
+    // play this block with.
+    return ! (served && wasPrepared && ! prepared.load());
 }
 
 void PresetLoads::holdChainUntilSwapped (std::unique_lock<std::mutex> edit)

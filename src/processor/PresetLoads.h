@@ -210,8 +210,9 @@ public:
 
     // At the start of a block of an offline render, on the audio thread, with the callback lock
     // held (as hosts call a block): what was asked plays from this block, and swaps other threads
-    // wait to make are made. Returns at once when there is neither.
-    void settleForOfflineBlock();
+    // wait to make are made. Returns at once when there is neither. False when a release it made
+    // for another thread left the block nothing to play with.
+    bool settleForOfflineBlock();
 
     // Whether the instance is prepared (between prepareToPlay and releaseResources).
     bool isPrepared() const noexcept { return prepared.load(); }

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -226,6 +229,12 @@ TEST_F (OfflineRenderConcurrent, TheSameSongBouncedTwiceIsBitIdentical)
 
             for (int block = 0; block < 48; ++block)
             {
+                // Program changes in the song, asked on the rendering thread before their blocks.
+                if (block == 16)
+                    p.setCurrentProgram (10);
+                else if (block == 32)
+                    p.setCurrentProgram (12);
+
                 juce::MidiBuffer events;
 
                 if (block == 0)
@@ -251,5 +260,158 @@ TEST_F (OfflineRenderConcurrent, TheSameSongBouncedTwiceIsBitIdentical)
                                 sizeof (float) * (size_t) first.getNumSamples()),
                    0)
             << "channel " << channel;
+}
+
+// A block is under way on the audio thread (it holds the callback lock) when the editor loads
+// another analyzer (holding the load lock, it waits for the callback lock) and the audio thread
+// asks for a program (whose load waits for the load lock); then the host switches to offline and
+// renders. The offline block makes the editor's swap in its place, so the editor goes on, the
+// program's load follows, and the program plays from that first offline block.
+TEST_F (OfflineRenderConcurrent, AnOfflineBlockDuringAnEditorLoadPlaysWhatWasAskedAndTheEditorGoesOn)
+{
+    const auto programs = valuesOfEveryProgram();
+    ASSERT_GE (programs.size(), 4u);
+
+    OrvaneAudioProcessor p;
+    p.prepareToPlay (48000.0, blockSize);
+
+    for (int round = 0; round < 4; ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+        const int asked = twoOtherPrograms (programs, p.getCurrentProgram(), round).first;
+        const juce::String other = p.getCurrentAnalyzerName() == "Classic/Studio 16" ? "Modern/Bark 24" : "Classic/Studio 16";
+        std::atomic<bool> editorDone { false };
+        std::thread editor;
+
+        onFreshThread ([&]
+        {
+            processBlock (p);
+            const juce::ScopedLock blockUnderWay (p.getCallbackLock());
+
+            editor = std::thread ([&]
+            {
+                p.loadAnalyzer (other);
+                editorDone = true;
+            });
+
+            ASSERT_TRUE (waiting::waitUntil ([&] { return p.getPresetLoads().isSwapWaiting(); }));
+            p.setCurrentProgram (asked);
+            p.setNonRealtime (true);
+            processBlock (p);
+            EXPECT_EQ (firstDifference (pushedValues (p), programs[(size_t) asked]), "") << "the first offline block";
+        });
+
+        editor.join();
+        EXPECT_TRUE (editorDone.load());
+        EXPECT_EQ (p.getCurrentProgram(), asked);
+        p.setNonRealtime (false);
+    }
+}
+
+namespace
+{
+pid_t thisTask()
+{
+    return (pid_t) syscall (SYS_gettid);
+}
+
+// The thread that tells a parameter's listeners of the first value it takes once armed.
+struct FirstChangeThread : juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged (int, float) override
+    {
+        if (armed.load())
+        {
+            pid_t none = 0;
+            task.compare_exchange_strong (none, thisTask());
+        }
+    }
+
+    void parameterGestureChanged (int, bool) override {}
+
+    std::atomic<bool> armed { false };
+    std::atomic<pid_t> task { 0 };
+};
+} // namespace
+
+// JUCE's client hands a process call's parameter changes over before it sets the render mode from
+// that call, and a host may switch back to real time through the mode alone. A program asked on
+// the audio thread right after an offline block, before a real-time one, only asks: it loads on
+// the loading thread, never on the audio thread, and plays from a later block.
+TEST_F (OfflineRenderConcurrent, AProgramAskedRightAfterAnOfflineBlockOnlyAsks)
+{
+    const auto programs = valuesOfEveryProgram();
+    ASSERT_GE (programs.size(), 4u);
+
+    OrvaneAudioProcessor p;
+    p.prepareToPlay (48000.0, blockSize);
+    const int asked = twoOtherPrograms (programs, p.getCurrentProgram(), 0).first;
+
+    FirstChangeThread listener;
+    auto* release = p.getValueTreeState().getParameter ("VocRel");
+    release->addListener (&listener);
+    std::atomic<pid_t> audioTask { 0 };
+
+    onFreshThread ([&]
+    {
+        audioTask = thisTask();
+        processBlock (p);
+
+        // An offline call, its mode set under the callback lock as JUCE's client sets it.
+        {
+            const juce::ScopedLock lock (p.getCallbackLock());
+            p.setNonRealtime (true);
+        }
+
+        processBlock (p);
+
+        // The next call is real time: its parameter changes come first, the mode after.
+        listener.armed = true;
+        p.setCurrentProgram (asked);
+
+        {
+            const juce::ScopedLock lock (p.getCallbackLock());
+            p.setNonRealtime (false);
+        }
+
+        waiting::waitUntil ([&]
+        {
+            processBlock (p);
+            return firstDifference (pushedValues (p), programs[(size_t) asked]).empty();
+        });
+    });
+
+    release->removeListener (&listener);
+    EXPECT_EQ (firstDifference (pushedValues (p), programs[(size_t) asked]), "") << "the program never played";
+    EXPECT_NE (listener.task.load(), 0);
+    EXPECT_NE (listener.task.load(), audioTask.load()) << "the program loaded on the audio thread";
+}
+
+// Program changes asked on the rendering thread of a bounce, between its blocks: each plays from
+// the block right after it.
+TEST_F (OfflineRenderConcurrent, ProgramsAskedDuringABounceEachPlayFromTheBlockAfterThem)
+{
+    const auto programs = valuesOfEveryProgram();
+    ASSERT_GE (programs.size(), 4u);
+
+    OrvaneAudioProcessor p;
+    p.setNonRealtime (true);
+    p.prepareToPlay (48000.0, blockSize);
+
+    onFreshThread ([&]
+    {
+        for (int block = 0; block < 24; ++block)
+        {
+            const int asked = 1 + block % ((int) programs.size() - 1);
+
+            if (block % 3 == 1)
+                p.setCurrentProgram (asked);
+
+            processBlock (p);
+
+            if (block % 3 == 1)
+                EXPECT_EQ (firstDifference (pushedValues (p), programs[(size_t) asked]), "") << "block " << block;
+        }
+    });
 }
 } // namespace offline_render_test
