@@ -1,3 +1,4 @@
+#include "ThreadCpuClock.h"
 #include "data/ResourceRoots.h"
 #include "processor/OrvaneAudioProcessor.h"
 
@@ -201,6 +202,108 @@ void programChangeOnTheAudioThread (benchmark::State& state)
 
     pthread_setaffinity_np (pthread_self(), sizeof (before), &before);
 }
+
+// A state saved on an audio thread, with the instance, its loading thread and the saving thread
+// pinned to one core. Each iteration asks for the next program on that thread and saves: once the
+// program has loaded, with nothing asked (Arg 0), or right after the ask, while the loading thread
+// has the load to make (Arg 1). Each iteration times one save;
+// "worst_us" is the worst of them. The save waits for no load, so the two cost the same.
+void saveOnTheAudioThread (benchmark::State& state)
+{
+    const bool afterAnAsk = state.range (0) != 0;
+    cpu_set_t before;
+    CPU_ZERO (&before);
+    pthread_getaffinity_np (pthread_self(), sizeof (before), &before);
+
+    // Threads made from here on inherit the core.
+    cpu_set_t first;
+    CPU_ZERO (&first);
+
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET (cpu, &before))
+        {
+            CPU_SET (cpu, &first);
+            break;
+        }
+
+    pthread_setaffinity_np (pthread_self(), sizeof (first), &first);
+
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        const FactoryRoots roots;
+        OrvaneAudioProcessor p;
+        p.prepareToPlay (48000.0, 512);
+        p.setCurrentProgram (1);
+        const int programs = p.getNumPrograms();
+        juce::StringArray presets;
+
+        for (int i = 0; i < programs; ++i)
+            presets.add (p.getProgramName (i).fromFirstOccurrenceOf (" / ", false, false));
+
+        std::atomic<int> asked { -1 };
+        std::atomic<bool> stop { false }, done { false };
+        std::atomic<double> took { 0.0 }, cpu { 0.0 };
+        std::thread audio ([&]
+        {
+            juce::AudioBuffer<float> buffer (2, 512);
+            juce::MidiBuffer midi;
+            juce::MemoryBlock saved;
+            buffer.clear();
+            p.processBlock (buffer, midi);
+
+            while (! stop.load())
+            {
+                if (const int program = asked.exchange (-1); program >= 0)
+                {
+                    // The same load in both: made before the save, or pending during it.
+                    p.setCurrentProgram (program);
+
+                    if (! afterAnAsk)
+                        while (p.getCurrentPresetName() != presets[program])
+                            std::this_thread::sleep_for (std::chrono::microseconds (100));
+
+                    const auto start = std::chrono::steady_clock::now();
+                    const auto cpuStart = threadCpuSeconds();
+                    p.getStateInformation (saved);
+                    cpu = threadCpuSeconds() - cpuStart;
+                    took = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+                    done = true;
+                }
+
+                std::this_thread::yield();
+            }
+        });
+
+        int next = 2;
+        double worst = 0.0, cpuTotal = 0.0;
+
+        for (auto _ : state)
+        {
+            done = false;
+            asked = next;
+
+            while (! done.load())
+                std::this_thread::yield();
+
+            state.SetIterationTime (took.load());
+            worst = std::max (worst, took.load());
+            cpuTotal += cpu.load();
+
+            while (p.getCurrentPresetName() != presets[next])
+                std::this_thread::sleep_for (std::chrono::microseconds (100));
+
+            next = 1 + next % (programs - 1);
+        }
+
+        stop = true;
+        audio.join();
+        state.counters["worst_us"] = worst * 1.0e6;
+        state.counters["cpu_us"] = 1.0e6 * cpuTotal / (double) state.iterations();
+        state.SetLabel (afterAnAsk ? "right after an ask, one core" : "nothing asked, one core");
+    }
+
+    pthread_setaffinity_np (pthread_self(), sizeof (before), &before);
+}
 } // namespace
 
 BENCHMARK (loadEveryFactoryPreset)->Unit (benchmark::kMillisecond);
@@ -208,3 +311,4 @@ BENCHMARK (loadEveryFactoryPreset)->Unit (benchmark::kMillisecond);
 BENCHMARK (programChangeOnTheAudioThread)->Arg (0)->Arg (1)->Iterations (16)->Repetitions (5)->UseManualTime()->Unit (benchmark::kMicrosecond);
 BENCHMARK (loadEveryFactoryPresetFirstTime)->Unit (benchmark::kMillisecond);
 BENCHMARK (pickTheCurrentPresetAgain)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (saveOnTheAudioThread)->Arg (0)->Arg (1)->Iterations (16)->Repetitions (5)->UseManualTime()->Unit (benchmark::kMicrosecond);
