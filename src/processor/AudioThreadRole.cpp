@@ -4,11 +4,17 @@
 
 #include <sched.h>
 
+#include <atomic>
+
 namespace
 {
 // What this thread has done, for every instance in the process: a host may process one instance
-// on any of its audio threads from one cycle to the next.
-thread_local bool processedSamples = false, madeProcessCalls = false;
+// on any of its audio threads from one cycle to the next. Whether it was the message thread when
+// it first processed samples is taken then, and kept.
+thread_local bool processedSamples = false, madeProcessCalls = false, processedAsMessageThread = false;
+
+// The last thread JUCE's own test found to be the message thread.
+std::atomic<juce::Thread::ThreadID> lastMessageThread { nullptr };
 
 bool isRealtimeScheduled() noexcept
 {
@@ -27,8 +33,11 @@ void AudioThreadRole::processCallStarting (int numSamples) noexcept
 {
     madeProcessCalls = true;
 
-    if (numSamples > 0)
+    if (numSamples > 0 && ! processedSamples)
+    {
         processedSamples = true;
+        processedAsMessageThread = lastMessageThread.load() == juce::Thread::getCurrentThreadId();
+    }
 }
 
 bool AudioThreadRole::isMessageThread() noexcept
@@ -36,7 +45,17 @@ bool AudioThreadRole::isMessageThread() noexcept
     // JUCE's own test, under its lock: the host's run loop writes the message thread's ID on
     // every pass while it drives JUCE's messages, so the word is never read bare.
     auto* messages = juce::MessageManager::getInstanceWithoutCreating();
-    return messages != nullptr && messages->isThisTheMessageThread();
+    const bool is = messages != nullptr && messages->isThisTheMessageThread();
+
+    if (is)
+        lastMessageThread.store (juce::Thread::getCurrentThreadId());
+
+    return is;
+}
+
+void AudioThreadRole::noteThread() noexcept
+{
+    isMessageThread();
 }
 
 bool AudioThreadRole::isOffMessageThread() noexcept
@@ -46,13 +65,13 @@ bool AudioThreadRole::isOffMessageThread() noexcept
 
 bool AudioThreadRole::isAudioThread() noexcept
 {
-    // A real-time thread counts without asking JUCE (whose answer takes a lock): neither JUCE's
-    // own message thread nor a host's UI thread runs in real time. Otherwise only a thread that
-    // has processed samples can count, and the message thread never does.
+    // Neither JUCE's own message thread nor a host's UI thread runs in real time. Otherwise only
+    // a thread that has processed samples counts, unless it was the message thread then (the
+    // message thread of a host that renders on it, or of a test). No lock either way.
     if (isRealtimeScheduled())
         return true;
 
-    return processedSamples && ! isMessageThread();
+    return processedSamples && ! processedAsMessageThread;
 }
 
 bool AudioThreadRole::runsProcessCalls() noexcept

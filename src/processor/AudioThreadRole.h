@@ -24,17 +24,24 @@ namespace AudioThreadRole
 void processCallStarting (int numSamples) noexcept;
 
 // Whether the calling thread is the plug-in's message thread, the one place the plug-in judges
-// it: JUCE's answer, which takes JUCE's lock on the message thread's ID (never on a real-time
-// thread, see isAudioThread). Without a message manager no thread is.
+// it: JUCE's answer, which takes JUCE's lock on the message thread's ID, so never on the asking
+// path of an audio thread (see isAudioThread). Without a message manager no thread is.
 bool isMessageThread() noexcept;
+
+// Notes whether the calling thread is the message thread, for a thread that may process samples
+// later (see isAudioThread): called by the host's calls that come before any processing (making
+// the processor, preparing it).
+void noteThread() noexcept;
 
 // Whether a message manager exists and the calling thread is not its thread: there JUCE's
 // client keeps a parameter change for the next process call instead of passing it on.
 bool isOffMessageThread() noexcept;
 
-// Whether the calling thread counts as an audio thread now. One system call reads the thread's
-// scheduling policy; a thread that is not real-time and has processed samples then asks JUCE
-// whether it is the message thread (under JUCE's lock). A real-time thread takes no lock.
+// Whether the calling thread counts as an audio thread now. Takes no lock: one system call reads
+// the thread's scheduling policy. Whether a thread that has processed samples is the message
+// thread is taken as it first processed them, from the thread JUCE's own test last found to be
+// the message thread (the host's calls before processing note it); JUCE's ID is never read
+// without JUCE's lock.
 bool isAudioThread() noexcept;
 
 // Whether the calling thread runs process calls of the plug-in: an audio thread, or any thread

@@ -30,6 +30,7 @@ OrvaneAudioProcessor::OrvaneAudioProcessor()
       hostReports ([this] (int index, float value) { ProcessorListenerCalls::parameterChanged (*this, this, index, value); }),
       parameters (*this, nullptr, "PARAMS", createParameterLayout())
 {
+    AudioThreadRole::noteThread();
     presetLoads = std::make_unique<PresetLoads> (*this, static_cast<PresetLoads::Target&> (*this), hostReports, loadLock, loading,
                                                  published);
     analyzer = std::make_unique<ModulatorAnalyzer>();
@@ -105,6 +106,7 @@ bool OrvaneAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
 void OrvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     hostReports.hostCalled();
+    AudioThreadRole::noteThread();
 
     // After a load under way on any thread, and before any other; the loading thread takes up
     // what it was asked once this returns.

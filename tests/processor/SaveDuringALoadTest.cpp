@@ -52,8 +52,10 @@ std::vector<Program> everyProgram()
     return programs;
 }
 
-// What a saved state holds, and whether it is the program it names, whole; empty when it is.
-juce::String differenceFromProgramNamed (const juce::MemoryBlock& saved, const std::vector<Program>& programs)
+// What a saved state holds, and whether it is the program it names, whole; empty when it is. The
+// values are read back through `restored`, an instance of the test's.
+juce::String differenceFromProgramNamed (const juce::MemoryBlock& saved, const std::vector<Program>& programs,
+                                         OrvaneAudioProcessor& restored)
 {
     const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
 
@@ -77,9 +79,11 @@ juce::String differenceFromProgramNamed (const juce::MemoryBlock& saved, const s
     compare ("fxChain", program.chain);
     compare ("analyzer", program.analyzer);
     compare ("voice", program.voice);
-    compare ("sequence", program.sequence);
 
-    OrvaneAudioProcessor restored;
+    // A preset that names no sequence keeps the one playing.
+    if (program.sequence.isNotEmpty())
+        compare ("sequence", program.sequence);
+
     restored.setStateInformation (saved.getData(), (int) saved.getSize());
 
     if (const auto values = firstDifference (heldValues (restored), program.values); ! values.empty())
@@ -203,7 +207,8 @@ TEST_F (SaveDuringALoadConcurrent, ASaveInsideAParameterListenerReturnsAndHoldsT
     host.join();
     release->removeListener (&listener);
 
-    EXPECT_EQ (differenceFromProgramNamed (saved, programs), "");
+    OrvaneAudioProcessor restored;
+    EXPECT_EQ (differenceFromProgramNamed (saved, programs, restored), "");
     const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getIntAttribute ("program"), asked) << "a save on a thread that may wait holds the program asked";
@@ -260,7 +265,8 @@ TEST_F (SaveDuringALoadConcurrent, ASaveOnARealtimeThreadSharingTheLoadingThread
     if (! granted.load())
         GTEST_SKIP() << "real-time scheduling is not allowed here";
 
-    EXPECT_EQ (differenceFromProgramNamed (saved, programs), "");
+    OrvaneAudioProcessor restored;
+    EXPECT_EQ (differenceFromProgramNamed (saved, programs, restored), "");
 }
 } // namespace save_during_a_load_test
 
@@ -280,12 +286,15 @@ TEST_F (SaveDuringALoadConcurrent, EveryStateSavedWhileProgramsChangeIsOneProgra
     std::atomic<bool> asking { true };
     std::vector<juce::MemoryBlock> savedOnTheHostThread, savedOnAnAudioThread;
 
+    // Each program asked is let load whole before the next, so that every load is met by saves.
     std::thread asker ([&]
     {
-        for (int i = 0; i < 120; ++i)
+        for (int i = 0; i < 3 * ((int) programs.size() - 1); ++i)
         {
+            const int asked = 1 + i % ((int) programs.size() - 1);
             processLockedBlock (p);
-            p.setCurrentProgram (1 + i % ((int) programs.size() - 1));
+            p.setCurrentProgram (asked);
+            waiting::waitUntil ([&] { return p.getCurrentPresetName() == programs[(size_t) asked].presetName; });
         }
 
         asking = false;
@@ -306,13 +315,15 @@ TEST_F (SaveDuringALoadConcurrent, EveryStateSavedWhileProgramsChangeIsOneProgra
     host.join();
     audio.join();
 
+    OrvaneAudioProcessor restored;
+
     for (const auto* saved : { &savedOnTheHostThread, &savedOnAnAudioThread })
     {
         SCOPED_TRACE (saved == &savedOnTheHostThread ? "saved on the host's thread" : "saved on an audio thread");
         int wrong = 0;
 
         for (const auto& state : *saved)
-            if (const auto difference = differenceFromProgramNamed (state, programs); difference.isNotEmpty() && wrong++ < 3)
+            if (const auto difference = differenceFromProgramNamed (state, programs, restored); difference.isNotEmpty() && wrong++ < 3)
                 ADD_FAILURE() << difference;
 
         EXPECT_EQ (wrong, 0) << "of " << saved->size() << " states";
