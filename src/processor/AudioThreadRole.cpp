@@ -9,9 +9,10 @@
 namespace
 {
 // What this thread has done, for every instance in the process: a host may process one instance
-// on any of its audio threads from one cycle to the next. Whether it was the message thread when
-// it first processed samples is taken then, and kept.
-thread_local bool processedSamples = false, madeProcessCalls = false, processedAsMessageThread = false;
+// on any of its audio threads from one cycle to the next. And whether it is the message thread, as
+// JUCE's own test last found on it (or, for a thread that processes samples before any such test,
+// as that test last found on any thread).
+thread_local bool processedSamples = false, madeProcessCalls = false, messageThreadHere = false;
 
 // The last thread JUCE's own test found to be the message thread.
 std::atomic<juce::Thread::ThreadID> lastMessageThread { nullptr };
@@ -36,7 +37,7 @@ void AudioThreadRole::processCallStarting (int numSamples) noexcept
     if (numSamples > 0 && ! processedSamples)
     {
         processedSamples = true;
-        processedAsMessageThread = lastMessageThread.load() == juce::Thread::getCurrentThreadId();
+        messageThreadHere = messageThreadHere || lastMessageThread.load() == juce::Thread::getCurrentThreadId();
     }
 }
 
@@ -45,12 +46,12 @@ bool AudioThreadRole::isMessageThread() noexcept
     // JUCE's own test, under its lock: the host's run loop writes the message thread's ID on
     // every pass while it drives JUCE's messages, so the word is never read bare.
     auto* messages = juce::MessageManager::getInstanceWithoutCreating();
-    const bool is = messages != nullptr && messages->isThisTheMessageThread();
+    messageThreadHere = messages != nullptr && messages->isThisTheMessageThread();
 
-    if (is)
+    if (messageThreadHere)
         lastMessageThread.store (juce::Thread::getCurrentThreadId());
 
-    return is;
+    return messageThreadHere;
 }
 
 void AudioThreadRole::noteThread() noexcept
@@ -66,12 +67,12 @@ bool AudioThreadRole::isOffMessageThread() noexcept
 bool AudioThreadRole::isAudioThread() noexcept
 {
     // Neither JUCE's own message thread nor a host's UI thread runs in real time. Otherwise only
-    // a thread that has processed samples counts, unless it was the message thread then (the
-    // message thread of a host that renders on it, or of a test). No lock either way.
+    // a thread that has processed samples counts, unless it is the message thread as last found
+    // (a host that renders on its UI thread, or a test). No lock either way.
     if (isRealtimeScheduled())
         return true;
 
-    return processedSamples && ! processedAsMessageThread;
+    return processedSamples && ! messageThreadHere;
 }
 
 bool AudioThreadRole::runsProcessCalls() noexcept

@@ -28,9 +28,10 @@ void processCallStarting (int numSamples) noexcept;
 // path of an audio thread (see isAudioThread). Without a message manager no thread is.
 bool isMessageThread() noexcept;
 
-// Notes whether the calling thread is the message thread, for a thread that may process samples
-// later (see isAudioThread): called by the host's calls that come before any processing (making
-// the processor, preparing it).
+// Notes whether the calling thread is the message thread (see isAudioThread): called by the
+// host's calls that come before any processing (making the processor, preparing it) and where a
+// thread becomes the message thread (JUCE's client makes the host's UI thread the message thread
+// as it attaches the editor, before making it there).
 void noteThread() noexcept;
 
 // Whether a message manager exists and the calling thread is not its thread: there JUCE's
@@ -39,9 +40,8 @@ bool isOffMessageThread() noexcept;
 
 // Whether the calling thread counts as an audio thread now. Takes no lock: one system call reads
 // the thread's scheduling policy. Whether a thread that has processed samples is the message
-// thread is taken as it first processed them, from the thread JUCE's own test last found to be
-// the message thread (the host's calls before processing note it); JUCE's ID is never read
-// without JUCE's lock.
+// thread is what JUCE's own test last found on it (see noteThread), or, before any, whether it
+// was the thread that test last found anywhere; JUCE's ID is never read without JUCE's lock.
 bool isAudioThread() noexcept;
 
 // Whether the calling thread runs process calls of the plug-in: an audio thread, or any thread

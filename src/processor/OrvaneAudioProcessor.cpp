@@ -456,6 +456,9 @@ void OrvaneAudioProcessor::setNotePressure (int key, float pressure)
 //==============================================================================
 juce::AudioProcessorEditor* OrvaneAudioProcessor::createEditor()
 {
+    // On the thread JUCE's client has just made the message thread, when a host's run loop
+    // drives it.
+    AudioThreadRole::noteThread();
     return new OrvaneAudioProcessorEditor (*this);
 }
 

@@ -12,9 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -34,6 +38,23 @@ std::vector<int> policiesOfThreadsNamed (const juce::String& name)
             policies.push_back (sched_getscheduler ((pid_t) task.getFileName().getIntValue()) & ~SCHED_RESET_ON_FORK);
 
     return policies;
+}
+
+// The nice value of every thread of this process with the given name.
+std::vector<int> niceValuesOfThreadsNamed (const juce::String& name)
+{
+    std::vector<int> values;
+
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        if (task.getChildFile ("comm").loadFileAsString().trim() == name)
+            values.push_back (getpriority (PRIO_PROCESS, (id_t) task.getFileName().getIntValue()));
+
+    return values;
+}
+
+bool setThisThreadsNiceValue (int nice)
+{
+    return setpriority (PRIO_PROCESS, (id_t) syscall (SYS_gettid), nice) == 0;
 }
 
 bool isRealtimePolicy (int policy)
@@ -119,5 +140,46 @@ TEST_F (LoadingThread, ALoadEndsWithEveryCoreBusy)
         spinner.join();
 
     EXPECT_TRUE (loaded) << "the program asked never loaded";
+}
+
+// A thread inherits the nice value of the thread that made it: an instance made on a host thread
+// of raised or lowered priority still loads at the default one, neither outranking the host's
+// other work nor trailing it. (Lowering a raised value back needs a privilege, which a test run
+// as root has; elsewhere that case is skipped.)
+TEST_F (LoadingThread, RunsAtTheDefaultNiceValueWhateverThreadMadeTheInstance)
+{
+    for (const int creator : { -5, 5 })
+    {
+        SCOPED_TRACE ("made on a thread of nice value " + std::to_string (creator));
+        std::unique_ptr<OrvaneAudioProcessor> made;
+        bool set = false, canLower = false;
+
+        std::thread host ([&]
+        {
+            if (! (set = setThisThreadsNiceValue (creator)))
+                return;
+
+            made = std::make_unique<OrvaneAudioProcessor>();
+
+            // Whether this process may lower a thread's nice value again.
+            std::thread probe ([&] { canLower = setThisThreadsNiceValue (0); });
+            probe.join();
+        });
+        host.join();
+
+        if (! set || (creator > 0 && ! canLower))
+        {
+            std::printf ("nice value %d left untried: not allowed here\n", creator);
+            continue;
+        }
+
+        const auto values = niceValuesOfThreadsNamed ("Orvane loads");
+        ASSERT_FALSE (values.empty()) << "no loading thread found";
+
+        for (const int value : values)
+            EXPECT_EQ (value, 0);
+
+        made.reset();
+    }
 }
 } // namespace loading_thread_test

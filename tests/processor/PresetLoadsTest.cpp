@@ -313,9 +313,9 @@ TEST (PresetLoadsConcurrent, AFreshInstanceOnAThreadThatRenderedAnotherPlaysItsP
 }
 
 // On Linux JUCE's client makes the host's UI thread the plug-in's message thread once the host's
-// run loop drives it, which may be after that thread made process calls: a parameter flush
-// (no samples), or blocks. From then on a program change and a preset picked in the browser
-// there load at once, and a state saved right after holds them.
+// run loop drives it, as it attaches the editor, which may be after that thread made process
+// calls: a parameter flush (no samples), or blocks. From then on a program change and a preset
+// picked in the browser there load at once, and a state saved right after holds them.
 TEST (PresetLoadsConcurrent, TheMessageThreadLoadsAtOnceWhateverItDidBefore)
 {
     TempFolder temp;
@@ -333,6 +333,7 @@ TEST (PresetLoadsConcurrent, TheMessageThreadLoadsAtOnceWhateverItDidBefore)
         {
             processBlock (p, samplesBefore);
             messages->setCurrentThreadAsMessageThread();
+            const std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
 
             p.setCurrentProgram (wanted.index);
             EXPECT_EQ (p.getCurrentPresetName(), wanted.presetName) << samplesBefore << " samples before: only asked for";
