@@ -2,6 +2,7 @@
 #include "browser/PresetManagerWindow.h"
 #include "editor/OrvaneAudioProcessorEditor.h"
 #include "editor/UiServices.h"
+#include "support/DesktopInput.h"
 #include "support/ReviewRenders.h"
 
 // The window on the test display (suites ending in "Desktop" run one at a time).
@@ -16,10 +17,10 @@ struct PresetManagerWindowDesktop : BrowserFixture
     {
         window.setVisible (true);
         window.toFront (true);
-        ASSERT_TRUE (pumpUntil ([&] { return window.isShowing() && window.getPeer() != nullptr; }));
 
-        // The window manager has taken the window in: it has told the frame it puts around it.
-        ASSERT_TRUE (pumpUntil ([&] { return window.getPeer() != nullptr && window.getPeer()->getFrameSizeIfPresent(); }));
+        // The window manager has taken the window in and shows it. The frame it puts round it
+        // is no sign of that: JUCE may learn it late, or never.
+        ASSERT_TRUE (pumpUntil ([&] { return window.isShowing() && desktop::isMapped (window); }));
     }
 };
 
@@ -57,14 +58,18 @@ TEST_F (PresetManagerWindowDesktop, OpensCentredAtItsSizeAndKeepsItsLimits)
     EXPECT_EQ (limits->getMaximumHeight(), 4096);
 
     show (window);
-    window.setBoundsConstrained (window.getBounds().withSize (100, 100));
-    pump (100);
-    // The limits hold for the whole window, the system's title bar and border included.
-    const auto frameIfKnown = window.getPeer()->getFrameSizeIfPresent();
-    ASSERT_TRUE ((bool) frameIfKnown);
-    const auto frame = *frameIfKnown;
-    EXPECT_EQ (window.getWidth() + frame.getLeftAndRight(), 480);
-    EXPECT_EQ (window.getHeight() + frame.getTopAndBottom(), 420);
+
+    // The limits hold for the whole window, the system's title bar and border included, as far
+    // as JUCE knows them. Asked again while the window manager may still be answering the
+    // window's first showing with the size it had then.
+    const auto wholeWindowIs = [&window] (int w, int h)
+    {
+        const auto frame = window.getPeer()->getFrameSize();
+        return window.getWidth() + frame.getLeftAndRight() == w && window.getHeight() + frame.getTopAndBottom() == h;
+    };
+    EXPECT_TRUE (desktop::askUntil ([&wholeWindowIs] { return wholeWindowIs (480, 420); },
+                                    [&window] { window.setBoundsConstrained (window.getBounds().withSize (100, 100)); }))
+        << window.getBounds().toString();
     EXPECT_EQ (window.getBrowser().getLocalBounds(), window.getLocalBounds());
 }
 

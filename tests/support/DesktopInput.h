@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Waiting.h"
+#include "XWindowProperties.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -95,6 +96,26 @@ bool retryUntil (Input&& input, Condition&& condition, int limitMs = waiting::pa
     return condition();
 }
 
+// Asks for something until it holds, as a person dragging a window's corner keeps asking: the
+// window manager may still be answering an earlier request (the window's first showing) with
+// the size it had then.
+template <typename Condition, typename Request>
+bool askUntil (Condition&& condition, Request&& request, int limitMs = waiting::patientMs)
+{
+    const waiting::Deadline deadline (limitMs);
+
+    while (! condition())
+    {
+        if (deadline.passed())
+            return condition();
+
+        request();
+        settle (100);
+    }
+
+    return true;
+}
+
 // "mousemove --sync" waits for the pointer to move, so it starts from beside the target.
 inline bool moveTo (juce::Point<int> screen)
 {
@@ -168,6 +189,22 @@ inline juce::Rectangle<int> findWindow (const juce::String& title)
     };
 
     return { field ("Absolute upper-left X:"), field ("Absolute upper-left Y:"), field ("Width:"), field ("Height:") };
+}
+
+// The X window of a window of this process; 0 while it has none.
+inline unsigned long nativeWindow (juce::Component& window)
+{
+    auto* peer = window.getPeer();
+    return peer != nullptr ? (unsigned long) (juce::pointer_sized_int) peer->getNativeHandle() : 0;
+}
+
+// Whether the window manager has taken a window of this process in and shows it. It does so
+// for every window, unlike announcing the frame it puts round it, which JUCE may moreover learn
+// late or never (it reads the frame only on some of the manager's events).
+inline bool isMapped (juce::Component& window)
+{
+    const auto id = nativeWindow (window);
+    return id != 0 && xprops::isViewable (id);
 }
 
 // How many mapped windows have this title (a pop-up menu of JUCE's is a window titled "menu").
