@@ -93,3 +93,25 @@ TEST (SequenceEditorWindowDesktop, AtItsSmallestTheContentHasTheLayoutsMinimum)
     EXPECT_TRUE (desktop::askUntil (smallest, [&id] { desktop::runTool ({ "xdotool", "windowsize", id, "400", "300" }); }))
         << window.getEditor().getBounds().toString();
 }
+
+// JUCE reads the frame on the window manager's announcement and tells the window nothing, so a
+// frame announced after the window's last move or resize must be looked for.
+TEST (SequenceEditorWindowDesktop, AFrameAnnouncedAfterTheLastMoveComesIntoTheLimits)
+{
+    EditorRig rig;
+    SequenceEditorWindow window (*rig.processor);
+    ASSERT_TRUE (desktop::remakeWithoutFrame (window)); // the test announces one itself
+    window.setVisible (true);
+    ASSERT_TRUE (pumpUntil ([&window] { return window.isShowing() && desktop::isMapped (window); }));
+    ASSERT_TRUE (desktop::waitUntilPainted (window));
+
+    // Shown and painted, the window has had its last move: the frame comes after it.
+    ASSERT_TRUE (window.getPeer()->getFrameSize().isEmpty());
+    const juce::BorderSize<int> frame (24, 3, 5, 4);
+    ASSERT_TRUE (desktop::announceFrame (window, frame));
+
+    EXPECT_TRUE (pumpUntil ([&window] { return limitsAreTheContents (window); }));
+    EXPECT_EQ (window.getConstrainer()->getMinimumWidth(), SequenceEditorLayout::minimumWidth + 7);
+    EXPECT_EQ (window.getConstrainer()->getMinimumHeight(), SequenceEditorLayout::minimumHeight + 29);
+    EXPECT_FALSE (window.getSizeLimits().isLookingForFrame());
+}
