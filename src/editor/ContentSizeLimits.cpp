@@ -4,7 +4,7 @@ ContentSizeLimits::ContentSizeLimits (juce::ResizableWindow& w, int minW, int mi
     : window (w), minWidth (minW), minHeight (minH), maxWidth (maxW), maxHeight (maxH)
 {
     window.addComponentListener (this);
-    fitToFrame();
+    lookAgain();
 }
 
 ContentSizeLimits::~ContentSizeLimits()
@@ -14,16 +14,22 @@ ContentSizeLimits::~ContentSizeLimits()
 
 void ContentSizeLimits::componentMovedOrResized (juce::Component&, bool, bool)
 {
-    fitToFrame();
+    lookAgain();
 }
 
 void ContentSizeLimits::componentVisibilityChanged (juce::Component&)
 {
-    fitToFrame();
+    lookAgain();
 }
 
 void ContentSizeLimits::timerCallback()
 {
+    fitToFrame();
+}
+
+void ContentSizeLimits::lookAgain()
+{
+    lookUntil = juce::Time::getMillisecondCounterHiRes() + lookingMs;
     fitToFrame();
 }
 
@@ -36,7 +42,7 @@ void ContentSizeLimits::fitToFrame()
             frame = *size;
 
     // JUCE keeps the first frame it reads that is not empty.
-    if (frame.isEmpty() && window.isShowing())
+    if (frame.isEmpty() && window.isShowing() && juce::Time::getMillisecondCounterHiRes() < lookUntil)
         startTimer (50);
     else
         stopTimer();

@@ -115,3 +115,27 @@ TEST (SequenceEditorWindowDesktop, AFrameAnnouncedAfterTheLastMoveComesIntoTheLi
     EXPECT_EQ (window.getConstrainer()->getMinimumHeight(), SequenceEditorLayout::minimumHeight + 29);
     EXPECT_FALSE (window.getSizeLimits().isLookingForFrame());
 }
+
+// Under a window manager that puts no frame round the window, or under none at all, the frame
+// never comes: the window stops looking for it, keeping the limits for no frame, and takes in a
+// frame that does come later at its next move.
+TEST (SequenceEditorWindowDesktop, StopsLookingForAFrameThatNeverComes)
+{
+    EditorRig rig;
+    SequenceEditorWindow window (*rig.processor);
+    ASSERT_TRUE (desktop::remakeWithoutFrame (window));
+    window.setVisible (true);
+    EXPECT_TRUE (window.getSizeLimits().isLookingForFrame());
+    ASSERT_TRUE (pumpUntil ([&window] { return window.isShowing() && desktop::isMapped (window); }));
+
+    EXPECT_TRUE (pumpUntil ([&window] { return ! window.getSizeLimits().isLookingForFrame(); }));
+    EXPECT_TRUE (window.getPeer()->getFrameSize().isEmpty());
+    EXPECT_EQ (window.getConstrainer()->getMinimumWidth(), SequenceEditorLayout::minimumWidth);
+    EXPECT_EQ (window.getConstrainer()->getMinimumHeight(), SequenceEditorLayout::minimumHeight);
+
+    ASSERT_TRUE (desktop::announceFrame (window, juce::BorderSize<int> (24, 3, 5, 4)));
+    window.setTopLeftPosition (window.getX() + 10, window.getY() + 10);
+    EXPECT_TRUE (limitsAreTheContents (window));
+    EXPECT_EQ (window.getConstrainer()->getMinimumWidth(), SequenceEditorLayout::minimumWidth + 7);
+    EXPECT_EQ (window.getConstrainer()->getMinimumHeight(), SequenceEditorLayout::minimumHeight + 29);
+}
