@@ -6,7 +6,8 @@
 PresetManagerWindow::PresetManagerWindow (orv::PresetHost& presetHost)
     : juce::DocumentWindow ("Preset Manager", PresetBrowserColours::background,
                             juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, true),
-      host (presetHost)
+      host (presetHost),
+      sizeLimits (*this, minWidth, minHeight, maxSize, maxSize)
 {
     content = new PresetManagerComponent (host);
     content->onPresetsChanged = [this]
@@ -17,7 +18,6 @@ PresetManagerWindow::PresetManagerWindow (orv::PresetHost& presetHost)
 
     setContentOwned (content, true);
     setResizable (true, false);
-    setResizeLimits (minWidth, minHeight, maxSize, maxSize);
     setSize (initialWidth, initialHeight);
     centreWithSize (initialWidth, initialHeight);
     setUsingNativeTitleBar (true);

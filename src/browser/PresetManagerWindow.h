@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/ContentSizeLimits.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -27,13 +29,16 @@ public:
     void closeButtonPressed() override;
 
     PresetManagerComponent& getBrowser() const noexcept { return *content; }
+    const ContentSizeLimits& getSizeLimits() const noexcept { return sizeLimits; }
 
+    // The browser's sizes; the window manager's frame comes on top.
     static constexpr int initialWidth = 560, initialHeight = 600;
     static constexpr int minWidth = 480, minHeight = 420, maxSize = 4096;
 
 private:
     orv::PresetHost& host;
     PresetManagerComponent* content = nullptr; // owned as the window's content
+    ContentSizeLimits sizeLimits;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManagerWindow)
 };

@@ -2,6 +2,7 @@
 #include "browser/PresetManagerWindow.h"
 #include "editor/OrvaneAudioProcessorEditor.h"
 #include "editor/UiServices.h"
+#include "support/DesktopInput.h"
 #include "support/ReviewRenders.h"
 
 // The window on the test display (suites ending in "Desktop" run one at a time).
@@ -16,10 +17,10 @@ struct PresetManagerWindowDesktop : BrowserFixture
     {
         window.setVisible (true);
         window.toFront (true);
-        ASSERT_TRUE (pumpUntil ([&] { return window.isShowing() && window.getPeer() != nullptr; }));
 
-        // The window manager has taken the window in: it has told the frame it puts around it.
-        ASSERT_TRUE (pumpUntil ([&] { return window.getPeer() != nullptr && window.getPeer()->getFrameSizeIfPresent(); }));
+        // The window manager has taken the window in and shows it. The frame it puts round it
+        // is no sign of that: JUCE may learn it late, or never.
+        ASSERT_TRUE (pumpUntil ([&] { return window.isShowing() && desktop::isMapped (window); }));
     }
 };
 
@@ -57,15 +58,54 @@ TEST_F (PresetManagerWindowDesktop, OpensCentredAtItsSizeAndKeepsItsLimits)
     EXPECT_EQ (limits->getMaximumHeight(), 4096);
 
     show (window);
-    window.setBoundsConstrained (window.getBounds().withSize (100, 100));
-    pump (100);
-    // The limits hold for the whole window, the system's title bar and border included.
-    const auto frameIfKnown = window.getPeer()->getFrameSizeIfPresent();
-    ASSERT_TRUE ((bool) frameIfKnown);
-    const auto frame = *frameIfKnown;
-    EXPECT_EQ (window.getWidth() + frame.getLeftAndRight(), 480);
-    EXPECT_EQ (window.getHeight() + frame.getTopAndBottom(), 420);
+
+    // The limits hold for the browser; the system's title bar and border come on top. Asked
+    // again while the window manager may still be answering the window's first showing with the
+    // size it had then.
+    const auto browserIs = [&window] (int w, int h)
+    {
+        return window.getBrowser().getWidth() == w && window.getBrowser().getHeight() == h;
+    };
+    EXPECT_TRUE (desktop::askUntil ([&browserIs] { return browserIs (480, 420); },
+                                    [&window] { window.setBoundsConstrained (window.getBounds().withSize (100, 100)); }))
+        << window.getBrowser().getBounds().toString();
     EXPECT_EQ (window.getBrowser().getLocalBounds(), window.getLocalBounds());
+}
+
+// The window manager may announce its frame after the window's last move or resize, and JUCE
+// then tells the window nothing. The window's smallest is the same all the same, whether the
+// window manager sizes it (as when a person drags its corner) or the window itself: the
+// content's minimum.
+TEST_F (PresetManagerWindowDesktop, AFrameAnnouncedLateLeavesItsSmallestTheContentsMinimum)
+{
+    start();
+    PresetManagerWindow window (*processor);
+    ASSERT_TRUE (desktop::remakeWithoutFrame (window)); // the test announces one itself
+    show (window);
+    ASSERT_TRUE (desktop::waitUntilPainted (window));
+
+    // Shown and painted, the window has had its last move: the frame comes after it.
+    ASSERT_TRUE (window.getPeer()->getFrameSize().isEmpty());
+    const juce::BorderSize<int> frame (24, 3, 5, 4);
+    ASSERT_TRUE (desktop::announceFrame (window, frame));
+    EXPECT_TRUE (pumpUntil ([&window] { return window.getConstrainer()->getMinimumWidth() == 480 + 7; }));
+    EXPECT_EQ (window.getConstrainer()->getMinimumHeight(), 420 + 29);
+    EXPECT_FALSE (window.getSizeLimits().isLookingForFrame());
+
+    const auto browserIs = [&window] (int w, int h)
+    {
+        return window.getBrowser().getWidth() == w && window.getBrowser().getHeight() == h;
+    };
+    const auto sizeTo = [&window] (int w, int h) { window.setBoundsConstrained (window.getBounds().withSize (w, h)); };
+    const auto id = juce::String (desktop::nativeWindow (window));
+
+    EXPECT_TRUE (desktop::askUntil ([&browserIs] { return browserIs (480, 420); },
+                                    [&id] { desktop::runTool ({ "xdotool", "windowsize", id, "100", "100" }); }))
+        << "by the window manager: " << window.getBrowser().getBounds().toString();
+
+    ASSERT_TRUE (desktop::askUntil ([&browserIs] { return browserIs (560, 600); }, [&sizeTo] { sizeTo (560, 600); }));
+    EXPECT_TRUE (desktop::askUntil ([&browserIs] { return browserIs (480, 420); }, [&sizeTo] { sizeTo (100, 100); }))
+        << "by the window: " << window.getBrowser().getBounds().toString();
 }
 
 // Closing hides the same window; showing it again rebuilds the tree from the store (which

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Waiting.h"
+#include "XWindowProperties.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -95,6 +96,26 @@ bool retryUntil (Input&& input, Condition&& condition, int limitMs = waiting::pa
     return condition();
 }
 
+// Asks for something until it holds, as a person dragging a window's corner keeps asking: the
+// window manager may still be answering an earlier request (the window's first showing) with
+// the size it had then.
+template <typename Condition, typename Request>
+bool askUntil (Condition&& condition, Request&& request, int limitMs = waiting::patientMs)
+{
+    const waiting::Deadline deadline (limitMs);
+
+    while (! condition())
+    {
+        if (deadline.passed())
+            return condition();
+
+        request();
+        settle (100);
+    }
+
+    return true;
+}
+
 // "mousemove --sync" waits for the pointer to move, so it starts from beside the target.
 inline bool moveTo (juce::Point<int> screen)
 {
@@ -168,6 +189,77 @@ inline juce::Rectangle<int> findWindow (const juce::String& title)
     };
 
     return { field ("Absolute upper-left X:"), field ("Absolute upper-left Y:"), field ("Width:"), field ("Height:") };
+}
+
+// The X window of a window of this process; 0 while it has none.
+inline unsigned long nativeWindow (juce::Component& window)
+{
+    auto* peer = window.getPeer();
+    return peer != nullptr ? (unsigned long) (juce::pointer_sized_int) peer->getNativeHandle() : 0;
+}
+
+// Whether the window manager has taken a window of this process in and shows it. It does so
+// for every window, unlike announcing the frame it puts round it, which JUCE may moreover learn
+// late or never (it reads the frame only on some of the manager's events).
+inline bool isMapped (juce::Component& window)
+{
+    const auto id = nativeWindow (window);
+    return id != 0 && xprops::isViewable (id);
+}
+
+// Gives a window of this process, not shown, a new native window that the window manager is
+// asked to put no frame round: as under a window manager that draws none, or one that never
+// announces the frame. (JUCE maps a window as it makes it anew for a change of style, as the
+// constructors' native title bar does, so the first one may be on screen already, framed.)
+inline bool remakeWithoutFrame (juce::TopLevelWindow& window)
+{
+    window.removeFromDesktop();
+    window.addToDesktop(); // not mapped while the window is hidden
+    auto* peer = window.getPeer();
+
+    if (peer == nullptr)
+        return false;
+
+    // JUCE's own hints, set as it made the window, may still wait in its connection's queue and
+    // would come after these: a question to the server (whether the window is minimised) sends
+    // them first.
+    juce::ignoreUnused (peer->isMinimised());
+    return xprops::askForNoFrame (nativeWindow (window));
+}
+
+// Waits until JUCE has painted a window of this process. Its first paint places the window
+// again, which tells the window the frame JUCE knows by then.
+inline bool waitUntilPainted (juce::Component& window)
+{
+    struct Probe : juce::Component
+    {
+        void paint (juce::Graphics&) override { painted = true; }
+        bool painted = false;
+    };
+
+    Probe probe;
+    probe.setInterceptsMouseClicks (false, false);
+    probe.setBounds (0, 0, 1, 1);
+    window.addAndMakeVisible (probe);
+    const bool painted = waiting::pumpUntil ([&probe] { return probe.painted; });
+    window.removeChildComponent (&probe);
+    return painted;
+}
+
+// Announces a frame round a window that has none, as a window manager does, until JUCE knows it:
+// the manager, still taking the window in, may write its own (none) over it. JUCE keeps the
+// first frame it reads that is not empty, so only a window without one learns another.
+inline bool announceFrame (juce::Component& window, juce::BorderSize<int> frame)
+{
+    return askUntil ([&window, frame]
+    {
+        auto* peer = window.getPeer();
+        return peer != nullptr && peer->getFrameSize() == frame;
+    },
+    [&window, frame]
+    {
+        xprops::announceFrame (nativeWindow (window), frame.getLeft(), frame.getRight(), frame.getTop(), frame.getBottom());
+    });
 }
 
 // How many mapped windows have this title (a pop-up menu of JUCE's is a window titled "menu").
