@@ -30,10 +30,11 @@
 // - Anywhere else (the message thread, a host thread that does not process audio, or an instance
 //   that is not prepared and so has no audio running) the load is made on the caller's thread
 //   before the call returns. It overtakes whatever was asked before it.
-// - A load or restore under way refuses a load begun on another thread, and one coming back in
-//   on its own thread (a listener reacting to one of its changes); the loading thread leaves its
-//   request waiting until the other ends instead, and gives up on it once a load made elsewhere
-//   has overtaken it.
+// - A load or restore made on its caller's thread refuses, while under way (up to the end of its
+//   listener calls), a load begun on another thread, and one coming back in on its own thread (a
+//   listener reacting to one of its changes). The loading thread leaves its request waiting until
+//   that one ends instead, and gives up on it once a load made elsewhere has overtaken it. A load
+//   made after one of the loading thread's waits only for that one to be in place (see 1 below).
 //
 // Every load and restore stages: it reads and builds everything first, then makes all of its
 // changes (values, effect chain, analyzer, voice, sequence, the preset that is current and its
@@ -44,23 +45,26 @@
 // out of the chain released and the host told of the program.
 //
 // Locks, outermost first: the preset-load lock, the processor's load lock, its chain lock, the
-// callback lock, the published state's lock, then the leaves (the hand-over's, the loading
-// thread's, the echo link's, the selection's, the store's). A block holds the callback lock and
-// takes none of the others but, serving swaps for other threads, the published state's.
+// callback lock, the published state's lock, then the leaves, held for a few stores or reads and
+// never while taking another lock: the hand-over's, the loading thread's idle lock, the echo
+// link's copy lock, the selection's and the store's (file reads and writes under the store's, but
+// no other lock and no call out). A block holds the callback lock and takes none of the others
+// but, making swaps for other threads, the published state's and the echo link's.
 //
 // The waits of the pipeline. For each: who waits, for what, its bound, and why the waiter cannot
 // hold what the awaited work needs.
 // 1. A load made here, before it starts (overtake), a state save (settleForSave) and a state
 //    restore wait for a load the loading thread has taken up to be in place (published), bounded
-//    at 10 s. The loading thread, up to there, waits only on the load, chain, selection and store
-//    locks, whose holders call nothing of the host's and tell no listener (editor loads, the
-//    host's prepare and release, rescans, sequence operations, rack edits, store operations; a
-//    restore or load on another thread holds the preset-load lock, which the loading thread only
-//    tries), and on the callback lock through the hand-over (a block ends, or serves it). So the
-//    waiter may hold any host lock or parameter listener lock. It does not wait where it could
-//    hold one of those locks itself: on the loading thread, on a thread inside a load or restore,
-//    or where a request only asks (an audio thread, which may hold the callback lock).
-//    The bound is for disks that stall; no sequence of host or editor calls runs it out.
+//    at 10 s; never for its listener calls, which come after. The loading thread, up to there,
+//    waits only on the load and chain locks and the leaves, whose holders call nothing of the
+//    host's and tell no listener while they hold them (editor loads, the host's prepare and
+//    release, rescans, sequence operations, rack edits, store operations; a restore or load on
+//    another thread holds the preset-load lock, which the loading thread only tries), and on the
+//    callback lock through the hand-over (a block ends, or serves it). So the waiter may hold any
+//    host lock or parameter listener lock. It does not wait where it could hold one of those
+//    locks itself: on the loading thread, on a thread inside a load or restore, or where a
+//    request only asks (an audio thread, which may hold the callback lock). The bound is for
+//    disks that stall; no sequence of host or editor calls runs it out.
 // 2. The loading thread never waits for the preset-load lock: it tries it, and when another load
 //    or restore holds it, leaves its request waiting until that one resumes it as it ends. A
 //    restore, and a prepare for an offline render making what was asked, wait for it: its holders
@@ -78,11 +82,14 @@
 // 5. prepareToPlay and releaseResources wait for the load lock, so for a load or restore under
 //    way on any thread to be in place (its staging and swap; not its listener calls), and keep
 //    any other from starting until they return. Unbounded: the holders wait only as in 1 and 3.
-// 6. A reader of the published state (a save, the editor's timer) waits for its lock, held only
-//    for stores and copies (a few microseconds), with priority inheritance.
-// 7. Destruction ends the loading thread first, waiting for a load under way.
-// None of these waits happens on an audio thread of a real-time instance but the lock of 6 in a
-// save and the hand-over's leaf lock in an offline block.
+// 6. A reader of the published state (a save, the editor's timer) waits for its lock, held for
+//    the stores of a span or the copies of a read and nothing else, with priority inheritance.
+// 7. A copy of the linked echo (EchoLink) waits for its copy lock, which a span holds for the
+//    stores that forget the echo's changes; a span never waits for a copy.
+// 8. Destruction ends the loading thread first, waiting for a load under way, its listener calls
+//    included: a host does not destroy the plug-in from inside a listener of its parameters.
+// On an audio thread of a real-time instance none of these waits happens but 6, in a save made
+// there; an offline block waits as in 4, and takes 6 and 7 making swaps in other threads' place.
 //
 // What the host's lifecycle calls do besides: from releaseResources to the next prepareToPlay the
 // loading thread leaves what it was asked waiting: nothing prepares or allocates the effect chain

@@ -10,11 +10,11 @@
 //
 // Everything here changes under its lock, and so do the values a load sets: a load makes all of
 // its changes in one hold, inside the callback lock (see PresetLoads), so a reader that holds the
-// lock sees one program whole. The lock is a leaf: nothing under it takes another lock, waits,
-// calls out or frees (writers swap new texts in, to be freed after), so it is held for a few
-// stores or copies at most. It lends its priority to the holder: a real-time thread that reads
-// waits only for those stores, never behind other work on a core it shares with the loading
-// thread.
+// lock sees one program whole. Nothing under it waits for another thread's work or calls out: it
+// is held for the stores of a load's swaps (which take only the echo link's leaf lock, and swap
+// new texts in so that the old ones are freed after) or for a reader's copies. It lends its
+// priority to the holder: a real-time thread that reads waits only for those stores, never
+// behind other work on a core it shares with the loading thread.
 class PublishedState
 {
 public:

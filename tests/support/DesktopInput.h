@@ -254,7 +254,12 @@ inline bool announceFrame (juce::Component& window, juce::BorderSize<int> frame)
     return askUntil ([&window, frame]
     {
         auto* peer = window.getPeer();
-        return peer != nullptr && peer->getFrameSize() == frame;
+
+        if (peer == nullptr)
+            return false;
+
+        const auto known = peer->getFrameSizeIfPresent();
+        return known && *known == frame;
     },
     [&window, frame]
     {
