@@ -1,4 +1,5 @@
 #include "ControllerSync.h"
+#include "AudioThreadRole.h"
 #include "ClientParameterId.h"
 #include "HostValueReports.h"
 #include "ProcessorListenerCalls.h"
@@ -11,6 +12,10 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 namespace
 {
+// How many times the job sets one object while the host's values keep moving the processor's:
+// a value the processor takes after the last has posted a job of its own.
+constexpr int settingsPerObject = 3;
+
 Steinberg::Vst::Parameter* programParameterOf (Steinberg::Vst::EditController& controller)
 {
     for (Steinberg::int32 i = 0; i < controller.getParameterCount(); ++i)
@@ -46,11 +51,17 @@ ControllerSync::ControllerSync (juce::AudioProcessor& p, const juce::AudioProces
     : processor (p), ownListener (own), reports (r), shared (std::make_shared<Shared>())
 {
     shared->owner = this;
+
+    // Past the processor's own addListener, which holds this object's lock.
+    const auto hold = holdListeners();
+    processor.juce::AudioProcessor::addListener (this);
 }
 
 ControllerSync::~ControllerSync()
 {
     detach();
+    const auto hold = holdListeners();
+    processor.juce::AudioProcessor::removeListener (this);
 }
 
 void ControllerSync::detach()
@@ -119,7 +130,7 @@ Steinberg::Vst::EditController* ControllerSync::findClient() const
     // JUCE's client is the processor's listener that is an edit controller, an SDK EditController;
     // outside a VST3 host there is none.
     for (auto* listener : ProcessorListenerCalls::listenersOf (processor))
-        if (listener != &ownListener)
+        if (listener != &ownListener && listener != this)
             if (auto* controller = dynamic_cast<Steinberg::Vst::IEditController*> (listener))
                 return static_cast<Steinberg::Vst::EditController*> (controller);
 
@@ -133,12 +144,38 @@ Steinberg::Vst::IComponentHandler* ControllerSync::bringUpToDate (bool askToRead
     if (controller == nullptr)
         return nullptr;
 
+    const auto job = ++jobs;
+    const auto* seam = seams.load();
     const auto& parameters = processor.getParameters();
 
-    for (auto* parameter : parameters)
-        if (auto* object = controller->getParameterObject (clientParameterId (*parameter)))
-            if (const auto value = parameter->getValue(); (float) object->getNormalized() != value)
-                setQuietly (*object, value);
+    for (int i = 0; i < juce::jmin (parameters.size(), kNumParameters); ++i)
+    {
+        auto* parameter = parameters.getUnchecked (i);
+        auto* object = controller->getParameterObject (clientParameterId (*parameter));
+
+        if (object == nullptr || (float) object->getNormalized() == parameter->getValue())
+            continue;
+
+        if (setBy[(size_t) i] != 0 && lastAskedToRead >= setBy[(size_t) i])
+            askToRead = true;
+
+        setBy[(size_t) i] = job;
+
+        for (int settings = 0; settings < settingsPerObject; ++settings)
+        {
+            // Watched before the value is read: one the processor takes from here on posts a job.
+            watched[(size_t) i].store (true);
+            const auto value = parameter->getValue();
+
+            if (seam != nullptr && seam->beforeControllerSet)
+                seam->beforeControllerSet (i);
+
+            setQuietly (*object, value);
+
+            if (parameter->getValue() == value)
+                break;
+        }
+    }
 
     if (notice)
         if (auto* object = programParameterOf (*controller); object != nullptr && object->getInfo().stepCount > 0)
@@ -147,6 +184,8 @@ Steinberg::Vst::IComponentHandler* ControllerSync::bringUpToDate (bool askToRead
     if (! askToRead)
         return nullptr;
 
+    lastAskedToRead = job;
+
     // The handler the processor was given, else the one the controller holds now.
     auto* handler = reports.acquireHandler();
 
@@ -154,4 +193,15 @@ Steinberg::Vst::IComponentHandler* ControllerSync::bringUpToDate (bool askToRead
         handler->addRef();
 
     return handler;
+}
+
+void ControllerSync::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float)
+{
+    // On the message thread no job runs meanwhile.
+    if (index < 0 || index >= kNumParameters || ! watched[(size_t) index].load() || AudioThreadRole::isMessageThread()
+        || AudioThreadRole::isAudioThread())
+        return;
+
+    if (watched[(size_t) index].exchange (false))
+        post (shared);
 }

@@ -12,7 +12,8 @@
 #include <thread>
 
 // What the message thread's job does after a load made off it, with JUCE's VST3 client and the
-// host around the processor in this process: the host's calls it makes. The test's own thread is the message thread, so the job runs while the
+// host around the processor in this process: the host's calls it makes, and a value the host
+// sets while it runs. The test's own thread is the message thread, so the job runs while the
 // test runs the message loop; the host's thread is another.
 
 namespace
@@ -112,6 +113,11 @@ struct Instance
     FakeVst3Host host;
 };
 
+std::string orderName (FakeVst3Host::HandlerSet order)
+{
+    return order == FakeVst3Host::HandlerSet::beforeConnecting ? "HandlerSetFirst" : "HandlerSetAfterConnecting";
+}
+
 // Runs the message loop until every message posted so far has run: one posted now runs after
 // them.
 void runWhatIsPosted()
@@ -131,6 +137,138 @@ void runWhatIsPosted()
     std::_Exit (1);
 }
 } // namespace
+
+// The host sets a value on its own thread while the job brings the controller up to date with a
+// load: between the job's reading of the processor's value and its setting of the controller's.
+// The host's set takes two steps (JUCE's client): the controller takes the value, then passes it
+// on to the processor; the second step lands right after the first, later in the job, or after
+// the job. The host's value stays in the processor, in the controller and in the host's view, and
+// every other value is the load's.
+namespace
+{
+enum class SecondStep { rightAfterTheFirst, laterInTheJob, afterTheJob };
+
+struct RaceCase
+{
+    FakeVst3Host::HandlerSet order;
+    SecondStep secondStep;
+};
+
+std::string raceCaseName (const testing::TestParamInfo<RaceCase>& info)
+{
+    const char* steps[] = { "SecondStepRightAfterTheFirst", "SecondStepLaterInTheJob", "SecondStepAfterTheJob" };
+    return orderName (info.param.order) + steps[(int) info.param.secondStep];
+}
+
+class HostValueDuringTheJob : public testing::TestWithParam<RaceCase> {};
+} // namespace
+
+TEST_P (HostValueDuringTheJob, StaysInProcessorControllerAndHostView)
+{
+    const auto secondStep = GetParam().secondStep;
+    Instance instance (GetParam().order);
+    auto& processor = *instance.processor;
+    auto& client = *instance.client;
+    auto& host = instance.host;
+
+    constexpr int target = 1;
+    const auto targetId = idOf (processor, target);
+    constexpr float loaded = 0.2f, hostsValue = 0.9f;
+
+    // The host's set, on its thread; held between its steps when the second comes later.
+    std::atomic<bool> holdBetweenSteps { secondStep != SecondStep::rightAfterTheFirst }, between { false }, goOn { false };
+    client.betweenSteps = [&] (Steinberg::Vst::ParamID id)
+    {
+        if (id != targetId || ! holdBetweenSteps.load())
+            return;
+
+        between.store (true);
+        waiting::waitUntil ([&] { return goOn.load(); });
+    };
+
+    std::thread hostThread;
+    std::atomic<bool> hostSetStarted { false };
+    const auto finishHostSet = [&]
+    {
+        goOn.store (true);
+
+        if (hostThread.joinable())
+            hostThread.join();
+    };
+    const juce::ScopeGuard endHostSet { [&]
+    {
+        finishHostSet();
+        client.betweenSteps = nullptr;
+    } };
+
+    ControllerSync::Seams seams;
+    seams.beforeControllerSet = [&] (int index)
+    {
+        if (index == target && ! hostSetStarted.exchange (true))
+        {
+            hostThread = std::thread ([&] { host.setByHost (targetId, hostsValue); });
+
+            if (holdBetweenSteps.load())
+                waiting::waitUntil ([&] { return between.load(); });
+            else
+                hostThread.join();
+        }
+        else if (index == target + 1 && secondStep == SecondStep::laterInTheJob)
+        {
+            finishHostSet();
+        }
+    };
+    processor.sync.setSeams (&seams);
+    const juce::ScopeGuard noSeams { [&] { processor.sync.setSeams (nullptr); } };
+
+    processor.loadOnAnotherThread (loaded, 2, true, true);
+
+    // Until the job has been over the other values; it runs whole between two checks.
+    const auto othersLoaded = [&]
+    {
+        for (int i = 0; i < SyncedProcessor::numValues; ++i)
+            if (i != target && std::abs (client.getParamNormalized (idOf (processor, i)) - loaded) > 1.0e-6)
+                return false;
+
+        return true;
+    };
+    ASSERT_TRUE (waiting::pumpUntil (othersLoaded));
+    ASSERT_TRUE (hostSetStarted.load()) << "the job never came to the value";
+
+    if (secondStep == SecondStep::afterTheJob)
+        finishHostSet();
+
+    const auto settled = [&]
+    {
+        return std::abs (processor.getParameters()[target]->getValue() - hostsValue) < 1.0e-6f
+            && std::abs (client.getParamNormalized (targetId) - hostsValue) < 1.0e-6
+            && std::abs (host.shown (targetId) - hostsValue) < 1.0e-6;
+    };
+    waiting::pumpUntil (settled);
+
+    EXPECT_NEAR (processor.getParameters()[target]->getValue(), hostsValue, 1.0e-6f) << "the processor";
+    EXPECT_NEAR (client.getParamNormalized (targetId), hostsValue, 1.0e-6) << "the controller";
+    EXPECT_NEAR (host.shown (targetId), hostsValue, 1.0e-6) << "the host's view";
+
+    for (int i = 0; i < SyncedProcessor::numValues; ++i)
+    {
+        if (i == target)
+            continue;
+
+        EXPECT_NEAR (processor.getParameters()[i]->getValue(), loaded, 1.0e-6f) << "value " << i;
+        EXPECT_NEAR (client.getParamNormalized (idOf (processor, i)), loaded, 1.0e-6) << "value " << i;
+        EXPECT_NEAR (host.shown (idOf (processor, i)), loaded, 1.0e-6) << "value " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (ControllerSync, HostValueDuringTheJob,
+                          testing::Values (RaceCase { FakeVst3Host::HandlerSet::beforeConnecting, SecondStep::rightAfterTheFirst },
+                                           RaceCase { FakeVst3Host::HandlerSet::beforeConnecting, SecondStep::laterInTheJob },
+                                           RaceCase { FakeVst3Host::HandlerSet::beforeConnecting, SecondStep::afterTheJob },
+                                           RaceCase { FakeVst3Host::HandlerSet::afterConnecting, SecondStep::rightAfterTheFirst },
+                                           RaceCase { FakeVst3Host::HandlerSet::afterConnecting, SecondStep::laterInTheJob },
+                                           RaceCase { FakeVst3Host::HandlerSet::afterConnecting, SecondStep::afterTheJob }),
+                          raceCaseName);
 
 // What the host hears of a load made off the message thread beyond what the load told it: no
 // performEdit (the user edited nothing), and one "values changed" restart when it heard nothing
