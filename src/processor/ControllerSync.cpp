@@ -197,7 +197,9 @@ Steinberg::Vst::IComponentHandler* ControllerSync::bringUpToDate (bool askToRead
 
 void ControllerSync::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float)
 {
-    // On the message thread no job runs meanwhile.
+    // The first value a parameter takes after the job set its object may be the second step of
+    // a host's set that the job's setting came between: a job sets the object to it. On the
+    // message thread no job runs meanwhile, and an audio thread must not post.
     if (index < 0 || index >= kNumParameters || ! watched[(size_t) index].load() || AudioThreadRole::isMessageThread()
         || AudioThreadRole::isAudioThread())
         return;
