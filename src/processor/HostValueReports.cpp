@@ -166,21 +166,6 @@ bool HostValueReports::presetLoaded (const juce::Array<juce::AudioProcessorParam
     return true;
 }
 
-bool HostValueReports::hasComponentHandler()
-{
-    const std::lock_guard<std::mutex> hold (handlerLock);
-    return handler != nullptr;
-}
-
-void HostValueReports::askHostToReadValues()
-{
-    if (auto* host = acquireHandler())
-    {
-        host->restartComponent (Steinberg::Vst::kParamValuesChanged);
-        host->release();
-    }
-}
-
 void HostValueReports::parameterChanged (const juce::AudioProcessorParameter& parameter, int index, float value,
                                          bool byLoad, bool ownChange)
 {

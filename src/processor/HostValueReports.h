@@ -128,12 +128,10 @@ public:
                        bool hostAsked, const std::function<bool (int)>& setByLoad, bool mayCallHost = true,
                        bool* toldEveryValue = nullptr);
 
-    // Whether JUCE's client gave the processor the host's handler: the host set it before it
-    // connected the plug-in's parts.
-    bool hasComponentHandler();
-
-    // Asks the host, through its handler, to read every value from the edit controller again.
-    void askHostToReadValues();
+    // A counted reference to the handler JUCE's client gave the processor (the host set it
+    // before it connected the plug-in's parts), for the caller to call with no lock held and then
+    // release; null when there is none.
+    Steinberg::Vst::IComponentHandler* acquireHandler();
 
     // A parameter takes a value that is not a block's report, on any thread, as it is set (from
     // inside the parameter's setValue, before JUCE takes the parameter's listener lock: a value
@@ -158,9 +156,6 @@ public:
     bool isWatching() const noexcept { return (state.load() & watchingBit) != 0; }
 
 private:
-    // A counted reference to the host's handler, taken under the lock, so that the host is
-    // called with no lock held; null when there is none.
-    Steinberg::Vst::IComponentHandler* acquireHandler();
     double now() const { return clock(); }
 
     // Whether the client may still be inside the restore that ended last.

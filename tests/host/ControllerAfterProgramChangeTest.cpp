@@ -13,7 +13,9 @@
 // the plug-in's edit controller comes to hold the program's values without any process call, and
 // the host hears of them: each value once at most, or a "values changed" restart made once the
 // controller holds them. Blocks afterwards change none of that, and a value the host sets
-// afterwards stays.
+// afterwards stays. The host calls the plug-in makes for one program change, besides the process
+// calls' output: every value by performEdit, on the host's thread, when the host set its handler
+// first and asked there; else not one performEdit, and one "values changed" restart.
 
 namespace
 {
@@ -116,7 +118,21 @@ TEST_P (ControllerAfterProgramChange, HoldsTheProgramsValuesWithoutABlockAndTheH
         EXPECT_EQ (differingValues (reference, byIndex (host, read), loaded, " read, the program has "), "")
             << "a \"values changed\" restart came before the controller held the values";
 
+    const bool toldOnTheHostsThread = order == SdkHost::HandlerSet::beforeConnecting && askedOn == AskedOn::hostThread;
+    const auto expectHostCalls = [&] (const char* when)
+    {
+        int edits = 0;
+
+        for (const auto& [id, count] : host.handler.editCounts())
+            edits += count;
+
+        EXPECT_EQ (edits, toldOnTheHostsThread ? kNumParameters : 0) << "performEdit calls " << when;
+        EXPECT_EQ ((int) host.handler.restarts().size(), toldOnTheHostsThread ? 0 : 1) << "\"values changed\" restarts " << when;
+    };
+    expectHostCalls ("once the host shows the program");
+
     host.processBlocks (10, outputsApplied);
+    expectHostCalls ("after blocks");
     EXPECT_EQ (differingValues (reference, heldValues (host, reference), loaded, " held after blocks, the program has "), "");
     EXPECT_EQ (differingValues (reference, byIndex (host, host.controllerValues()), loaded, " in the controller after blocks, the program has "), "");
     EXPECT_EQ (differingValues (reference, byIndex (host, host.handler.shown()), loaded, " shown after blocks, the program has "), "");
@@ -125,6 +141,7 @@ TEST_P (ControllerAfterProgramChange, HoldsTheProgramsValuesWithoutABlockAndTheH
     const float set = loaded[(size_t) release] < 0.5f ? 0.9f : 0.1f;
     host.setByHost (host.ids[(size_t) release], set);
     host.processBlocks (10, outputsApplied);
+    EXPECT_EQ ((int) host.handler.restarts().size(), toldOnTheHostsThread ? 0 : 1) << "\"values changed\" restarts after the host's value";
     EXPECT_NEAR (heldValues (host, reference)[(size_t) release], set, 1.0e-4f);
     EXPECT_NEAR (host.controller->getParamNormalized (host.ids[(size_t) release]), set, 1.0e-4);
     EXPECT_NEAR (host.handler.shown()[host.ids[(size_t) release]], set, 1.0e-4);

@@ -16,6 +16,7 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wzero-a
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -91,6 +92,7 @@ public:
 
         componentPoint->connect (controllerPoint);
         controllerPoint->connect (componentPoint);
+        componentConnected = controllerConnected = true;
 
         if (order == HandlerSet::afterConnecting)
             controller->setComponentHandler (&handler);
@@ -117,40 +119,23 @@ public:
     ~SdkHost()
     {
         calls.reset();
-
-        if (processing)
-        {
-            if (auto* processor = audioProcessor())
-            {
-                processor->setProcessing (false);
-                processor->release();
-            }
-
-            component->setActive (false);
-        }
-
-        if (componentPoint != nullptr && controllerPoint != nullptr)
-        {
-            componentPoint->disconnect (controllerPoint);
-            controllerPoint->disconnect (componentPoint);
-        }
+        stopProcessing();
+        disconnectComponent();
+        disconnectController();
 
         for (auto* point : { componentPoint, controllerPoint })
             if (point != nullptr)
                 point->release();
 
+        terminateController();
+
         if (controller != nullptr)
-        {
-            controller->setComponentHandler (nullptr);
-            controller->terminate();
             controller->release();
-        }
+
+        terminateComponent();
 
         if (component != nullptr)
-        {
-            component->terminate();
             component->release();
-        }
 
         if (factory != nullptr)
             factory->release();
@@ -176,6 +161,24 @@ public:
         processor->setProcessing (true);
         processor->release();
         processing = true;
+    }
+
+    // The host closing the plug-in, on the calling thread, before it releases the parts: the
+    // controller disconnected from the component, its handler cleared and terminated; with
+    // `wholeInstance` processing stopped and the component terminated as well. The component is
+    // disconnected only when the host goes: JUCE's component takes its message thread's lock for
+    // that, as for its release. A step already taken is not taken again, here or when the host
+    // goes.
+    void close (bool wholeInstance)
+    {
+        if (wholeInstance)
+            stopProcessing();
+
+        disconnectController();
+        terminateController();
+
+        if (wholeInstance)
+            terminateComponent();
     }
 
     // Blocks of silence, each handing its output parameter changes to the controller when
@@ -262,9 +265,13 @@ public:
 
         Steinberg::tresult PLUGIN_API performEdit (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override
         {
-            const std::lock_guard<std::mutex> hold (lock);
-            view[id] = value;
-            ++edits[id];
+            onUiThread ([&]
+            {
+                const std::lock_guard<std::mutex> hold (lock);
+                view[id] = value;
+                ++edits[id];
+            });
+
             return Steinberg::kResultOk;
         }
 
@@ -273,16 +280,25 @@ public:
             if ((flags & Steinberg::Vst::kParamValuesChanged) == 0)
                 return Steinberg::kResultOk;
 
-            auto read = host.controllerValues();
-            read[host.programId] = host.controller->getParamNormalized (host.programId);
-            const std::lock_guard<std::mutex> hold (lock);
+            onUiThread ([&]
+            {
+                auto read = host.controllerValues();
+                read[host.programId] = host.controller->getParamNormalized (host.programId);
+                const std::lock_guard<std::mutex> hold (lock);
 
-            for (const auto& [id, value] : read)
-                view[id] = value;
+                for (const auto& [id, value] : read)
+                    view[id] = value;
 
-            readsAtRestart.push_back (std::move (read));
+                readsAtRestart.push_back (std::move (read));
+            });
+
             return Steinberg::kResultOk;
         }
+
+        // How a host that keeps its model on its UI thread takes each call: it runs the call
+        // there and returns once it ran. Unset, the call runs on the thread it came from. Set
+        // while the plug-in makes no call.
+        std::function<void (const std::function<void()>& call)> runOnUiThread;
 
         void setShown (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value)
         {
@@ -307,6 +323,14 @@ public:
         {
             const std::lock_guard<std::mutex> hold (lock);
             return readsAtRestart;
+        }
+
+        void onUiThread (const std::function<void()>& call)
+        {
+            if (runOnUiThread)
+                runOnUiThread (call);
+            else
+                call();
         }
 
         SdkHost& host;
@@ -344,6 +368,56 @@ private:
         }
     };
 
+    void stopProcessing()
+    {
+        if (! processing)
+            return;
+
+        if (auto* processor = audioProcessor())
+        {
+            processor->setProcessing (false);
+            processor->release();
+        }
+
+        component->setActive (false);
+        processing = false;
+    }
+
+    void disconnectController()
+    {
+        if (controllerPoint != nullptr && componentPoint != nullptr && controllerConnected)
+            controllerPoint->disconnect (componentPoint);
+
+        controllerConnected = false;
+    }
+
+    void disconnectComponent()
+    {
+        if (controllerPoint != nullptr && componentPoint != nullptr && componentConnected)
+            componentPoint->disconnect (controllerPoint);
+
+        componentConnected = false;
+    }
+
+    void terminateController()
+    {
+        if (controller == nullptr || controllerTerminated)
+            return;
+
+        controller->setComponentHandler (nullptr);
+        controller->terminate();
+        controllerTerminated = true;
+    }
+
+    void terminateComponent()
+    {
+        if (component == nullptr || componentTerminated)
+            return;
+
+        component->terminate();
+        componentTerminated = true;
+    }
+
     Steinberg::Vst::IAudioProcessor* audioProcessor() const
     {
         Steinberg::Vst::IAudioProcessor* processor = nullptr;
@@ -355,7 +429,7 @@ private:
     }
 
     juce::DynamicLibrary library;
-    bool entered = false, processing = false;
+    bool entered = false, processing = false, componentConnected = false, controllerConnected = false, controllerTerminated = false, componentTerminated = false;
     Application application;
     Steinberg::IPluginFactory* factory = nullptr;
     Steinberg::Vst::IConnectionPoint* componentPoint = nullptr;
