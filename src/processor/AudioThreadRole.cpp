@@ -4,18 +4,13 @@
 
 #include <sched.h>
 
-#include <atomic>
-
 namespace
 {
 // What this thread has done, for every instance in the process: a host may process one instance
 // on any of its audio threads from one cycle to the next. And whether it is the message thread, as
-// JUCE's own test last found on it (or, for a thread that processes samples before any such test,
-// as that test last found on any thread).
+// JUCE's own test last found on it (none made: it is not). Kept per thread: a thread's ID may be
+// another's that has ended.
 thread_local bool processedSamples = false, madeProcessCalls = false, messageThreadHere = false;
-
-// The last thread JUCE's own test found to be the message thread.
-std::atomic<juce::Thread::ThreadID> lastMessageThread { nullptr };
 
 bool isRealtimeScheduled() noexcept
 {
@@ -34,11 +29,8 @@ void AudioThreadRole::processCallStarting (int numSamples) noexcept
 {
     madeProcessCalls = true;
 
-    if (numSamples > 0 && ! processedSamples)
-    {
+    if (numSamples > 0)
         processedSamples = true;
-        messageThreadHere = messageThreadHere || lastMessageThread.load() == juce::Thread::getCurrentThreadId();
-    }
 }
 
 bool AudioThreadRole::isMessageThread() noexcept
@@ -47,10 +39,6 @@ bool AudioThreadRole::isMessageThread() noexcept
     // every pass while it drives JUCE's messages, so the word is never read bare.
     auto* messages = juce::MessageManager::getInstanceWithoutCreating();
     messageThreadHere = messages != nullptr && messages->isThisTheMessageThread();
-
-    if (messageThreadHere)
-        lastMessageThread.store (juce::Thread::getCurrentThreadId());
-
     return messageThreadHere;
 }
 

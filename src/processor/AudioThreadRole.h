@@ -40,8 +40,8 @@ bool isOffMessageThread() noexcept;
 
 // Whether the calling thread counts as an audio thread now. Takes no lock: one system call reads
 // the thread's scheduling policy. Whether a thread that has processed samples is the message
-// thread is what JUCE's own test last found on it (see noteThread), or, before any, whether it
-// was the thread that test last found anywhere; JUCE's ID is never read without JUCE's lock.
+// thread is what JUCE's own test last found on it (see noteThread; a thread never tested is not):
+// JUCE's ID is never read without JUCE's lock, and never on the asking path.
 bool isAudioThread() noexcept;
 
 // Whether the calling thread runs process calls of the plug-in: an audio thread, or any thread
