@@ -374,9 +374,11 @@ TEST_F (OfflineRenderConcurrent, AProgramAskedRightAfterAnOfflineBlockOnlyAsks)
             p.setNonRealtime (false);
         }
 
+        // What the blocks play, read under the audio lock: the loading thread swaps it in there.
         waiting::waitUntil ([&]
         {
             processBlock (p);
+            const juce::ScopedLock lock (p.getCallbackLock());
             return firstDifference (pushedValues (p), programs[(size_t) asked]).empty();
         });
     });

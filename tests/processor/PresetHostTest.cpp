@@ -68,7 +68,8 @@ struct PresetHostFixture : ::testing::Test
     std::unique_ptr<OrvaneAudioProcessor> processor;
 };
 
-// Records what the processor reports while its parameters change and when it tells the host.
+// Records what the processor reports while its parameters change and when it tells the host, on
+// whichever threads a load and a restore tell their listeners.
 struct ChangeWatch : juce::AudioProcessorListener
 {
     explicit ChangeWatch (OrvaneAudioProcessor& p) : processor (p) { processor.addListener (this); }
@@ -77,8 +78,12 @@ struct ChangeWatch : juce::AudioProcessorListener
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override
     {
         ++parameterChanges;
-        modifiedSeen = modifiedSeen || processor.isPresetModified();
-        notLoadingSeen = notLoadingSeen || ! processor.isLoading();
+
+        if (processor.isPresetModified())
+            modifiedSeen = true;
+
+        if (! processor.isLoading())
+            notLoadingSeen = true;
 
         if (onParameterChange)
             onParameterChange();
@@ -86,13 +91,15 @@ struct ChangeWatch : juce::AudioProcessorListener
 
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
     {
+        const std::lock_guard<std::mutex> hold (changesLock);
         changes.push_back (details);
         loadingWhenTold = processor.isLoading();
     }
 
     OrvaneAudioProcessor& processor;
-    int parameterChanges = 0;
-    bool modifiedSeen = false, notLoadingSeen = false, loadingWhenTold = false;
+    std::atomic<int> parameterChanges { 0 };
+    std::atomic<bool> modifiedSeen { false }, notLoadingSeen { false }, loadingWhenTold { false };
+    std::mutex changesLock;
     std::vector<ChangeDetails> changes;
     std::function<void()> onParameterChange;
 };
@@ -201,7 +208,7 @@ TEST_F (PresetHostFixture, TheModifiedFlagFollowsEveryChangeOutsideALoad)
     {
         ChangeWatch watch (p);
         ASSERT_TRUE (load ("Plain"));
-        EXPECT_GE (watch.parameterChanges, kNumParameters - 1); // every parameter but the MPE switch is set
+        EXPECT_GE (watch.parameterChanges.load(), kNumParameters - 1); // every parameter but the MPE switch is set
         EXPECT_FALSE (watch.modifiedSeen);
         EXPECT_FALSE (watch.notLoadingSeen);
 
