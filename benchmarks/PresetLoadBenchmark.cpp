@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 // Applying a preset on the message thread (or a host's program change): the chain rebuilt,
@@ -25,6 +26,35 @@ struct FactoryRoots
     ScopedResourceRoots roots { juce::File (ORVANE_TEST_BUNDLE).getChildFile ("Contents/Resources"), user };
 
     ~FactoryRoots() { user.deleteRecursively(); }
+};
+
+// The calling thread on the first core it may run on, for a scope; threads it makes meanwhile
+// inherit the core.
+struct OnOneCore
+{
+    OnOneCore()
+    {
+        CPU_ZERO (&before);
+        pthread_getaffinity_np (pthread_self(), sizeof (before), &before);
+        cpu_set_t first;
+        CPU_ZERO (&first);
+
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET (cpu, &before))
+            {
+                CPU_SET (cpu, &first);
+                break;
+            }
+
+        pthread_setaffinity_np (pthread_self(), sizeof (first), &first);
+    }
+
+    ~OnOneCore() { pthread_setaffinity_np (pthread_self(), sizeof (before), &before); }
+
+    OnOneCore (const OnOneCore&) = delete;
+    OnOneCore& operator= (const OnOneCore&) = delete;
+
+    cpu_set_t before;
 };
 
 // Each iteration loads every factory preset once, in order, so each load changes analyzer, voice
@@ -117,25 +147,10 @@ void pickTheCurrentPresetAgain (benchmark::State& state)
 void programChangeOnTheAudioThread (benchmark::State& state)
 {
     const bool oneCore = state.range (0) != 0;
-    cpu_set_t before;
-    CPU_ZERO (&before);
-    pthread_getaffinity_np (pthread_self(), sizeof (before), &before);
+    std::optional<OnOneCore> pinned;
 
     if (oneCore)
-    {
-        // Threads made from here on inherit the core.
-        cpu_set_t first;
-        CPU_ZERO (&first);
-
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-            if (CPU_ISSET (cpu, &before))
-            {
-                CPU_SET (cpu, &first);
-                break;
-            }
-
-        pthread_setaffinity_np (pthread_self(), sizeof (first), &first);
-    }
+        pinned.emplace();
 
     {
         const juce::ScopedJuceInitialiser_GUI juce;
@@ -199,8 +214,6 @@ void programChangeOnTheAudioThread (benchmark::State& state)
         state.counters["worst_us"] = worst * 1.0e6;
         state.SetLabel (oneCore ? "one core" : "all cores");
     }
-
-    pthread_setaffinity_np (pthread_self(), sizeof (before), &before);
 }
 
 // A state saved on an audio thread, with the instance, its loading thread and the saving thread
@@ -211,22 +224,7 @@ void programChangeOnTheAudioThread (benchmark::State& state)
 void saveOnTheAudioThread (benchmark::State& state)
 {
     const bool afterAnAsk = state.range (0) != 0;
-    cpu_set_t before;
-    CPU_ZERO (&before);
-    pthread_getaffinity_np (pthread_self(), sizeof (before), &before);
-
-    // Threads made from here on inherit the core.
-    cpu_set_t first;
-    CPU_ZERO (&first);
-
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-        if (CPU_ISSET (cpu, &before))
-        {
-            CPU_SET (cpu, &first);
-            break;
-        }
-
-    pthread_setaffinity_np (pthread_self(), sizeof (first), &first);
+    const OnOneCore pinned;
 
     {
         const juce::ScopedJuceInitialiser_GUI juce;
@@ -301,8 +299,6 @@ void saveOnTheAudioThread (benchmark::State& state)
         state.counters["cpu_us"] = 1.0e6 * cpuTotal / (double) state.iterations();
         state.SetLabel (afterAnAsk ? "right after an ask, one core" : "nothing asked, one core");
     }
-
-    pthread_setaffinity_np (pthread_self(), sizeof (before), &before);
 }
 } // namespace
 

@@ -1123,14 +1123,23 @@ void OrvaneAudioProcessor::initialisePresetStore()
 
 void OrvaneAudioProcessor::markCurrentPreset (int bankIndex, int presetIndex)
 {
-    if (bankIndex < 0 || presetIndex < 0)
-        return;
+    if (bankIndex >= 0 && presetIndex >= 0)
+        changeSelection ([&] { selection.setByIndices (bankIndex, presetIndex); }, true);
+}
 
+void OrvaneAudioProcessor::setCurrentPresetByName (const juce::String& bankName, const juce::String& presetName)
+{
+    changeSelection ([&] { selection.setByNames (bankName, presetName); }, false);
+}
+
+template <typename Change>
+void OrvaneAudioProcessor::changeSelection (Change&& change, bool unmodified)
+{
     juce::String bankName, presetName;
     int program = 0;
     {
         const juce::ScopedLock sl (selectionLock);
-        selection.setByIndices (bankIndex, presetIndex);
+        change();
         publishCurrentProgram();
         bankName = selection.bankName;
         presetName = selection.presetName;
@@ -1139,24 +1148,12 @@ void OrvaneAudioProcessor::markCurrentPreset (int bankIndex, int presetIndex)
 
     const std::lock_guard<PublishedState> hold (published);
     publishSelection (bankName, presetName, program);
-    rememberLoadedValues();
-    modified.exchange (false);
-}
 
-void OrvaneAudioProcessor::setCurrentPresetByName (const juce::String& bankName, const juce::String& presetName)
-{
-    juce::String bank, preset;
-    int program = 0;
+    if (unmodified)
     {
-        const juce::ScopedLock sl (selectionLock);
-        selection.setByNames (bankName, presetName);
-        publishCurrentProgram();
-        bank = selection.bankName;
-        preset = selection.presetName;
-        program = shownProgram.load();
+        rememberLoadedValues();
+        modified.exchange (false);
     }
-
-    publishSelection (bank, preset, program);
 }
 
 int OrvaneAudioProcessor::getCurrentBankIndex()

@@ -279,6 +279,11 @@ private:
     // caller's receive the texts replaced.
     void publishSelection (juce::String& bankName, juce::String& presetName, int program);
 
+    // Changes the selection outside a load, under its lock, and publishes what it names; with
+    // `unmodified`, against the values held now.
+    template <typename Change>
+    void changeSelection (Change&& change, bool unmodified);
+
     // A value as a parameter takes it (see ObservedParameters).
     void parameterSet (juce::RangedAudioParameter& parameter, float value) override;
 

@@ -83,15 +83,7 @@ TEST_P (ControllerAfterProgramChange, HoldsTheProgramsValuesWithoutABlockAndTheH
     }
     else
     {
-        // A thread that runs a block, then asks for the program before its next.
-        std::thread audio ([&]
-        {
-            host.calls->processOnCallingThread = true;
-            host.calls->process (256);
-            host.controller->setParamNormalized (host.programId, host.programValue (choir));
-            host.calls->processOnCallingThread = false;
-        });
-        audio.join();
+        host.askOnAnAudioThread (choir);
         host.handler.setShown (host.programId, host.programValue (choir));
     }
 

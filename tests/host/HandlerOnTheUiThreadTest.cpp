@@ -88,16 +88,7 @@ TEST_P (UiThreadClosingThePlugin, IsNeverWaitedForByThePlugin)
     }
     else
     {
-        // A thread that runs a block, then asks for the program before its next: the program
-        // loads on the plug-in's loading thread.
-        std::thread audio ([&]
-        {
-            host.calls->processOnCallingThread = true;
-            host.calls->process (256);
-            host.controller->setParamNormalized (host.programId, host.programValue (choir));
-            host.calls->processOnCallingThread = false;
-        });
-        audio.join();
+        host.askOnAnAudioThread (choir);
     }
 
     if (! waiting::waitUntil ([&] { return closed.load() && handed.load() > 0 && answered.load() == handed.load(); }))

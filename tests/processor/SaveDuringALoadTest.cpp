@@ -145,14 +145,6 @@ bool pinToFirstCore (pid_t task)
     return sched_setaffinity (task, sizeof (one), &one) == 0;
 }
 
-struct Fixture : ::testing::Test
-{
-    TempFolder temp;
-    const ScopedResourceRoots roots { bundleResources(), temp / "user" };
-};
-
-using SaveDuringALoadConcurrent = Fixture;
-
 // A program whose values differ from the one loaded.
 int anotherProgram (const std::vector<Program>& programs, int loaded)
 {
@@ -162,6 +154,24 @@ int anotherProgram (const std::vector<Program>& programs, int loaded)
 
     return -1;
 }
+
+// An instance playing program 1, prepared for blocks, every program as it plays once loaded, and
+// another program to ask for.
+struct SaveDuringALoadConcurrent : ::testing::Test
+{
+    void SetUp() override
+    {
+        p.setCurrentProgram (1);
+        p.prepareToPlay (48000.0, 256);
+        ASSERT_GT (asked, 0);
+    }
+
+    TempFolder temp;
+    const ScopedResourceRoots roots { bundleResources(), temp / "user" };
+    const std::vector<Program> programs = everyProgram();
+    const int asked = anotherProgram (programs, 1);
+    OrvaneAudioProcessor p;
+};
 } // namespace
 
 // The host's thread is inside a listener call of Vocoder Release, holding its listener lock, when
@@ -170,13 +180,6 @@ int anotherProgram (const std::vector<Program>& programs, int loaded)
 // lock: the save must not wait for it, and holds the program the loading thread put in place.
 TEST_F (SaveDuringALoadConcurrent, ASaveInsideAParameterListenerReturnsAndHoldsTheProgramAsked)
 {
-    const auto programs = everyProgram();
-    OrvaneAudioProcessor p;
-    p.setCurrentProgram (1);
-    p.prepareToPlay (48000.0, 256);
-    const int asked = anotherProgram (programs, 1);
-    ASSERT_GT (asked, 0);
-
     juce::MemoryBlock saved;
     std::atomic<bool> returned { false };
     std::atomic<pid_t> hostTask { 0 };
@@ -219,13 +222,6 @@ TEST_F (SaveDuringALoadConcurrent, ASaveInsideAParameterListenerReturnsAndHoldsT
 // for nothing of the load's, so it neither spins in the loading thread's place nor hangs.
 TEST_F (SaveDuringALoadConcurrent, ASaveOnARealtimeThreadSharingTheLoadingThreadsCoreReturnsWhole)
 {
-    const auto programs = everyProgram();
-    OrvaneAudioProcessor p;
-    p.setCurrentProgram (1);
-    p.prepareToPlay (48000.0, 256);
-    const int asked = anotherProgram (programs, 1);
-    ASSERT_GT (asked, 0);
-
     const auto loadingTask = loadingThreadTask();
     ASSERT_GT (loadingTask, 0);
     ASSERT_TRUE (pinToFirstCore (loadingTask));
@@ -278,11 +274,6 @@ namespace save_during_a_load_test
 // names of another.
 TEST_F (SaveDuringALoadConcurrent, EveryStateSavedWhileProgramsChangeIsOneProgramWhole)
 {
-    const auto programs = everyProgram();
-    OrvaneAudioProcessor p;
-    p.setCurrentProgram (1);
-    p.prepareToPlay (48000.0, 256);
-
     std::atomic<bool> asking { true };
     std::vector<juce::MemoryBlock> savedOnTheHostThread, savedOnAnAudioThread;
 
@@ -300,7 +291,7 @@ TEST_F (SaveDuringALoadConcurrent, EveryStateSavedWhileProgramsChangeIsOneProgra
         asking = false;
     });
 
-    const auto saveWhileAsking = [&p, &asking] (std::vector<juce::MemoryBlock>& saved, bool onAnAudioThread)
+    const auto saveWhileAsking = [this, &asking] (std::vector<juce::MemoryBlock>& saved, bool onAnAudioThread)
     {
         if (onAnAudioThread)
             processLockedBlock (p);

@@ -20,6 +20,7 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 // The built bundle hosted through its VST3 interfaces alone, as a host built on the VST3 SDK
@@ -196,6 +197,20 @@ public:
                     handler.setShown (ids[(size_t) index], value);
                 }
         }
+    }
+
+    // A program asked as a host's audio thread asks for one: a thread that runs a block, then
+    // sets the program parameter before its next (the plug-in loads it on its loading thread).
+    void askOnAnAudioThread (int program)
+    {
+        std::thread audio ([this, program]
+        {
+            calls->processOnCallingThread = true;
+            calls->process (256);
+            controller->setParamNormalized (programId, programValue (program));
+            calls->processOnCallingThread = false;
+        });
+        audio.join();
     }
 
     // The program's index of the program parameter with that name, or -1.
