@@ -78,6 +78,9 @@ void Lfo::prepare (double newSampleRate, int newBlockSize)
     phase = 0.0f;
     increment = sampleRate > 0.0 ? (float) (rate / sampleRate) : 0.0f;
 
+    // The walk starts afresh: a prepare leaves the same state however often it came before.
+    previousTarget = target = 0.0f;
+
     for (int i = 0; i < 4; ++i)
         nextRandomTarget();
 }

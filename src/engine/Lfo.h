@@ -25,8 +25,8 @@ public:
         3.0f / 4, 0.8f, 1.0f, 4.0f / 3, 3.0f / 2, 2.0f, 3.0f, 4.0f, 6.0f, 8.0f
     };
 
-    // Allocates the values buffer (blockSize floats), restarts the phase and takes four
-    // steps of the random walk.
+    // Allocates the values buffer (blockSize floats), restarts the phase and the random walk,
+    // and takes four steps of the walk.
     void prepare (double sampleRate, int blockSize);
 
     void setRate (float hz) noexcept;

@@ -243,10 +243,23 @@ void PresetLoads::holdChainUntilSwapped (std::unique_lock<std::mutex> edit)
 //==============================================================================
 bool PresetLoads::mayWaitForLoadingThread() const noexcept
 {
-    // Never on that thread itself, on a thread inside a load or restore, or where a request only
-    // asks.
+    // Never where a request only asks: an audio thread may be inside a block.
+    return mayWaitOutsideABlock() && ! onlyAsksHere();
+}
+
+bool PresetLoads::mayWaitOutsideABlock() const noexcept
+{
+    // Never on the loading thread itself, or on a thread inside a load or restore.
     return ! loader->isLoadingThread() && presetLoadThread.load() != juce::Thread::getCurrentThreadId()
-        && ! InsideLoad::isActiveOnThisThread() && ! onlyAsksHere();
+        && ! InsideLoad::isActiveOnThisThread();
+}
+
+void PresetLoads::loadAskedForOfflineRender()
+{
+    // A host prepares outside any block, whichever thread it uses (JUCE's client holds no lock of
+    // ours around a prepare), so this waits even on a thread that has processed.
+    if (processor.isNonRealtime() && mayWaitOutsideABlock())
+        loadAskedHere();
 }
 
 void PresetLoads::overtake()
@@ -278,6 +291,12 @@ void PresetLoads::loadAskedHere()
 //==============================================================================
 PresetLoads::LifecycleCall::LifecycleCall (PresetLoads& l, Kind k) : loads (l), kind (k)
 {
+    // An offline render plays what was asked from its first block, and the same whenever the
+    // loading thread would have taken it up: loaded before the prepare, which then prepares it
+    // (snapping every glide to its values) as it prepares a program loaded long before.
+    if (kind == Kind::prepare)
+        loads.loadAskedForOfflineRender();
+
     loads.loadLock.enter();
 
     if (kind == Kind::release)
@@ -294,10 +313,8 @@ PresetLoads::LifecycleCall::~LifecycleCall()
     if (kind != Kind::prepare)
         return;
 
-    // An offline render plays what was asked from its first block: loaded before the prepare
-    // returns, not when the loading thread gets round to it.
-    if (loads.processor.isNonRealtime() && loads.mayWaitForLoadingThread())
-        loads.loadAskedHere();
+    // What was asked while it prepared, also before the prepare returns.
+    loads.loadAskedForOfflineRender();
 
     loads.loader->resume();
 }

@@ -63,8 +63,10 @@
 //    callback lock through the hand-over (a block ends, or serves it). So the waiter may hold any
 //    host lock or parameter listener lock. It does not wait where it could hold one of those
 //    locks itself: on the loading thread, on a thread inside a load or restore, or where a
-//    request only asks (an audio thread, which may hold the callback lock). The bound is for
-//    disks that stall; no sequence of host or editor calls runs it out.
+//    request only asks (an audio thread, which may hold the callback lock). A prepare for an
+//    offline render waits as a load made here does, also on a thread that has processed: hosts
+//    prepare outside any block, and JUCE's client holds no lock of ours around it. The bound is
+//    for disks that stall; no sequence of host or editor calls runs it out.
 // 2. The loading thread never waits for the preset-load lock: it tries it, and when another load
 //    or restore holds it, leaves its request waiting until that one resumes it as it ends. A
 //    restore, and a prepare for an offline render making what was asked, wait for it: its holders
@@ -94,7 +96,8 @@
 // What the host's lifecycle calls do besides: from releaseResources to the next prepareToPlay the
 // loading thread leaves what it was asked waiting: nothing prepares or allocates the effect chain
 // until the host prepares the plug-in again, after which the program asked loads. A prepare for
-// an offline render loads what was asked before it returns. reset, bus-layout and precision
+// an offline render loads what was asked first and then prepares, so the bounce sounds as if the
+// program had been loaded long before, whenever the loading thread would have taken it up. reset, bus-layout and precision
 // changes touch nothing a load reads or changes, and wait for nothing (a host may call reset on
 // its audio thread); a host reconfigures between a release and a prepare, where no load runs.
 class PresetLoads
@@ -308,6 +311,8 @@ private:
     // for a load the loading thread is making.
     void overtake();
     bool mayWaitForLoadingThread() const noexcept;
+    bool mayWaitOutsideABlock() const noexcept;
+    void loadAskedForOfflineRender();
 
     // The preset-load lock is free again, released by a thread other than the loading thread: a
     // request left waiting for it runs.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace
@@ -141,6 +142,27 @@ TEST (Lfo, RandomWalkStaysInsideUnitRange)
         ASSERT_LE (step, 0.5f + 1.0e-6f);
         ASSERT_EQ (lfo.previousTarget, before);
     }
+}
+
+// The walk a prepare starts is the same however the oscillator ran and was prepared before: a
+// module prepared once and one prepared again after a load sound alike. Each prepare runs on a
+// thread of its own, whose draws start from the same seed.
+TEST (Lfo, APrepareStartsTheRandomWalkAfresh)
+{
+    const auto onNewThread = [] (auto&& body) { std::thread (body).join(); };
+    Lfo once, again;
+    onNewThread ([&] { once.prepare (rate, block); });
+    onNewThread ([&]
+    {
+        again.prepare (rate, block);
+
+        for (int i = 0; i < 7; ++i)
+            again.nextRandomTarget();
+    });
+    onNewThread ([&] { again.prepare (rate, block); });
+
+    EXPECT_EQ (again.previousTarget, once.previousTarget);
+    EXPECT_EQ (again.target, once.target);
 }
 
 TEST (Lfo, SmoothRandomIsContinuousAndDrawsOncePerQuarterCycle)

@@ -262,6 +262,117 @@ TEST_F (OfflineRenderConcurrent, TheSameSongBouncedTwiceIsBitIdentical)
             << "channel " << channel;
 }
 
+// A program asked on the audio thread just before a bounce sounds the same whether the loading
+// thread loaded it before the host released the plug-in, or had not yet taken it up: held in the
+// listener calls of the load before, it leaves the program waiting through the release. The
+// offline prepare, on the audio thread or on a host thread, then loads it before it prepares, as
+// the prepare after a load long done finds it.
+TEST_F (OfflineRenderConcurrent, AProgramAskedBeforeABounceSoundsTheSameWheneverTheLoadingThreadTookItUp)
+{
+    // Blocks the first listener call made on a thread other than the test's own until let go.
+    struct ListenerHold : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override
+        {
+            const auto here = std::this_thread::get_id();
+
+            if (! armed.load() || here == renderThread.load() || here == preparingThread.load())
+                return;
+
+            armed = false;
+                        held = true;
+            waiting::waitUntil ([this] { return letGo.load(); });
+        }
+
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+        std::atomic<bool> armed { false }, held { false }, letGo { false };
+        std::atomic<std::thread::id> renderThread {}, preparingThread {};
+    };
+
+    const auto bounce = [] (bool loadedBeforeTheRelease, bool preparedOnTheAudioThread)
+    {
+        OrvaneAudioProcessor p;
+        ListenerHold hold;
+        p.addListener (&hold);
+        p.prepareToPlay (48000.0, blockSize);
+        juce::AudioBuffer<float> song (2, 8 * blockSize);
+
+        onFreshThread ([&]
+        {
+            hold.renderThread = std::this_thread::get_id();
+            processBlock (p);
+
+            if (loadedBeforeTheRelease)
+            {
+                for (const int program : { 2, 6 })
+                {
+                    p.setCurrentProgram (program);
+                    EXPECT_TRUE (waiting::waitUntil ([&] { return p.getCurrentProgram() == program && p.getPresetLoads().getAskedProgram() < 0; }));
+                }
+            }
+            else
+            {
+                hold.armed = true;
+                p.setCurrentProgram (2);
+                EXPECT_TRUE (waiting::waitUntil ([&] { return hold.held.load(); })) << "the loading thread never told a listener";
+                p.setCurrentProgram (6);
+            }
+
+            p.releaseResources();
+            EXPECT_EQ (p.getPresetLoads().getAskedProgram(), loadedBeforeTheRelease ? -1 : 6) << "left waiting through the release";
+            hold.letGo = true;
+            p.setNonRealtime (true);
+
+            if (preparedOnTheAudioThread)
+            {
+                p.prepareToPlay (48000.0, blockSize);
+            }
+            else
+            {
+                onFreshThread ([&]
+                {
+                    hold.preparingThread = std::this_thread::get_id();
+                    p.prepareToPlay (48000.0, blockSize);
+                });
+            }
+
+            for (int block = 0; block < 8; ++block)
+            {
+                juce::MidiBuffer events;
+
+                if (block == 0)
+                    for (const int note : { 57, 60, 64 })
+                        events.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 0);
+
+                const auto out = processBlock (p, events);
+
+                for (int channel = 0; channel < 2; ++channel)
+                    song.copyFrom (channel, block * blockSize, out, channel, 0, blockSize);
+            }
+
+            EXPECT_EQ (p.getCurrentProgram(), 6);
+        });
+
+        p.removeListener (&hold);
+        return song;
+    };
+
+    for (const bool onTheAudioThread : { true, false })
+    {
+        SCOPED_TRACE (onTheAudioThread ? "prepared on the audio thread" : "prepared on a host thread");
+        const auto loadedLongBefore = bounce (true, onTheAudioThread);
+        const auto leftWaiting = bounce (false, onTheAudioThread);
+        ASSERT_GT (loadedLongBefore.getMagnitude (0, loadedLongBefore.getNumSamples()), 1.0e-4f) << "the bounce is silent";
+
+        for (int channel = 0; channel < 2; ++channel)
+            EXPECT_EQ (std::memcmp (loadedLongBefore.getReadPointer (channel), leftWaiting.getReadPointer (channel),
+                                    sizeof (float) * (size_t) loadedLongBefore.getNumSamples()),
+                       0)
+                << "channel " << channel;
+    }
+}
+
 // A block is under way on the audio thread (it holds the callback lock) when the editor loads
 // another analyzer (holding the load lock, it waits for the callback lock) and the audio thread
 // asks for a program (whose load waits for the load lock); then the host switches to offline and
