@@ -32,6 +32,32 @@ juce::AudioBuffer<float> processBlock (OrvaneAudioProcessor& p, const juce::Midi
     return processLockedBlock (p, blockSize, events);
 }
 
+// One block of the songs below, into `song`: a chord starts in the first block.
+void playSongBlock (OrvaneAudioProcessor& p, juce::AudioBuffer<float>& song, int block)
+{
+    juce::MidiBuffer events;
+
+    if (block == 0)
+        for (const int note : { 57, 60, 64 })
+            events.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 0);
+
+    const auto out = processBlock (p, events);
+
+    for (int channel = 0; channel < 2; ++channel)
+        song.copyFrom (channel, block * blockSize, out, channel, 0, blockSize);
+}
+
+void expectSameBits (const juce::AudioBuffer<float>& first, const juce::AudioBuffer<float>& second)
+{
+    ASSERT_GT (first.getMagnitude (0, first.getNumSamples()), 1.0e-4f) << "the bounce is silent";
+
+    for (int channel = 0; channel < 2; ++channel)
+        EXPECT_EQ (std::memcmp (first.getReadPointer (channel), second.getReadPointer (channel),
+                                sizeof (float) * (size_t) first.getNumSamples()),
+                   0)
+            << "channel " << channel;
+}
+
 // Each program's values as they play once loaded, read from an instance of their own.
 std::vector<std::vector<float>> valuesOfEveryProgram()
 {
@@ -235,31 +261,14 @@ TEST_F (OfflineRenderConcurrent, TheSameSongBouncedTwiceIsBitIdentical)
                 else if (block == 32)
                     p.setCurrentProgram (12);
 
-                juce::MidiBuffer events;
-
-                if (block == 0)
-                    for (const int note : { 57, 60, 64 })
-                        events.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 0);
-
-                const auto out = processBlock (p, events);
-
-                for (int channel = 0; channel < 2; ++channel)
-                    song.copyFrom (channel, block * blockSize, out, channel, 0, blockSize);
+                playSongBlock (p, song, block);
             }
         });
 
         return song;
     };
 
-    const auto first = bounce();
-    const auto second = bounce();
-    ASSERT_GT (first.getMagnitude (0, first.getNumSamples()), 1.0e-4f) << "the bounce is silent";
-
-    for (int channel = 0; channel < 2; ++channel)
-        EXPECT_EQ (std::memcmp (first.getReadPointer (channel), second.getReadPointer (channel),
-                                sizeof (float) * (size_t) first.getNumSamples()),
-                   0)
-            << "channel " << channel;
+    expectSameBits (bounce(), bounce());
 }
 
 // A program asked on the audio thread just before a bounce sounds the same whether the loading
@@ -338,18 +347,7 @@ TEST_F (OfflineRenderConcurrent, AProgramAskedBeforeABounceSoundsTheSameWhenever
             }
 
             for (int block = 0; block < 8; ++block)
-            {
-                juce::MidiBuffer events;
-
-                if (block == 0)
-                    for (const int note : { 57, 60, 64 })
-                        events.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 0);
-
-                const auto out = processBlock (p, events);
-
-                for (int channel = 0; channel < 2; ++channel)
-                    song.copyFrom (channel, block * blockSize, out, channel, 0, blockSize);
-            }
+                playSongBlock (p, song, block);
 
             EXPECT_EQ (p.getCurrentProgram(), 6);
         });
@@ -362,14 +360,7 @@ TEST_F (OfflineRenderConcurrent, AProgramAskedBeforeABounceSoundsTheSameWhenever
     {
         SCOPED_TRACE (onTheAudioThread ? "prepared on the audio thread" : "prepared on a host thread");
         const auto loadedLongBefore = bounce (true, onTheAudioThread);
-        const auto leftWaiting = bounce (false, onTheAudioThread);
-        ASSERT_GT (loadedLongBefore.getMagnitude (0, loadedLongBefore.getNumSamples()), 1.0e-4f) << "the bounce is silent";
-
-        for (int channel = 0; channel < 2; ++channel)
-            EXPECT_EQ (std::memcmp (loadedLongBefore.getReadPointer (channel), leftWaiting.getReadPointer (channel),
-                                    sizeof (float) * (size_t) loadedLongBefore.getNumSamples()),
-                       0)
-                << "channel " << channel;
+        expectSameBits (loadedLongBefore, bounce (false, onTheAudioThread));
     }
 }
 
