@@ -97,9 +97,10 @@
 // loading thread leaves what it was asked waiting: nothing prepares or allocates the effect chain
 // until the host prepares the plug-in again, after which the program asked loads. A prepare for
 // an offline render loads what was asked first and then prepares, so the bounce sounds as if the
-// program had been loaded long before, whenever the loading thread would have taken it up. reset, bus-layout and precision
-// changes touch nothing a load reads or changes, and wait for nothing (a host may call reset on
-// its audio thread); a host reconfigures between a release and a prepare, where no load runs.
+// program had been loaded long before, whenever the loading thread would have taken it up.
+// reset, bus-layout and precision changes touch nothing a load reads or changes, and wait for
+// nothing (a host may call reset on its audio thread); a host reconfigures between a release and
+// a prepare, where no load runs.
 class PresetLoads
 {
 public:
