@@ -107,23 +107,41 @@ void DeferredLoader::stop()
 void DeferredLoader::askForProgram (int program) noexcept
 {
     if (program >= 0)
-        ask (Request::Kind::program, program, 0);
+        ask (Request::Kind::program, program, 0, false);
 }
 
 void DeferredLoader::askForPreset (int bankIndex, int presetIndex) noexcept
 {
-    ask (Request::Kind::preset, bankIndex, presetIndex);
+    ask (Request::Kind::preset, bankIndex, presetIndex, false);
 }
 
-void DeferredLoader::ask (Request::Kind kind, int first, int second) noexcept
+void DeferredLoader::deferProgram (int program) noexcept
+{
+    if (program >= 0)
+        ask (Request::Kind::program, program, 0, true);
+}
+
+void DeferredLoader::deferPreset (int bankIndex, int presetIndex) noexcept
+{
+    ask (Request::Kind::preset, bankIndex, presetIndex, true);
+}
+
+void DeferredLoader::ask (Request::Kind kind, int first, int second, bool parked) noexcept
 {
     if (! fits (first) || ! fits (second))
         return;
 
     const auto ticket = overtakes.load() & ticketMask;
     askedProgram.store (kind == Request::Kind::program ? packAsked (first, ticket) : 0);
+
+    // Parked before it is left, so that the thread never takes it up in between.
+    if (parked)
+        parkedAt.store (resumes.load());
+
     pending.store (pack (kind, first, second, ticket));
-    sem_post (&wake);
+
+    if (! parked)
+        sem_post (&wake);
 }
 
 int DeferredLoader::getAskedProgram() const noexcept
@@ -181,6 +199,11 @@ bool DeferredLoader::hasWaiting() const noexcept
 bool DeferredLoader::isRunning() const noexcept
 {
     return runningNow.load();
+}
+
+bool DeferredLoader::hasParked() const noexcept
+{
+    return pending.load() != 0 && isParked();
 }
 
 void DeferredLoader::resume() noexcept

@@ -51,6 +51,12 @@ public:
     void askForProgram (int program) noexcept;
     void askForPreset (int bankIndex, int presetIndex) noexcept;
 
+    // As askForProgram and askForPreset, for a request made on a caller's thread that cannot be
+    // made now (another thread's load tells its listeners): it waits for resume() or for
+    // runWaitingHere(), whoever ends that load calling one of them. The last request still wins.
+    void deferProgram (int program) noexcept;
+    void deferPreset (int bankIndex, int presetIndex) noexcept;
+
     // The program asked for and not yet loaded (or given up), else -1.
     int getAskedProgram() const noexcept;
 
@@ -75,6 +81,9 @@ public:
     bool hasWaiting() const noexcept;
     bool isRunning() const noexcept;
 
+    // Whether a request waits for resume(). Lock-free.
+    bool hasParked() const noexcept;
+
     // Lets a request that could not run try again.
     void resume() noexcept;
 
@@ -86,7 +95,7 @@ public:
     bool isLoadingThread() const noexcept;
 
 private:
-    void ask (Request::Kind kind, int first, int second) noexcept;
+    void ask (Request::Kind kind, int first, int second, bool parked) noexcept;
     void finished (const Request& request) noexcept;
     void runRequests();
 

@@ -577,8 +577,8 @@ namespace
 {
 // The values a state gives the parameters, as JUCE's value tree state takes them from its tree:
 // each record in turn (a later one for the same parameter wins), a parameter without a record
-// keeps its value, one whose record has no value takes its default, and a value it holds already
-// is not set again.
+// keeps its value, one whose record has no value takes its default. Real values: which of them
+// a parameter holds already is judged as they are set (see setRestoredValues).
 std::vector<std::pair<juce::RangedAudioParameter*, float>> restoredValues (const juce::ValueTree& state,
                                                                            juce::AudioProcessorValueTreeState& parameters)
 {
@@ -589,13 +589,17 @@ std::vector<std::pair<juce::RangedAudioParameter*, float>> restoredValues (const
         if (auto* parameter = parameters.getParameter (record.getProperty (idKey).toString()))
             real[parameter] = (float) record.getProperty (valueKey, parameter->convertFrom0to1 (parameter->getDefaultValue()));
 
-    std::vector<std::pair<juce::RangedAudioParameter*, float>> values;
+    return { real.begin(), real.end() };
+}
 
-    for (const auto& [parameter, value] : real)
+// In the restore's span: a value a parameter holds already is not set again. Judged there, not as
+// the state is read, since a load the restore waited for, a copy of the linked echo or the host
+// may have set any value in between, and the restore must leave every one as its state holds it.
+void setRestoredValues (const std::vector<std::pair<juce::RangedAudioParameter*, float>>& values)
+{
+    for (const auto& [parameter, value] : values)
         if (value != parameter->convertFrom0to1 (parameter->getValue()))
-            values.emplace_back (parameter, parameter->convertTo0to1 (value));
-
-    return values;
+            parameter->setValue (parameter->convertTo0to1 (value));
 }
 } // namespace
 
@@ -627,9 +631,7 @@ void OrvaneAudioProcessor::setStateInformation (const void* data, int sizeInByte
     swapForAudio ([this, values = std::move (values)]
     {
         echoLink->discardChanges();
-
-        for (const auto& [parameter, value] : values)
-            parameter->setValue (value);
+        setRestoredValues (values);
     });
 
     afterSwaps ([this]
@@ -735,18 +737,23 @@ void OrvaneAudioProcessor::rebuildChain (const juce::StringArray& names)
 void OrvaneAudioProcessor::parameterSet (juce::RangedAudioParameter& parameter, float value)
 {
     echoLink->parameterSet (parameter.getParameterIndex());
-    hostReports.parameterChanged (parameter, parameter.getParameterIndex(), value, loading.load() > 0,
+    hostReports.parameterChanged (parameter, parameter.getParameterIndex(), value, LoadChange::isActiveOnThisThread(),
                                   OwnParameterChange::isActiveOnThisThread());
 }
 
 void OrvaneAudioProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float newValue)
 {
-    // A load's or restore's own change is no edit.
-    if (loading.load() > 0)
+    // A load's or restore's own change is no edit: known by the mark of the thread making it, as
+    // another thread may change a value while a load runs, and that change is one.
+    if (LoadChange::isActiveOnThisThread() || index < 0 || index >= kNumParameters)
         return;
 
-    // A value within float rounding of the loaded one is the load's own, echoed back.
-    if (index >= 0 && index < kNumParameters && std::abs (newValue - loadedValues[(size_t) index].load()) <= 1.0e-6f)
+    // A value within float rounding of the loaded one is the load's own, echoed back; so is a
+    // change a load has replaced since with its own value.
+    const auto isLoaded = [loaded = loadedValues[(size_t) index].load()] (float value)
+    { return std::abs (value - loaded) <= 1.0e-6f; };
+
+    if (isLoaded (newValue) || isLoaded (getParameters()[index]->getValue()))
         return;
 
     modified.exchange (true);
@@ -797,10 +804,9 @@ void OrvaneAudioProcessor::addModule (const juce::String& name)
                 rack.prepareIfChanged (sampleRate, chainBlock);
 
             publishChain (text);
+            chainEdited();
         });
     }
-
-    chainEdited();
 
     if (auto* enable = parameterCache.getParameter (fxModuleEnableParameterIndex (name)))
     {
@@ -830,10 +836,9 @@ void OrvaneAudioProcessor::removeModule (int index)
         {
             removed = engine->getRack().detach (index);
             publishChain (text);
+            chainEdited();
         });
     }
-
-    chainEdited();
 
     if (removed != nullptr)
         removed->release();
@@ -856,16 +861,16 @@ void OrvaneAudioProcessor::moveModule (int from, int to)
         {
             engine->getRack().move (from, to);
             publishChain (text);
+            chainEdited();
         });
     }
-
-    chainEdited();
 }
 
 void OrvaneAudioProcessor::chainEdited()
 {
-    // The chain is part of what the preset holds.
-    if (! (loading.load() > 0))
+    // The chain is part of what the preset holds. Marked with the chain's swap, under the callback
+    // lock, so that a load's span, which leaves the preset unmodified, comes wholly before or after.
+    if (! LoadChange::isActiveOnThisThread())
         modified.exchange (true);
 }
 
@@ -1135,6 +1140,10 @@ void OrvaneAudioProcessor::setCurrentPresetByName (const juce::String& bankName,
 template <typename Change>
 void OrvaneAudioProcessor::changeSelection (Change&& change, bool unmodified)
 {
+    // Under the load lock, which every load and restore holds from before its span until it has
+    // made its preset current: the selection and what is published of it change together, wholly
+    // before or after any load.
+    const juce::ScopedLock loads (loadLock);
     juce::String bankName, presetName;
     int program = 0;
     {
@@ -1383,7 +1392,7 @@ bool OrvaneAudioProcessor::loadAnalyzer (juce::String name, juce::String preferr
     {
         setCurrentAnalyzerName (entry.name);
 
-        if (! (loading.load() > 0))
+        if (! LoadChange::isActiveOnThisThread())
             modified.exchange (true);
     }
 
@@ -1481,7 +1490,7 @@ bool OrvaneAudioProcessor::loadVoice (juce::String name)
     {
         setCurrentVoiceName (voice.name);
 
-        if (! (loading.load() > 0))
+        if (! LoadChange::isActiveOnThisThread())
             modified.exchange (true);
     }
 

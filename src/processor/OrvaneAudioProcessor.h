@@ -116,9 +116,10 @@ public:
     // Applies a preset: its chain, every parameter but the MPE switch (its value, else the
     // default), its analyzer, voice and sequence; it becomes current, unmodified, and the host
     // hears that the program changed. Negative indices clear the current preset. False, with
-    // nothing changed, for a preset out of range or unreadable, and while another load or a
-    // state restore runs. Asked on an audio thread, the preset loads later, as a program change
-    // there does, and the result only says that it was asked for.
+    // nothing changed, for a preset out of range or unreadable. A load or restore under way on
+    // another thread ends first; one telling its listeners (or a listener of one on this thread)
+    // has this one made after it. Asked on an audio thread, or made after another so, the preset
+    // loads later, as a program change there does, and the result only says that it was asked for.
     bool loadPreset (int bankIndex, int presetIndex) override;
     int ensureDefaultUserBank (juce::String& error) override;
     int ensureUserBank (const juce::String& name, juce::String& error) override;

@@ -2,6 +2,7 @@
 // editor, recording and the user sequences of the library.
 
 #include "OrvaneAudioProcessor.h"
+#include "engine/LoadChange.h"
 
 #include "data/StepSequence.h"
 #include "engine/ModulatorAnalyzer.h"
@@ -53,7 +54,7 @@ bool OrvaneAudioProcessor::loadSequence (juce::String name)
     sequenceReplaced (name, false);
 
     // Only another sequence changes what the preset holds (its name).
-    if (another && ! (loading.load() > 0))
+    if (another && ! LoadChange::isActiveOnThisThread())
         modified.exchange (true);
 
     return true;

@@ -65,7 +65,9 @@ void PresetLoads::setCurrentProgram (int program)
     }
 
     overtake();
-    load ({ Request::Kind::program, program, 0, 0 }, Where::here);
+
+    if (load ({ Request::Kind::program, program, 0, 0 }, Where::here) == Outcome::notNow)
+        defer ([this, program] { loader->deferProgram (program); });
 }
 
 bool PresetLoads::loadPreset (int bankIndex, int presetIndex)
@@ -78,7 +80,38 @@ bool PresetLoads::loadPreset (int bankIndex, int presetIndex)
 
     overtake();
     const auto outcome = load ({ Request::Kind::preset, bankIndex, presetIndex, 0 }, Where::here);
+
+    if (outcome == Outcome::notNow)
+    {
+        defer ([this, bankIndex, presetIndex] { loader->deferPreset (bankIndex, presetIndex); });
+        return true;
+    }
+
     return outcome == Outcome::loaded || outcome == Outcome::unchanged;
+}
+
+template <typename Leave>
+void PresetLoads::defer (Leave&& leave)
+{
+    leave();
+
+    // The load under way may have ended before the request was left: then nothing takes it up
+    // but this thread.
+    takeUpDeferred();
+}
+
+void PresetLoads::takeUpDeferred()
+{
+    // Whoever ends the last load telling its listeners takes it up (see Announcing).
+    if (announcing.load() > 0 || ! loader->hasParked())
+        return;
+
+    // Prepared, the loading thread makes it; otherwise it makes nothing until the next prepare,
+    // so a thread that may load makes it here. Nested in a load, the outer one takes it up.
+    if (prepared.load())
+        loader->resume();
+    else if (mayWaitOutsideABlock() && ! AudioThreadRole::isAudioThread())
+        loadAskedHere();
 }
 
 bool PresetLoads::runAsked (const Request& request)
@@ -88,9 +121,10 @@ bool PresetLoads::runAsked (const Request& request)
 
 PresetLoads::Outcome PresetLoads::load (const Request& request, Where where)
 {
-    // A listener reacting to one of a load's changes on its thread, up to its announcement.
+    // A listener reacting to one of a load's changes on its thread, up to its announcement: made
+    // after that load.
     if (InsideLoad::isActiveOnThisThread())
-        return Outcome::refused;
+        return where == Where::here ? Outcome::notNow : Outcome::refused;
 
     const HostValueReports::LoadScope underWay (reports, HostValueReports::LoadScope::Kind::load);
     const bool forLoadingThread = where != Where::here;
@@ -105,22 +139,16 @@ PresetLoads::Outcome PresetLoads::load (const Request& request, Where where)
         {
             // The loading thread only tries it (see the waits in the header): when another load
             // or restore holds it, the request waits for that one to end.
-            if (where == Where::forTheLoadingThread)
-            {
-                presetLoadLock.enter();
-            }
-            else if (where == Where::loadingThread)
+            if (where == Where::loadingThread)
             {
                 loadingThreadWaits.store (true);
 
                 if (! presetLoadLock.tryEnter())
                     return Outcome::notNow;
-
-                loadingThreadWaits.store (false);
             }
-            else if (! presetLoadLock.tryEnter())
+            else
             {
-                return Outcome::refused;
+                presetLoadLock.enter();
             }
 
             struct Release
@@ -137,10 +165,19 @@ PresetLoads::Outcome PresetLoads::load (const Request& request, Where where)
                 bool mine;
             } release { *this, where == Where::loadingThread };
 
-            // A load or restore made on another thread is under way until it has told its
-            // listeners (up to its span, it holds the preset-load lock).
-            if ((forLoadingThread && ! loader->isCurrent (request.ticket)) || (! forLoadingThread && announcing.load() > 0))
+            if (forLoadingThread && ! loader->isCurrent (request.ticket))
                 return Outcome::refused;
+
+            // Another thread's load or restore tells its listeners (up to its span it holds the
+            // preset-load lock): this one is made after it, by whoever ends it, so that the
+            // listeners and the host hear the last one last. The loading thread's request waits
+            // (whoever ends the announcement resumes it); one made here is left with the loader.
+            // A save or prepare making what was asked makes it now: it took it from the loader.
+            if (where != Where::forTheLoadingThread && announcing.load() > 0)
+                return Outcome::notNow;
+
+            if (where == Where::loadingThread)
+                loadingThreadWaits.store (false);
 
             loadingHere.emplace (loading);
             const ScopedHolder holdingHere (presetLoadThread);
@@ -172,8 +209,7 @@ PresetLoads::Outcome PresetLoads::load (const Request& request, Where where)
             target.makeCurrent (choice);
 
             // Before the preset-load lock goes (see Announcing).
-            if (! forLoadingThread)
-                announcingHere.emplace (announcing);
+            announcingHere.emplace (*this);
         }
 
         // In place: whoever waits for the loading thread goes on, while it tells the listeners.
@@ -183,7 +219,9 @@ PresetLoads::Outcome PresetLoads::load (const Request& request, Where where)
             handOver.changed();
         }
 
-        // With every lock released: a listener may call the host.
+        // With every lock released: a listener may call the host. What the listeners hear is the
+        // load's own change, whatever thread they are told on (see LoadChange).
+        const LoadChange toldByLoad;
         stagedLoad.swaps.runAfterwards();
     }
 
@@ -191,6 +229,9 @@ PresetLoads::Outcome PresetLoads::load (const Request& request, Where where)
     // audio thread never call the host.
     if (choice.kind == Choice::Kind::preset)
         target.announce (request.kind == Request::Kind::program, where == Where::here && ! AudioThreadRole::isAudioThread());
+
+    // A request another thread made meanwhile comes next.
+    takeUpDeferred();
 
     return Outcome::loaded;
 }
@@ -328,6 +369,12 @@ struct PresetLoads::RestoreScope::Staging
 
 PresetLoads::RestoreScope::RestoreScope (PresetLoads& l) : loads (l), staging (std::make_unique<Staging>())
 {
+    inside.emplace();
+    ownChanges.emplace();
+
+    if (const auto* s = loads.seams.load(); s != nullptr && s->restoring)
+        s->restoring();
+
     loads.overtake();
 
     // A preset load running on another thread ends first (up to its span); one starting now is
@@ -356,11 +403,19 @@ PresetLoads::RestoreScope::~RestoreScope()
     publish();
     loads.loadLock.exit();
     loads.presetLoadThread.store (threadBefore);
-    const Announcing announcing (loads.announcing);
-    loads.presetLoadLock.exit();
-    loads.presetLoadLockReleased();
 
-    // With every lock released, as after a load.
-    staging->stagedLoad.swaps.runAfterwards();
-    --loads.loading;
+    {
+        const Announcing announcing (loads);
+        loads.presetLoadLock.exit();
+        loads.presetLoadLockReleased();
+
+        // With every lock released, as after a load.
+        staging->stagedLoad.swaps.runAfterwards();
+        --loads.loading;
+    }
+
+    // The restore is over: a request another thread made meanwhile comes next.
+    ownChanges.reset();
+    inside.reset();
+    loads.takeUpDeferred();
 }

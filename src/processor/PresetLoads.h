@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 // How a program change, a preset load or a state restore reaches what the audio thread plays,
 // whichever thread asks for it, and how loads keep out of the way of the host's lifecycle calls.
@@ -30,11 +31,18 @@
 // - Anywhere else (the message thread, a host thread that does not process audio, or an instance
 //   that is not prepared and so has no audio running) the load is made on the caller's thread
 //   before the call returns. It overtakes whatever was asked before it.
-// - A load or restore made on its caller's thread refuses, while under way (up to the end of its
-//   listener calls), a load begun on another thread, and one coming back in on its own thread (a
-//   listener reacting to one of its changes). The loading thread leaves its request waiting until
-//   that one ends instead, and gives up on it once a load made elsewhere has overtaken it. A load
-//   made after one of the loading thread's waits only for that one to be in place (see 1 below).
+// - No request is lost, and the last one made is what the instance holds at the end. Loads and
+//   restores take the preset-load lock up to their spans, in turn. A load begun while another's
+//   listeners are told (on another thread, or on its own: a listener reacting to one of its
+//   changes) is made after it: the loading thread leaves its request waiting, and a request made
+//   on a caller's thread is left with the loader, without waiting; whoever ends that load takes
+//   it up once it has told the host: the loading thread makes it, or, while the instance is not
+//   prepared, that thread itself. A restore is not put off: it sets what its state holds,
+//   judged in its span. A load made elsewhere overtakes what was asked before it (the loading
+//   thread gives up on it) and waits only for a load taken up already to be in place (see 1).
+// - A load's or restore's own changes are known by the mark of the thread making them
+//   (LoadChange), its listener calls included, never by a count that spans threads: every other
+//   change of what the preset holds, whenever it comes, marks it modified.
 //
 // Every load and restore stages: it reads and builds everything first, then makes all of its
 // changes (values, effect chain, analyzer, voice, sequence, the preset that is current and its
@@ -68,10 +76,11 @@
 //    prepare outside any block, and JUCE's client holds no lock of ours around it. The bound is
 //    for disks that stall; no sequence of host or editor calls runs it out.
 // 2. The loading thread never waits for the preset-load lock: it tries it, and when another load
-//    or restore holds it, leaves its request waiting until that one resumes it as it ends. A
-//    restore, and a prepare for an offline render making what was asked, wait for it: its holders
-//    wait only as in 1 until they release it (before telling any listener). Unbounded, as for the
-//    load lock.
+//    or restore holds it, leaves its request waiting until that one resumes it as it ends. A load
+//    made on its caller's thread, a restore, and a save or prepare making what was asked, wait for
+//    it: its holders wait only as in 1 until they release it (before telling any listener).
+//    Unbounded, as for the load lock. Nobody waits for a load's listener calls: a load begun
+//    meanwhile is put off instead (see above), without a wait.
 // 3. Anything that needs the callback lock while it holds the load or chain lock (loads, restores,
 //    prepare and release, rescans, sequence operations, rack edits) goes through the hand-over
 //    (SwapHandOver): it tries the lock a millisecond apart until it gets it or a serving block
@@ -161,8 +170,8 @@ public:
 
     //==============================================================================
     // A program change (an index of the program list) and a preset load (negative indices: no
-    // preset). The result of loadPreset: false for a preset out of range or unreadable and while
-    // another load or a restore runs; where it only asks, true.
+    // preset). The result of loadPreset: false for a preset out of range or unreadable; where it
+    // only asks, or is made after a load telling its listeners, true.
     void setCurrentProgram (int program);
     bool loadPreset (int bankIndex, int presetIndex);
 
@@ -209,8 +218,8 @@ public:
         struct Staging;
 
         PresetLoads& loads;
-        const ThreadMark<struct InsideLoadTag> inside;
-        const LoadChange ownChanges;
+        std::optional<ThreadMark<struct InsideLoadTag>> inside; // up to its end, which takes up
+        std::optional<LoadChange> ownChanges;                     // what waits (see defer)
         juce::Thread::ThreadID threadBefore = nullptr;
         std::unique_ptr<Staging> staging;
     };
@@ -275,11 +284,13 @@ public:
     void holdChainUntilSwapped (std::unique_lock<std::mutex> edit);
 
     //==============================================================================
-    // For tests: `staging` runs on a thread about to stage a load (its locks held); isSwapWaiting
-    // says whether a thread waits for the callback lock to make its swap. Set while no load runs.
+    // For tests: `staging` runs on a thread about to stage a load (its locks held), `restoring` on
+    // a thread about to wait for the loads under way before it restores a state (its data read);
+    // isSwapWaiting says whether a thread waits for the callback lock to make its swap. Set while
+    // no load runs.
     struct Seams
     {
-        std::function<void()> staging;
+        std::function<void()> staging, restoring;
     };
 
     void setSeams (const Seams* s) noexcept { seams.store (s); }
@@ -323,15 +334,30 @@ private:
             loader->resume();
     }
 
-    // Counts a load or restore made on its caller's thread from its span until it has told its
-    // listeners and the host: under way still, it refuses a load begun on another thread, as
-    // the preset-load lock does up to the span, but holds nothing another thread waits for.
+    // Counts a load or restore from its span until it has told its listeners: under way still, a
+    // load begun on another thread is made after it, as the preset-load lock orders them up to
+    // the span, but it holds nothing another thread waits for. A request made meanwhile on a
+    // caller's thread is left with the loader (defer), and the loading thread's waits: as the
+    // last announcement ends, the loading thread is resumed, and the thread that announced takes
+    // up what was left (takeUpDeferred) once it has told the host.
     struct Announcing
     {
-        explicit Announcing (std::atomic<int>& c) noexcept : count (c) { ++count; }
-        ~Announcing() { --count; }
-        std::atomic<int>& count;
+        explicit Announcing (PresetLoads& l) noexcept : loads (l) { ++loads.announcing; }
+        ~Announcing()
+        {
+            --loads.announcing;
+            loads.presetLoadLockReleased();
+        }
+
+        PresetLoads& loads;
     };
+
+    // A request made on a caller's thread while another thread's load tells its listeners, or
+    // by a listener of a load on its own thread: `leave` leaves it with the loader, for whoever
+    // ends the load under way to take up.
+    template <typename Leave>
+    void defer (Leave&& leave);
+    void takeUpDeferred();
 
     StagedLoad* stagedHere() const noexcept
     {
