@@ -178,6 +178,10 @@ public:
     // The program asked for and not yet loaded, else -1. Lock-free.
     int getAskedProgram() const noexcept { return loader->getAskedProgram(); }
 
+    // Whether the loading thread has a request to make, or makes one now (its listener calls
+    // included); not one that waits for the next prepare. Lock-free.
+    bool isLoaderBusy() const noexcept { return loader->hasWork(); }
+
     // Whether a request made on this thread now only asks. Lock-free.
     bool onlyAsksHere() const noexcept;
 

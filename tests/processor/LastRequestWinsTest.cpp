@@ -74,7 +74,7 @@ juce::String differenceFrom (OrvaneAudioProcessor& p, const Program& program)
 // Nothing asked and nothing loading: whatever was made after another has been made.
 bool settled (OrvaneAudioProcessor& p)
 {
-    return p.getPresetLoads().getAskedProgram() < 0 && ! p.isLoading();
+    return p.getPresetLoads().getAskedProgram() < 0 && ! p.isLoading() && ! p.getPresetLoads().isLoaderBusy();
 }
 
 // Holds the first listener call of one parameter after it is armed, on whatever thread, until
@@ -311,5 +311,59 @@ TEST (LastRequestConcurrent, AChangeMadeWhileALoadTellsItsListenersMarksThePrese
         EXPECT_EQ (p.getCurrentPresetName(), b.presetName);
         EXPECT_TRUE (p.isPresetModified());
     }
+}
+} // namespace last_request_wins_test
+
+namespace last_request_wins_test
+{
+// The browser names a preset current (after a save, a rename) while a host thread changes
+// programs: however the two meet, what a save names is the preset the instance holds as current.
+TEST (LastRequestConcurrent, ASelectionChangedDuringLoadsIsPublishedAsItStands)
+{
+    TempFolder temp;
+    const ScopedResourceRoots roots { bundleResources(), temp / "user" };
+    OrvaneAudioProcessor p;
+    p.setCurrentProgram (3);
+    const auto bank = p.getCurrentBankName(), named = p.getCurrentPresetName();
+
+    std::atomic<int> round { 0 }, done { 0 };
+    std::atomic<bool> stop { false };
+    const auto everyRound = [&] (std::function<void (int)> work)
+    {
+        return std::thread ([&, work]
+        {
+            for (int seen = 0;;)
+            {
+                waiting::waitUntil ([&] { return round.load() > seen || stop.load(); });
+
+                if (stop.load())
+                    return;
+
+                seen = round.load();
+                work (seen);
+                ++done;
+            }
+        });
+    };
+
+    auto browser = everyRound ([&] (int) { p.setCurrentPresetByName (bank, named); });
+    auto host = everyRound ([&] (int r) { p.setCurrentProgram (1 + r % 2); });
+
+    for (int r = 1; r <= 100; ++r)
+    {
+        done.store (0);
+        round.store (r);
+        ASSERT_TRUE (waiting::waitUntil ([&] { return done.load() == 2; }));
+
+        juce::MemoryBlock saved;
+        p.getStateInformation (saved);
+        const auto state = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        ASSERT_NE (state, nullptr);
+        ASSERT_EQ (state->getStringAttribute ("presetName"), p.getCurrentPresetName()) << "round " << r;
+    }
+
+    stop.store (true);
+    browser.join();
+    host.join();
 }
 } // namespace last_request_wins_test

@@ -379,45 +379,58 @@ TEST_F (PresetHostFixture, SelectingAProgramLoadsItsPresetWhereverTheStoreHoldsI
     EXPECT_EQ (p.getCurrentPresetName(), "Plain");
 }
 
-TEST_F (PresetHostFixture, ConcurrentLoadIsRefusedAndAStateRestoreWaitsForTheLoad)
+// Loads asked while a load tells its listeners, from a listener on its thread and from another
+// thread, are neither refused nor waited for: they are made after it. A state restore made after
+// them wins over them.
+TEST_F (PresetHostFixture, LoadsAskedWhileALoadTellsItsListenersAreMadeAfterIt)
 {
     auto& p = *processor;
     juce::MemoryBlock state;
     ASSERT_TRUE (load ("No Chain"));
     p.getStateInformation (state); // names "No Chain" current
 
-    ChangeWatch watch (p);
-    bool nestedLoad = true, otherThreadLoad = true, restoreFinishedEarly = false;
-    std::atomic<bool> started { false }, restoreDone { false };
-    std::thread restorer;
-
-    watch.onParameterChange = [&]
+    for (const bool restoreAfterwards : { false, true })
     {
-        if (started.exchange (true))
-            return; // only at the first change of the load
+        SCOPED_TRACE (restoreAfterwards ? "a restore after them" : "no restore");
+        ASSERT_TRUE (load ("No Chain"));
+        ChangeWatch watch (p);
+        bool nestedLoad = false, otherThreadLoad = false;
+        std::atomic<bool> started { false }, restoreDone { false };
+        std::thread restorer;
 
-        nestedLoad = load ("Plain"); // the same thread, from a listener
-
-        std::thread ([&] { otherThreadLoad = load ("Plain"); }).join();
-
-        restorer = std::thread ([&]
+        watch.onParameterChange = [&]
         {
-            p.setStateInformation (state.getData(), (int) state.getSize());
-            restoreDone = true;
-        });
-        juce::Thread::sleep (50);
-        restoreFinishedEarly = restoreDone;
-    };
+            if (started.exchange (true))
+                return; // only at the first change of the load
 
-    ASSERT_TRUE (load ("Unknown Voice"));
-    restorer.join();
+            nestedLoad = load ("Plain"); // the same thread, from a listener
+            std::thread ([&] { otherThreadLoad = load ("Plain"); }).join();
+            EXPECT_NE (p.getCurrentPresetName(), "Plain") << "made inside the load";
 
-    EXPECT_FALSE (nestedLoad);
-    EXPECT_FALSE (otherThreadLoad);
-    EXPECT_FALSE (restoreFinishedEarly);
-    EXPECT_TRUE (restoreDone);
-    EXPECT_EQ (p.getCurrentPresetName(), "No Chain"); // restored after the load had made its own current
-    EXPECT_FALSE (p.isLoading());
+            if (restoreAfterwards)
+                restorer = std::thread ([&]
+                {
+                    p.setStateInformation (state.getData(), (int) state.getSize());
+                    restoreDone = true;
+                });
+        };
+
+        ASSERT_TRUE (load ("Unknown Voice"));
+
+        if (restorer.joinable())
+            restorer.join();
+
+        EXPECT_TRUE (nestedLoad) << "asked";
+        EXPECT_TRUE (otherThreadLoad) << "asked";
+        EXPECT_EQ (restoreDone.load(), restoreAfterwards);
+
+        // Prepared, the loading thread makes what was put off.
+        const juce::String last = restoreAfterwards ? "No Chain" : "Plain";
+        EXPECT_TRUE (waiting::waitUntil ([&]
+        {
+            return ! p.isLoading() && ! p.getPresetLoads().isLoaderBusy() && p.getCurrentPresetName() == last;
+        })) << p.getCurrentPresetName();
+    }
 }
 
 // With no listed preset current, the program a host sees is only what the state recorded: a
