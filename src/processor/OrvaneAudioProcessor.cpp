@@ -624,9 +624,10 @@ void OrvaneAudioProcessor::setStateInformation (const void* data, int sizeInByte
     auto values = restoredValues (tree, parameters);
 
     // A program asked for on an audio thread before this restore gives way to it, and a preset
-    // load running on another thread ends first; one starting now is refused. Loads and rescans
-    // on the message thread wait for the whole restore. Staged as a load is: everything below
-    // takes effect in one span, and the listeners hear of the values after it.
+    // load running on another thread ends first (up to its span); one begun later waits for this
+    // one, or, begun while it tells its listeners, is made after it. Staged as a load is:
+    // everything below takes effect in one span, the values judged there, and the listeners hear
+    // of them after it.
     PresetLoads::RestoreScope restoring (*presetLoads);
     swapForAudio ([this, values = std::move (values)]
     {

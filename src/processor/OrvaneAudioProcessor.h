@@ -66,8 +66,9 @@ public:
     // into one) a program change returns at once: the program loads on the plug-in's loading
     // thread and takes effect at a later block, while the old one plays on; getCurrentProgram
     // reports the program asked for from then on. Offline (isNonRealtime), on an instance not
-    // prepared and on any other thread the program is loaded when the call returns. See
-    // PresetLoads for the rules, and what the host's lifecycle calls wait for.
+    // prepared and on any other thread the program is loaded when the call returns, unless another
+    // load is telling its listeners: then it is made right after that one. See PresetLoads for the
+    // rules, and what the host's lifecycle calls wait for.
     int getNumPrograms() override;
     int getCurrentProgram() override;
     void setCurrentProgram (int index) override;

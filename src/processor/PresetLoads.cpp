@@ -377,8 +377,8 @@ PresetLoads::RestoreScope::RestoreScope (PresetLoads& l) : loads (l), staging (s
 
     loads.overtake();
 
-    // A preset load running on another thread ends first (up to its span); one starting now is
-    // refused.
+    // A preset load running on another thread ends first (up to its span); one starting now waits
+    // for this one (see the waits in the header).
     loads.presetLoadLock.enter();
     threadBefore = loads.presetLoadThread.exchange (juce::Thread::getCurrentThreadId());
     loads.loadLock.enter();

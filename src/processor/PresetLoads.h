@@ -206,7 +206,8 @@ public:
     // Held for the whole of a state restore, once its data has been read: a restore overtakes
     // what was asked before it, waits for a load under way, then holds off every other load. Its
     // changes are the load's own (see LoadChange), the loading flag is set, and it stages as a
-    // load does: publish() makes its changes in one span; its listeners are told as it ends.
+    // load does: publish() makes its changes in one span; its listeners are told as it ends, and
+    // then a request made meanwhile is taken up (see defer).
     class RestoreScope
     {
     public:
