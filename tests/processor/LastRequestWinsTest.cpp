@@ -153,7 +153,9 @@ TEST_P (RequestWhileAnotherTellsItsListeners, EndsAsTheLastMadeIt)
     const auto& c = GetParam();
     TempFolder temp;
     const ScopedResourceRoots roots { bundleResources(), temp / "user" };
-    const auto [a, b] = twoPrograms();
+    const auto programs = twoPrograms();
+    const auto& a = programs.first;
+    const auto& b = programs.second;
     ASSERT_NE (a.chain, b.chain);
 
     OrvaneAudioProcessor p;
@@ -215,7 +217,9 @@ TEST (LastRequestConcurrent, ARestoreThatWaitedForALoadSetsItsStateWhole)
 {
     TempFolder temp;
     const ScopedResourceRoots roots { bundleResources(), temp / "user" };
-    const auto [a, b] = twoPrograms();
+    const auto programs = twoPrograms();
+    const auto& a = programs.first;
+    const auto& b = programs.second;
 
     for (const auto loadThread : { Thread::host, Thread::audio })
     {
@@ -264,7 +268,9 @@ TEST (LastRequestConcurrent, AChangeMadeWhileALoadTellsItsListenersMarksThePrese
 {
     TempFolder temp;
     const ScopedResourceRoots roots { bundleResources(), temp / "user" };
-    const auto [a, b] = twoPrograms();
+    const auto programs = twoPrograms();
+    const auto& a = programs.first;
+    const auto& b = programs.second;
 
     struct Change
     {
