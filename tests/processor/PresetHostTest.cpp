@@ -1,9 +1,11 @@
 #include "data/PresetTestHelpers.h"
 #include "data/ResourceRoots.h"
 #include "support/BuiltBundle.h"
+#include "support/KernelWaits.h"
 #include "support/ProcessorHarness.h"
 #include "support/Waiting.h"
 
+#include <atomic>
 #include <thread>
 
 namespace
@@ -400,12 +402,22 @@ TEST_F (PresetHostFixture, ConcurrentLoadIsRefusedAndAStateRestoreWaitsForTheLoa
 
         std::thread ([&] { otherThreadLoad = load ("Plain"); }).join();
 
+        std::atomic<pid_t> restoring { 0 };
         restorer = std::thread ([&]
         {
+            restoring = kernel_waits::thisTask();
             p.setStateInformation (state.getData(), (int) state.getSize());
             restoreDone = true;
         });
-        juce::Thread::sleep (50);
+
+        // Until the restore is held waiting for a lock (seen twice in a row: not a passing wait
+        // for another), or has wrongly ended.
+        int seen = 0;
+        waiting::waitUntil ([&]
+        {
+            seen = restoring.load() != 0 && kernel_waits::waitsForALock (restoring.load()) ? seen + 1 : 0;
+            return restoreDone.load() || seen >= 2;
+        });
         restoreFinishedEarly = restoreDone;
     };
 
