@@ -172,7 +172,13 @@ struct BrowserFixture : ::testing::Test
 
     void rightClick (PmItem& row) const { click (row, 1, juce::ModifierKeys::rightButtonModifier); }
 
-    static void pump (int ms = 20) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+    // Runs the message loop until what was posted to it so far (a click, a text change, a
+    // rename's commit) has arrived, however slow the machine, and for at least `ms`.
+    static void pump (int ms = 20)
+    {
+        waiting::pumpPosted();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    }
 
     template <typename Condition>
     static bool pumpUntil (Condition&& condition, int limitMs = waiting::patientMs)

@@ -10,8 +10,6 @@ juce::AlertWindow* openAlertWindow()
     waiting::pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; });
     return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
 }
-
-void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil (50); }
 } // namespace
 
 // The JUCE implementation the plug-in uses: the prompt's answer carries the text typed into
@@ -38,9 +36,9 @@ TEST (UiServices, JuceDialogsReportTheirAnswers)
         ASSERT_NE (window->getTextEditor ("name"), nullptr);
         window->getTextEditor ("name")->setText ("Choirs");
         window->exitModalState (c.button);
-        settle();
 
-        EXPECT_TRUE (answered);
+        // The answer comes through the message loop.
+        EXPECT_TRUE (waiting::pumpUntil ([&] { return answered; }));
         EXPECT_EQ (ok, c.ok);
         EXPECT_EQ (text, "Choirs");
 
@@ -51,8 +49,7 @@ TEST (UiServices, JuceDialogsReportTheirAnswers)
         window = openAlertWindow();
         ASSERT_NE (window, nullptr);
         window->exitModalState (c.button);
-        settle();
-        EXPECT_TRUE (answered);
+        EXPECT_TRUE (waiting::pumpUntil ([&] { return answered; }));
         EXPECT_EQ (confirmed, c.ok);
     }
 }

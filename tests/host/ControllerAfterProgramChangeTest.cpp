@@ -177,7 +177,8 @@ TEST_P (SessionAfterProgramChange, ReloadsToTheProgramAndItsValues)
 
         host.setByHost (host.programId, host.programValue (choir));
         loaded = heldValues (host, reference);
-        waiting::waitUntil ([&] { return differingValues (reference, byIndex (host, host.handler.shown()), loaded, "").isEmpty(); });
+        ASSERT_TRUE (waiting::waitUntil ([&] { return differingValues (reference, byIndex (host, host.handler.shown()), loaded, "").isEmpty(); }))
+            << "the host never showed the program's values";
         saved = host.componentState();
         savedView = host.handler.shown();
     }

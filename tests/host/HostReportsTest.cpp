@@ -69,21 +69,13 @@ TEST_P (BlockWhileTheHandlerHolds, AValueToldBackAfterAProgramChangeNeverHoldsUp
     DirectProcessCalls calls (plugin);
     ASSERT_TRUE (calls.isValid());
     calls.processOnCallingThread = true; // the audio thread below
-    plugin.setCurrentProgram (choir);
 
-    const float set = release->getValue() < 0.5f ? 0.9f : 0.1f;
-    std::map<int, float> carried;
-
-    switch (GetParam())
-    {
-        case BlockCarries::nothing:           break;
-        case BlockCarries::anotherValueOfIt:  carried[release->getParameterIndex()] = set - 0.05f; break;
-        case BlockCarries::theSameValue:      carried[release->getParameterIndex()] = set; break;
-        case BlockCarries::anotherParameter:  carried[gain] = 0.3f; break;
-    }
-
+    // Everything is in place before the program change: the plug-in tells a value back only for
+    // a moment after a load (half a second), so the host's value follows the change at once,
+    // however slow the machine is at making threads.
     HeldHostCall held (*release);
     std::atomic<bool> blockEnded { false };
+    std::map<int, float> carried; // filled before the host's value, which the block waits for
     std::thread audio ([&]
     {
         if (waiting::waitUntil ([&] { return held.entered.load(); }))
@@ -92,6 +84,17 @@ TEST_P (BlockWhileTheHandlerHolds, AValueToldBackAfterAProgramChangeNeverHoldsUp
         blockEnded = true;
         held.release = true;
     });
+
+    plugin.setCurrentProgram (choir);
+    const float set = release->getValue() < 0.5f ? 0.9f : 0.1f;
+
+    switch (GetParam())
+    {
+        case BlockCarries::nothing:           break;
+        case BlockCarries::anotherValueOfIt:  carried[release->getParameterIndex()] = set - 0.05f; break;
+        case BlockCarries::theSameValue:      carried[release->getParameterIndex()] = set; break;
+        case BlockCarries::anotherParameter:  carried[gain] = 0.3f; break;
+    }
 
     held.armed = true;
     release->setValueNotifyingHost (set);

@@ -110,7 +110,7 @@ void stepThroughPrograms (juce::AudioPluginInstance& plugin, AudioThreadBy by)
         process();
 
     std::vector<double> callMs;
-    std::vector<int> callsToLoad;
+    std::vector<int> callsToLoad, callsToHandOut;
 
     // The first program last: a new instance shows it as current already, with no preset loaded,
     // so asking for it first would change nothing.
@@ -145,16 +145,27 @@ void stepThroughPrograms (juce::AudioPluginInstance& plugin, AudioThreadBy by)
         ASSERT_TRUE (loaded) << wanted;
         callsToLoad.push_back (made);
 
-        // Loaded: the next call hands the host every value the plug-in now holds.
-        process();
-        const auto handed = calls.reported();
-        std::vector<float> shown (kNumParameters, std::numeric_limits<float>::quiet_NaN());
+        // The state names the program as soon as its values are in place; the loading thread
+        // tells JUCE's client of them afterwards, and each call hands over what it has been told
+        // by then. So the calls go on until the host holds every value the plug-in holds, or the
+        // deadline passes.
+        const auto held = pluginValues (plugin, reference);
+        std::vector<float> shown;
+        int handing = 0;
+        waiting::waitUntil ([&]
+        {
+            process();
+            ++handing;
+            shown.assign (kNumParameters, std::numeric_limits<float>::quiet_NaN());
 
-        for (const auto& [index, value] : handed)
-            shown[(size_t) index] = value;
+            for (const auto& [index, value] : calls.reported())
+                shown[(size_t) index] = value;
 
-        EXPECT_EQ (differingValues (plugin, shown, pluginValues (plugin, reference), " handed out, the plug-in holds "), "")
-            << wanted;
+            return differingValues (plugin, shown, held, "").isEmpty();
+        });
+
+        callsToHandOut.push_back (handing);
+        EXPECT_EQ (differingValues (plugin, shown, held, " handed out, the plug-in holds "), "") << wanted;
     }
 
     EXPECT_EQ (hostCalls.calls.load(), 0) << "the plug-in called the host on its audio thread";
@@ -162,10 +173,12 @@ void stepThroughPrograms (juce::AudioPluginInstance& plugin, AudioThreadBy by)
     auto sorted = callMs;
     std::sort (sorted.begin(), sorted.end());
     std::printf ("program changes on the audio thread (%s), through the host: first %.3f ms, median %.3f ms, "
-                 "longest %.3f ms; process calls until loaded: %d to %d\n",
+                 "longest %.3f ms; process calls until loaded: %d to %d, then until every value was handed out: %d to %d\n",
                  by == AudioThreadBy::aBlockRunBefore ? "a block run before" : "real-time, no block before", callMs.front(),
                  sorted[sorted.size() / 2], sorted.back(), *std::min_element (callsToLoad.begin(), callsToLoad.end()),
-                 *std::max_element (callsToLoad.begin(), callsToLoad.end()));
+                 *std::max_element (callsToLoad.begin(), callsToLoad.end()),
+                 *std::min_element (callsToHandOut.begin(), callsToHandOut.end()),
+                 *std::max_element (callsToHandOut.begin(), callsToHandOut.end()));
 }
 } // namespace
 

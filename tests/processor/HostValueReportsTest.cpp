@@ -309,7 +309,13 @@ TEST (HostValueReports, AfterAProgramChangeOnTheMessageThreadOnlyAValueTheHostHa
             << "the link's timer never copied the time";
         EXPECT_EQ (handler.edits.load(), 0) << "the plug-in's own changes were told back";
 
-        // A value the host hands over (through its controller, outside any gesture), then another.
+        // A value the host hands over (through its controller, outside any gesture), then another,
+        // right after the next program change: a value is told back only for a moment after a load
+        // (half a second), and the link's timer may have taken longer than that on a slow machine.
+        const int talkbox = programNamed (p, "Factory / Leads/Talkbox");
+        ASSERT_GT (talkbox, 0);
+        p.setCurrentProgram (talkbox);
+        ASSERT_EQ (handler.edits.load(), 0);
         auto* gain = parameter ("OutputGain");
         gain->setValueNotifyingHost (gain->getValue() < 0.5f ? 0.8f : 0.2f);
         gain->setValueNotifyingHost (gain->getValue() < 0.5f ? 0.8f : 0.2f);

@@ -476,12 +476,13 @@ TEST_F (OfflineRenderConcurrent, AProgramAskedRightAfterAnOfflineBlockOnlyAsks)
             p.setNonRealtime (false);
         }
 
-        // What the blocks play, read under the audio lock: the loading thread swaps it in there.
+        // What the blocks play, read under the audio lock: the loading thread swaps it in there,
+        // and tells the listeners afterwards; the program asked is given up once it has.
         waiting::waitUntil ([&]
         {
             processBlock (p);
             const juce::ScopedLock lock (p.getCallbackLock());
-            return firstDifference (pushedValues (p), programs[(size_t) asked]).empty();
+            return firstDifference (pushedValues (p), programs[(size_t) asked]).empty() && p.getPresetLoads().getAskedProgram() < 0;
         });
     });
 

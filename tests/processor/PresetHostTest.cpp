@@ -4,6 +4,7 @@
 #include "support/ProcessorHarness.h"
 #include "support/Waiting.h"
 
+#include <atomic>
 #include <thread>
 
 namespace

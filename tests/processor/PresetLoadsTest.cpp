@@ -417,7 +417,10 @@ TEST (PresetLoadsConcurrent, AHostValueSetWhileALoadTellsItsValuesIsReportedAgai
         client.inBlock = false;
         client.windowDone = true;
 
-        waiting::waitUntil ([&] { return ! p.isLoading() && p.getCurrentProgram() == 4; });
+        // The load over, its listener calls and its notice included: the program asked is then
+        // no longer waiting.
+        EXPECT_TRUE (waiting::waitUntil ([&] { return p.getPresetLoads().getAskedProgram() < 0; }));
+        EXPECT_EQ (p.getCurrentProgram(), 4);
 
         for (int block = 0; block < 3; ++block)
         {

@@ -285,7 +285,10 @@ TEST_F (SaveDuringALoadConcurrent, EveryStateSavedWhileProgramsChangeIsOneProgra
             const int asked = 1 + i % ((int) programs.size() - 1);
             processLockedBlock (p);
             p.setCurrentProgram (asked);
-            waiting::waitUntil ([&] { return p.getCurrentPresetName() == programs[(size_t) asked].presetName; });
+            waiting::waitUntil ([&]
+            {
+                return p.getCurrentPresetName() == programs[(size_t) asked].presetName && p.getPresetLoads().getAskedProgram() < 0;
+            });
         }
 
         asking = false;

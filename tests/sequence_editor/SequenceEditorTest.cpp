@@ -1,13 +1,11 @@
 #include "SequenceEditorTestSupport.h"
+#include "support/KernelWaits.h"
 
 #include "data/ContainerWriter.h"
 #include "sequence_editor/SequenceEditorColours.h"
 
 #include <atomic>
-#include <fstream>
-#include <sys/syscall.h>
 #include <thread>
-#include <unistd.h>
 
 using namespace seqtest;
 
@@ -822,14 +820,6 @@ TEST (SequenceEditorConcurrent, AnUnsavedTakeIsCopiedWholeWhileTheHostLoadsSeque
 
 namespace
 {
-// Whether a thread of this process sleeps in the kernel waiting for a lock (a futex).
-bool waitsForALock (pid_t thread)
-{
-    std::ifstream file ("/proc/self/task/" + std::to_string (thread) + "/syscall");
-    long call = -1;
-    return (file >> call) && call == SYS_futex;
-}
-
 // A host thread that restores a state and is held inside the restore, with the processor's load
 // lock taken and the state's sequence not yet loaded, at its first change of `held`; it goes on
 // once let go.
@@ -919,12 +909,12 @@ TEST (SequenceEditorConcurrent, AnEditDecidedBeforeAHostLoadLeavesTheLoadedSeque
             ASSERT_TRUE (restore.arrived);
 
             // The restore goes on only once the edit below waits for the lock it holds.
-            const auto editorThread = (pid_t) syscall (SYS_gettid);
+            const auto editorThread = kernel_waits::thisTask();
             std::thread watcher ([&]
             {
                 // Seen twice in a row: not a passing wait for some other lock.
                 int seen = 0;
-                editWaited = waiting::waitUntil ([&] { return (seen = waitsForALock (editorThread) ? seen + 1 : 0) >= 2; });
+                editWaited = waiting::waitUntil ([&] { return (seen = kernel_waits::waitsForALock (editorThread) ? seen + 1 : 0) >= 2; });
                 restore.letGo = true;
             });
 

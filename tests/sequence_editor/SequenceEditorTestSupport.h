@@ -43,9 +43,11 @@ inline Sequence uniformSequence (int frames, std::uint8_t level, int bins = 65)
     return s;
 }
 
-// Runs the message loop for a moment: posted clicks and asynchronous calls get through.
+// Runs the message loop until posted clicks and asynchronous calls have got through, however
+// slow the machine, and for at least `ms`.
 inline void pump (int ms = 5)
 {
+    waiting::pumpPosted();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
 

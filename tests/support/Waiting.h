@@ -2,7 +2,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 // How a test waits for something it needs (a window shown, a timer ticked, a file written, a
@@ -50,6 +52,27 @@ template <typename Condition>
 bool pumpUntil (Condition&& condition, int limitMs = patientMs)
 {
     return pollUntil (condition, [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (5); }, limitMs);
+}
+
+// Runs the message loop until what was posted to it before this call has been delivered, and
+// what that posted in turn: a marker posted now comes after them (the loop delivers in order),
+// and a second one after whatever the first round posted. False if the limit passed first.
+// This must be the message thread.
+inline bool pumpPosted (int limitMs = patientMs)
+{
+    const Deadline deadline (limitMs);
+
+    for (int round = 0; round < 2; ++round)
+    {
+        // Shared, so that a marker delivered after the limit finds its flag still there.
+        const auto delivered = std::make_shared<std::atomic<bool>> (false);
+
+        if (! juce::MessageManager::callAsync ([delivered] { *delivered = true; })
+            || ! pumpUntil ([&delivered] { return delivered->load(); }, deadline.remainingMs()))
+            return false;
+    }
+
+    return true;
 }
 
 // The same on a thread without a message loop.

@@ -9,7 +9,8 @@
 #include <thread>
 
 // The host switches programs (the factory presets, each with its own analyzer, voice,
-// sequence and chain) on its message thread while the instance processes.
+// sequence and chain) on its message thread while the instance processes: each program plays
+// for a couple of blocks before the next.
 TEST (ProgramSwitch, EveryProgramWhileProcessingConcurrently)
 {
     HostedPlugin hosted (48000.0, 256);
@@ -25,7 +26,7 @@ TEST (ProgramSwitch, EveryProgramWhileProcessingConcurrently)
         {
             plugin.setCurrentProgram (i);
             EXPECT_EQ (plugin.getCurrentProgram(), i);
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            ASSERT_TRUE (audio.waitForBlocks (2)) << "the blocks stopped";
         }
 
     EXPECT_TRUE (audio.finish());

@@ -3,9 +3,11 @@
 #include "AudioThreadWatch.h"
 #include "data/ResourceRoots.h"
 #include "support/ProcessorHarness.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,12 +108,21 @@ public:
 
                   if (! (peakOf (buffer) < 1.0e3f))
                       healthy = false;
+
+                  ++blocks;
               }
           })
     {
     }
 
     ~BackgroundAudio() { finish(); }
+
+    // Waits until `count` more blocks have ended; false if they have not within the deadline.
+    bool waitForBlocks (int count)
+    {
+        const int target = blocks.load() + count;
+        return waiting::waitUntil ([&] { return blocks.load() >= target; });
+    }
 
     // Stops the thread; true when every block stayed finite and bounded.
     bool finish()
@@ -126,6 +137,7 @@ public:
 
 private:
     std::atomic<bool> stop { false }, healthy { true };
+    std::atomic<int> blocks { 0 };
     std::thread thread;
 };
 
