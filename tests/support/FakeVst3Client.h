@@ -59,6 +59,15 @@ public:
     // object, after the object took it and before the processor does (the ID given).
     std::function<void (Steinberg::Vst::ParamID)> betweenSteps;
 
+    // A value the host hands over in a process call, as JUCE's client applies it on the audio
+    // thread: the processor's parameter takes it with the client's own parameter-changed flag set,
+    // so that the client keeps it to itself.
+    static void setFromProcessCall (juce::AudioProcessorParameter& parameter, float value)
+    {
+        const juce::ScopedValueSetter<bool> inside (inParameterChangedCallback(), true);
+        parameter.setValueNotifyingHost (value);
+    }
+
     // Whether the host's transport runs (JUCE's client then passes no value on).
     std::atomic<bool> playing { false };
 
