@@ -43,7 +43,7 @@ struct ControllerSync::Shared
 {
     std::mutex lock;
     ControllerSync* owner = nullptr; // under the lock; none once detached
-    std::atomic<bool> posted { false }, untold { false }, notice { false };
+    std::atomic<bool> posted { false }, notice { false };
     std::atomic<int> program { 0 }; // for the notice
 };
 
@@ -75,14 +75,35 @@ std::unique_lock<std::mutex> ControllerSync::holdListeners()
     return std::unique_lock<std::mutex> (shared->lock);
 }
 
-void ControllerSync::loadedOffMessageThread (bool toldHost, bool notice)
+void ControllerSync::loadedOnHostThread (bool toldHost, bool notice)
 {
-    // Noted before the job is asked for: a job already pending reads them when it runs. The
-    // program is read here, where the load ran: asking for it may wait for the preset store,
-    // which the job must not under its lock.
-    if (! toldHost)
-        shared->untold.store (true);
+    // The program is read before the lock: asking for it may wait for the preset store.
+    const int program = notice ? processor.getCurrentProgram() : 0;
+    Steinberg::Vst::IComponentHandler* handler = nullptr;
 
+    {
+        const std::lock_guard<std::mutex> hold (shared->lock);
+
+        if (shared->owner == nullptr)
+            return;
+
+        handler = bringUpToDate (true, ! toldHost || notice, notice, program);
+    }
+
+    // The load is whole and the controller holds it: asked here, on the host's thread, inside the
+    // host's call, with no lock of ours held (the host may close the plug-in before it answers).
+    if (handler != nullptr)
+    {
+        handler->restartComponent (Steinberg::Vst::kParamValuesChanged);
+        handler->release();
+    }
+}
+
+void ControllerSync::loadedOffHostThreads (bool notice)
+{
+    // Noted before the job is asked for: a job already pending reads it when it runs. The program
+    // is read here, where the load ran: asking for it may wait for the preset store, which the job
+    // must not under its lock.
     if (notice)
     {
         shared->program.store (processor.getCurrentProgram());
@@ -105,24 +126,15 @@ void ControllerSync::run (Shared& state)
 {
     // Cleared first: a load that ends from here on asks for a job of its own.
     state.posted.store (false);
-    Steinberg::Vst::IComponentHandler* handler = nullptr;
+    const std::lock_guard<std::mutex> hold (state.lock);
 
-    {
-        const std::lock_guard<std::mutex> hold (state.lock);
+    if (state.owner == nullptr)
+        return;
 
-        if (state.owner == nullptr)
-            return;
-
-        const bool untold = state.untold.exchange (false), notice = state.notice.exchange (false);
-        handler = state.owner->bringUpToDate (untold || notice, notice, state.program.load());
-    }
-
-    // With no lock of ours held: the host may close the plug-in before it answers.
-    if (handler != nullptr)
-    {
-        handler->restartComponent (Steinberg::Vst::kParamValuesChanged);
-        handler->release();
-    }
+    // On the message thread, which may be JUCE's own: the host is called from its own threads
+    // only, so never here.
+    const bool notice = state.notice.exchange (false);
+    state.owner->bringUpToDate (false, false, notice, state.program.load());
 }
 
 Steinberg::Vst::EditController* ControllerSync::findClient() const
@@ -137,14 +149,13 @@ Steinberg::Vst::EditController* ControllerSync::findClient() const
     return nullptr;
 }
 
-Steinberg::Vst::IComponentHandler* ControllerSync::bringUpToDate (bool askToRead, bool notice, int program)
+Steinberg::Vst::IComponentHandler* ControllerSync::bringUpToDate (bool onHostThread, bool askToRead, bool notice, int program)
 {
     auto* controller = findClient();
 
     if (controller == nullptr)
         return nullptr;
 
-    const auto job = ++jobs;
     const auto* seam = seams.load();
     const auto& parameters = processor.getParameters();
 
@@ -155,11 +166,6 @@ Steinberg::Vst::IComponentHandler* ControllerSync::bringUpToDate (bool askToRead
 
         if (object == nullptr || (float) object->getNormalized() == parameter->getValue())
             continue;
-
-        if (setBy[(size_t) i] != 0 && lastAskedToRead >= setBy[(size_t) i])
-            askToRead = true;
-
-        setBy[(size_t) i] = job;
 
         for (int settings = 0; settings < settingsPerObject; ++settings)
         {
@@ -181,10 +187,8 @@ Steinberg::Vst::IComponentHandler* ControllerSync::bringUpToDate (bool askToRead
         if (auto* object = programParameterOf (*controller); object != nullptr && object->getInfo().stepCount > 0)
             setQuietly (*object, juce::jlimit (0.0, 1.0, (double) program / (double) object->getInfo().stepCount));
 
-    if (! askToRead)
+    if (! onHostThread || ! askToRead)
         return nullptr;
-
-    lastAskedToRead = job;
 
     // The handler the processor was given, else the one the controller holds now.
     auto* handler = reports.acquireHandler();
@@ -197,11 +201,12 @@ Steinberg::Vst::IComponentHandler* ControllerSync::bringUpToDate (bool askToRead
 
 void ControllerSync::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float)
 {
-    // The first value a parameter takes after the job set its object may be the second step of
-    // a host's set that the job's setting came between: a job sets the object to it. On the
-    // message thread no job runs meanwhile, and an audio thread must not post.
-    if (index < 0 || index >= kNumParameters || ! watched[(size_t) index].load() || AudioThreadRole::isMessageThread()
-        || AudioThreadRole::isAudioThread())
+    // The first value a parameter takes after a catch-up set its object may be the second step of
+    // a host's set that the catch-up's setting came between: a job sets the object to it. An audio
+    // thread must not post, nor take the lock JUCE's test of the message thread takes: it is asked
+    // first, lock-free. On the message thread no job runs meanwhile.
+    if (index < 0 || index >= kNumParameters || ! watched[(size_t) index].load() || AudioThreadRole::isAudioThread()
+        || AudioThreadRole::isMessageThread())
         return;
 
     if (watched[(size_t) index].exchange (false))

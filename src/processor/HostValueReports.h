@@ -62,12 +62,21 @@ class IComponentHandler;
 // JUCE hands the processor the host's handler only when it installs the processor, as the host
 // connects the plug-in's parts: a host that sets its handler afterwards (as the VST3 SDK's own
 // hosting does) is told nothing here. Whatever the handler, the client's edit controller goes on
-// holding the old values after a load off the message thread; ControllerSync brings it, and a
-// host not told here, up to date from the message thread.
-// Reporting through the handler on the host's own thread needs no wait for the plug-in's message
-// thread and is over before the host's next step. Reports made from the plug-in's message thread
-// instead would reach the host on a thread not its own, and JUCE's host replays those later,
-// from its parameter dispatcher, over whatever it has set in between.
+// holding the old values after a load off the message thread; ControllerSync brings it up to
+// date, and asks a host not told here to read it, on the host's thread of the load (after a load
+// on the loading thread, it brings the controller up to date from the message thread and asks
+// the host nothing).
+// The host is called only on a thread it called the plug-in from, as the VST3 SDK asks: the one
+// it changed the program from. Reporting there needs no wait for the plug-in's message thread and
+// is over before the host's next step. Reports made from the plug-in's message thread instead
+// would reach the host on a thread not its own (with no editor open on Linux, one JUCE runs
+// itself), and JUCE's host replays those later, from its parameter dispatcher, over whatever it
+// has set in between.
+// One wait: for the handler lock, held only to swap the handler or count a reference to it (the
+// host's calls are made with a counted reference and no lock). The host's thread setting its
+// handler, a load's thread, a value told back and ControllerSync (under its own lock) wait for it,
+// never an audio thread: the block's reports take no lock, and a value reaching the plug-in on a
+// thread that runs process calls returns before it.
 // A parameter flush runs none of the plug-in's code, so values the host sets after such a load
 // and before any block can still be put back by a flush that comes first (see the README).
 class HostValueReports

@@ -1055,18 +1055,25 @@ void OrvaneAudioProcessor::announce (bool programAsked, bool mayCallHost)
     const bool heard = hostReports.presetLoaded (getParameters(), offMessageThread, programAsked, setByLoad, mayCallHost,
                                                  &toldEveryValue);
 
-    // The client's edit controller still holds the old values: the message thread brings it and
-    // the host up to date, the notice of a program the host did not ask for included, so that it
-    // comes once the controller holds the values. Not from an audio thread, where posting would
-    // allocate: the host hears the values from the output of the next process call there.
-    if (offMessageThread && ! AudioThreadRole::isAudioThread())
+    if (! offMessageThread)
     {
-        controllerSync.loadedOffMessageThread (toldEveryValue, ! heard && ! programAsked);
+        if (! heard)
+            updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
+
         return;
     }
 
-    if (! heard)
-        updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
+    // The client's edit controller still holds the old values. On the host's thread it is brought
+    // up to date before the host's call returns, and the host asked there to read it when it heard
+    // nothing; elsewhere the message thread brings it up to date and the host hears the values
+    // from the output of the next process call. Not from an audio thread, where posting would
+    // allocate.
+    const bool notice = ! heard && ! programAsked;
+
+    if (mayCallHost)
+        controllerSync.loadedOnHostThread (toldEveryValue, notice);
+    else if (! AudioThreadRole::isAudioThread())
+        controllerSync.loadedOffHostThreads (notice);
 }
 
 void OrvaneAudioProcessor::applyPresetValues (const juce::var& params)

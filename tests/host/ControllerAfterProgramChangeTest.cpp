@@ -10,12 +10,16 @@
 // host's own thread (the plug-in loads it there), or on the thread that runs its blocks (the
 // plug-in loads it on its loading thread). Whether the host set its handler before or after
 // connecting the plug-in's parts, and whether or not it applies the output parameter changes,
-// the plug-in's edit controller comes to hold the program's values without any process call, and
-// the host hears of them: each value once at most, or a "values changed" restart made once the
-// controller holds them. Blocks afterwards change none of that, and a value the host sets
-// afterwards stays. The host calls the plug-in makes for one program change, besides the process
-// calls' output: every value by performEdit, on the host's thread, when the host set its handler
-// first and asked there; else not one performEdit, and one "values changed" restart.
+// the plug-in's edit controller comes to hold the program's values without any process call: on
+// the host's thread before the change returns. The host hears of them on its own thread only:
+// asked there, each value once at most, or a "values changed" restart made once the controller
+// holds them; asked on its audio thread, from the output of the process calls, so a host that
+// drops that output keeps showing the old values (no call reaches it from the plug-in's message
+// thread, a thread it never called the plug-in from). Blocks afterwards change none of that, and
+// a value the host sets afterwards stays. The host calls the plug-in makes for one program change,
+// besides the process calls' output: every value by performEdit, on the host's thread, when the
+// host set its handler first and asked there; one "values changed" restart on the host's thread
+// when it set its handler afterwards and asked there; none when it asked on its audio thread.
 
 namespace
 {
@@ -92,16 +96,26 @@ TEST_P (ControllerAfterProgramChange, HoldsTheProgramsValuesWithoutABlockAndTheH
     const auto loaded = heldValues (host, reference);
     ASSERT_NE (differingValues (reference, before, loaded, " / "), "") << "the program changes no value";
 
-    // No process call from here until the controller and the host's view hold the values.
+    // No process call from here until the controller (and, asked on the host's thread, the
+    // host's view) holds the values; asked there, the controller holds them at once.
+    const bool askedOnHostThread = askedOn == AskedOn::hostThread;
     juce::String controllerWrong, viewWrong;
-    waiting::waitUntil ([&]
+    const auto compare = [&]
     {
         controllerWrong = differingValues (reference, byIndex (host, host.controllerValues()), loaded, " held, the program has ");
         viewWrong = differingValues (reference, byIndex (host, host.handler.shown()), loaded, " shown, the program has ");
-        return controllerWrong.isEmpty() && viewWrong.isEmpty();
-    });
+        return controllerWrong.isEmpty() && (viewWrong.isEmpty() || ! askedOnHostThread);
+    };
+
+    if (askedOnHostThread)
+        compare();
+    else
+        waiting::waitUntil (compare);
+
     EXPECT_EQ (controllerWrong, "") << "the edit controller";
-    EXPECT_EQ (viewWrong, "") << "the host's view";
+
+    if (askedOnHostThread)
+        EXPECT_EQ (viewWrong, "") << "the host's view";
 
     for (const auto& [id, edits] : host.handler.editCounts())
         EXPECT_LE (edits, 1) << "the host heard a value " << edits << " times (ID " << id << ")";
@@ -110,7 +124,8 @@ TEST_P (ControllerAfterProgramChange, HoldsTheProgramsValuesWithoutABlockAndTheH
         EXPECT_EQ (differingValues (reference, byIndex (host, read), loaded, " read, the program has "), "")
             << "a \"values changed\" restart came before the controller held the values";
 
-    const bool toldOnTheHostsThread = order == SdkHost::HandlerSet::beforeConnecting && askedOn == AskedOn::hostThread;
+    const int expectedEdits = askedOnHostThread && order == SdkHost::HandlerSet::beforeConnecting ? kNumParameters : 0;
+    const int expectedRestarts = askedOnHostThread && order == SdkHost::HandlerSet::afterConnecting ? 1 : 0;
     const auto expectHostCalls = [&] (const char* when)
     {
         int edits = 0;
@@ -118,22 +133,28 @@ TEST_P (ControllerAfterProgramChange, HoldsTheProgramsValuesWithoutABlockAndTheH
         for (const auto& [id, count] : host.handler.editCounts())
             edits += count;
 
-        EXPECT_EQ (edits, toldOnTheHostsThread ? kNumParameters : 0) << "performEdit calls " << when;
-        EXPECT_EQ ((int) host.handler.restarts().size(), toldOnTheHostsThread ? 0 : 1) << "\"values changed\" restarts " << when;
+        EXPECT_EQ (edits, expectedEdits) << "performEdit calls " << when;
+        EXPECT_EQ ((int) host.handler.restarts().size(), expectedRestarts) << "\"values changed\" restarts " << when;
+        EXPECT_EQ (host.handler.callsFromOtherThreads(), 0) << "calls from threads the host never called the plug-in from " << when;
     };
-    expectHostCalls ("once the host shows the program");
+    expectHostCalls ("once the controller holds the program");
 
     host.processBlocks (10, outputsApplied);
     expectHostCalls ("after blocks");
     EXPECT_EQ (differingValues (reference, heldValues (host, reference), loaded, " held after blocks, the program has "), "");
     EXPECT_EQ (differingValues (reference, byIndex (host, host.controllerValues()), loaded, " in the controller after blocks, the program has "), "");
-    EXPECT_EQ (differingValues (reference, byIndex (host, host.handler.shown()), loaded, " shown after blocks, the program has "), "");
+
+    if (askedOnHostThread || outputsApplied)
+        EXPECT_EQ (differingValues (reference, byIndex (host, host.handler.shown()), loaded, " shown after blocks, the program has "), "");
+    else
+        EXPECT_EQ (differingValues (reference, byIndex (host, host.handler.shown()), before, " shown after blocks, before the change "), "")
+            << "the host heard values from elsewhere than its own threads";
 
     // A value the host sets now stays, through blocks too.
     const float set = loaded[(size_t) release] < 0.5f ? 0.9f : 0.1f;
     host.setByHost (host.ids[(size_t) release], set);
     host.processBlocks (10, outputsApplied);
-    EXPECT_EQ ((int) host.handler.restarts().size(), toldOnTheHostsThread ? 0 : 1) << "\"values changed\" restarts after the host's value";
+    EXPECT_EQ ((int) host.handler.restarts().size(), expectedRestarts) << "\"values changed\" restarts after the host's value";
     EXPECT_NEAR (heldValues (host, reference)[(size_t) release], set, 1.0e-4f);
     EXPECT_NEAR (host.controller->getParamNormalized (host.ids[(size_t) release]), set, 1.0e-4);
     EXPECT_NEAR (host.handler.shown()[host.ids[(size_t) release]], set, 1.0e-4);
@@ -145,6 +166,7 @@ INSTANTIATE_TEST_SUITE_P (HostLevel, ControllerAfterProgramChange,
                                            HostCase { SdkHost::HandlerSet::afterConnecting, false },
                                            HostCase { SdkHost::HandlerSet::afterConnecting, true },
                                            HostCase { SdkHost::HandlerSet::beforeConnecting, false, AskedOn::audioThread },
+                                           HostCase { SdkHost::HandlerSet::beforeConnecting, true, AskedOn::audioThread },
                                            HostCase { SdkHost::HandlerSet::afterConnecting, false, AskedOn::audioThread },
                                            HostCase { SdkHost::HandlerSet::afterConnecting, true, AskedOn::audioThread }),
                           [] (const testing::TestParamInfo<HostCase>& info)

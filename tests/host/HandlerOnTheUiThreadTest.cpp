@@ -1,108 +1,134 @@
 #include "support/HostUiThread.h"
+#include "support/HostView.h"
 #include "support/SdkHost.h"
-#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <thread>
 
-// A host whose component handler runs every call from the plug-in on its UI thread and waits
-// there for it, as hosts that keep their model on one thread do. With no editor open the
-// plug-in's copy of JUCE runs a message thread of its own, and the calls that bring the host up
-// to date after a program change made off that thread come from there. The UI thread, handed
-// the first of them, closes the plug-in before it answers: the edit controller (JUCE's client
-// leaves the processor's listeners first), or the whole instance but the component's disconnect
-// and release, for which JUCE's component itself waits for its message thread (see SdkHost).
-// Nothing the plug-in does on its message thread may wait for the UI thread meanwhile: the close
-// ends, the call is answered.
+// A host whose component handler notes the thread each call comes from, with no editor open: the
+// plug-in's copy of JUCE then runs a message thread of its own, a thread the host never calls the
+// plug-in from. The VST3 SDK has every handler call made on the host's UI thread; a host such as
+// Qtractor, answering a "values changed" restart, reads and writes its own state on the calling
+// thread, where a thread of the plug-in's would feed queues only the host's threads may.
+// - A program picked through the controller's program parameter on the host's UI thread: when the
+//   call returns the controller holds the program's values, and every handler call the pick makes
+//   comes on that thread, inside the call.
+// - A program asked on the host's audio thread: the controller comes to hold the program's values,
+//   and no handler call comes from a thread the host never called the plug-in from (the host hears
+//   the values from the process calls' output).
 
 namespace
 {
-enum class AskedFrom { uiThread, audioThread };
+enum class PickedOn { uiThread, audioThread };
 
-struct ClosingCase
+struct ThreadCase
 {
     SdkHost::HandlerSet order;
-    AskedFrom askedOn;
-    bool wholeInstance;
+    PickedOn askedOn;
 };
 
-std::string closingCaseName (const testing::TestParamInfo<ClosingCase>& info)
+std::string threadCaseName (const testing::TestParamInfo<ThreadCase>& info)
 {
     return std::string (info.param.order == SdkHost::HandlerSet::beforeConnecting ? "HandlerSetFirst" : "HandlerSetAfterConnecting")
-         + (info.param.askedOn == AskedFrom::audioThread ? "AskedOnTheAudioThread" : "AskedOnTheUiThread")
-         + (info.param.wholeInstance ? "InstanceClosed" : "ControllerTerminated");
+         + (info.param.askedOn == PickedOn::audioThread ? "AskedOnTheAudioThread" : "AskedOnTheUiThread");
 }
 
-// A wait that never ends has left threads of the plug-in stuck for good, its message thread
-// among them: nothing after it in this process could run, so the process ends here, failed.
-[[noreturn]] void endStuckRun (const char* what)
+juce::ValueTree pluginStateOf (const juce::MemoryBlock& block)
 {
-    ADD_FAILURE() << what;
-    std::fflush (stdout);
-    std::fflush (stderr);
-    std::_Exit (1);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
 }
 
-class UiThreadClosingThePlugin : public testing::TestWithParam<ClosingCase> {};
+// Values by ID as a list by table index.
+std::vector<float> controllerList (const SdkHost& host, const std::map<Steinberg::Vst::ParamID, double>& values)
+{
+    std::vector<float> list;
+
+    for (const auto id : host.ids)
+        list.push_back ((float) values.at (id));
+
+    return list;
+}
+
+class HandlerCalls : public testing::TestWithParam<ThreadCase> {};
 } // namespace
 
-TEST_P (UiThreadClosingThePlugin, IsNeverWaitedForByThePlugin)
+TEST_P (HandlerCalls, ComeOnlyFromTheHostsOwnThreads)
 {
-    const auto askedOn = GetParam().askedOn;
-    const bool wholeInstance = GetParam().wholeInstance;
+    const auto [order, askedOn] = GetParam();
     HostUiThread ui;
-    SdkHost host (GetParam().order);
+    SdkHost host (order);
     ASSERT_TRUE (host.isValid()) << host.error;
     host.startProcessing();
+    host.processBlocks (1, false);
+    OrvaneAudioProcessor reference;
     const int choir = host.programNamed ("Factory / Pads/Choir");
     ASSERT_GT (choir, 0);
 
-    std::atomic<int> handed { 0 }, answered { 0 };
-    std::atomic<bool> closed { false };
-
+    // A call from another thread is handed to the UI thread, as such hosts do, and noted as such.
+    std::atomic<int> handed { 0 };
     host.handler.runOnUiThread = [&] (const std::function<void()>& call)
     {
-        if (ui.isThisThread())
-        {
-            call();
-            return;
-        }
+        if (! ui.isThisThread())
+            ++handed;
 
-        ++handed;
+        ui.runAndWait (call);
+    };
+    const juce::ScopeGuard noHandOver { [&] { host.handler.runOnUiThread = nullptr; } };
+
+    std::vector<float> loaded, heldAtReturn;
+
+    if (askedOn == PickedOn::uiThread)
+    {
         ui.runAndWait ([&]
         {
-            if (! closed.exchange (true))
-                host.close (wholeInstance);
-
-            call();
+            host.setByHost (host.programId, host.programValue (choir));
+            heldAtReturn = controllerList (host, host.controllerValues());
+            loaded = storedValues (pluginStateOf (host.componentState()), reference);
         });
-        ++answered;
-    };
 
-    if (askedOn == AskedFrom::uiThread)
-    {
-        ui.post ([&] { host.setByHost (host.programId, host.programValue (choir)); });
+        EXPECT_EQ (differingValues (reference, heldAtReturn, loaded, " held as the pick returned, the program has "), "");
     }
     else
     {
         host.askOnAnAudioThread (choir);
+        loaded = storedValues (pluginStateOf (host.componentState()), reference);
+        juce::String wrong;
+        waiting::waitUntil ([&]
+        {
+            return (wrong = differingValues (reference, controllerList (host, host.controllerValues()), loaded, " held, the program has "))
+                .isEmpty();
+        });
+        EXPECT_EQ (wrong, "") << "the edit controller";
     }
 
-    if (! waiting::waitUntil ([&] { return closed.load() && handed.load() > 0 && answered.load() == handed.load(); }))
-        endStuckRun ("the UI thread's close, or the call it answers after it, never ended");
+    EXPECT_EQ (pluginStateOf (host.componentState())["presetName"].toString(), "Pads/Choir");
 
-    // The client has left: the plug-in calls the host no more.
-    host.handler.runOnUiThread = nullptr;
+    // Blocks, their output applied: the host hears whatever else there is to hear. Then a second
+    // pick on the audio thread, whose catch-up on the plug-in's message thread comes after any
+    // work the first left there; once the controller holds it, that work has run.
+    host.processBlocks (4, true);
+    const int other = host.programNamed ("Factory / Leads/Robot Talk");
+    ASSERT_GT (other, 0);
+    host.askOnAnAudioThread (other);
+    const auto otherLoaded = storedValues (pluginStateOf (host.componentState()), reference);
+    EXPECT_TRUE (waiting::waitUntil ([&]
+    {
+        return differingValues (reference, controllerList (host, host.controllerValues()), otherLoaded, "").isEmpty();
+    })) << "the second program never reached the controller";
+
+    EXPECT_EQ (host.handler.callsFromOtherThreads(), 0) << "handler calls from threads the host never called the plug-in from";
+    EXPECT_EQ (handed.load(), 0) << "handler calls handed to the UI thread from elsewhere";
+
+    if (askedOn == PickedOn::uiThread)
+        for (const auto& caller : host.handler.callers())
+            EXPECT_TRUE (caller == ui.threadId()) << "a handler call from a thread other than the UI thread that picked";
 }
 
-INSTANTIATE_TEST_SUITE_P (HostLevel, UiThreadClosingThePlugin,
-                          testing::Values (ClosingCase { SdkHost::HandlerSet::afterConnecting, AskedFrom::uiThread, false },
-                                           ClosingCase { SdkHost::HandlerSet::afterConnecting, AskedFrom::uiThread, true },
-                                           ClosingCase { SdkHost::HandlerSet::afterConnecting, AskedFrom::audioThread, false },
-                                           ClosingCase { SdkHost::HandlerSet::afterConnecting, AskedFrom::audioThread, true },
-                                           ClosingCase { SdkHost::HandlerSet::beforeConnecting, AskedFrom::audioThread, false },
-                                           ClosingCase { SdkHost::HandlerSet::beforeConnecting, AskedFrom::audioThread, true }),
-                          closingCaseName);
+INSTANTIATE_TEST_SUITE_P (HostLevel, HandlerCalls,
+                          testing::Values (ThreadCase { SdkHost::HandlerSet::beforeConnecting, PickedOn::uiThread },
+                                           ThreadCase { SdkHost::HandlerSet::afterConnecting, PickedOn::uiThread },
+                                           ThreadCase { SdkHost::HandlerSet::beforeConnecting, PickedOn::audioThread },
+                                           ThreadCase { SdkHost::HandlerSet::afterConnecting, PickedOn::audioThread }),
+                          threadCaseName);

@@ -11,10 +11,12 @@
 #include <memory>
 #include <thread>
 
-// What the message thread's job does after a load made off it, with JUCE's VST3 client and the
-// host around the processor in this process: the host's calls it makes, and a value the host
-// sets while it runs. The test's own thread is the message thread, so the job runs while the
-// test runs the message loop; the host's thread is another.
+// How JUCE's VST3 edit controller is brought up to date after a load made off the message thread,
+// with JUCE's client and the host around the processor in this process: on the host's thread the
+// load ran on, or by a job on the message thread after a load on the loading thread; the host's
+// calls that makes, the threads they come from, and a value the host sets meanwhile. The test's
+// own thread is the message thread, so a job runs while the test runs the message loop; the
+// host's thread is another.
 
 namespace
 {
@@ -52,8 +54,9 @@ public:
     void setCurrentProgram (int p) override { program.store (p); }
 
     // A load on the calling thread, which is not the message thread: every value set to
-    // `value`, `newProgram` made current. `hostAsked`: a program change; without `mayCallHost`
-    // (the plug-in's loading thread) the host is told nothing here.
+    // `value`, `newProgram` made current. `hostAsked`: a program change; with `mayCallHost` the
+    // calling thread is the host's, without it the plug-in's loading thread, where the host is
+    // told nothing.
     void load (float value, int newProgram, bool hostAsked, bool mayCallHost)
     {
         program.store (newProgram);
@@ -64,10 +67,15 @@ public:
         bool toldEveryValue = false;
         const bool heard = reports.presetLoaded (getParameters(), true, hostAsked, [] (int) { return true; }, mayCallHost,
                                                  &toldEveryValue);
-        sync.loadedOffMessageThread (toldEveryValue, ! heard && ! hostAsked);
+        const bool notice = ! heard && ! hostAsked;
+
+        if (mayCallHost)
+            sync.loadedOnHostThread (toldEveryValue, notice);
+        else
+            sync.loadedOffHostThreads (notice);
     }
 
-    // The same on a thread of its own, as a host's thread.
+    // The same on a thread of its own, as a host's thread (or the loading thread).
     void loadOnAnotherThread (float value, int newProgram, bool hostAsked, bool mayCallHost)
     {
         std::thread loading ([&] { load (value, newProgram, hostAsked, mayCallHost); });
@@ -138,34 +146,45 @@ void runWhatIsPosted()
 }
 } // namespace
 
-// The host sets a value on its own thread while the job brings the controller up to date with a
-// load: between the job's reading of the processor's value and its setting of the controller's.
-// The host's set takes two steps (JUCE's client): the controller takes the value, then passes it
-// on to the processor; the second step lands right after the first, later in the job, or after
-// the job. The host's value stays in the processor, in the controller and in the host's view, and
-// every other value is the load's.
+// The host sets a value on its own thread while a catch-up brings the controller up to date with
+// a load: between the catch-up's reading of the processor's value and its setting of the
+// controller's. The host's set takes two steps (JUCE's client): the controller takes the value,
+// then passes it on to the processor. The catch-up runs on the message thread after a load on the
+// loading thread, where a host calling the controller from its UI thread meets it: the second
+// step lands right after the first, later in the catch-up, or after it. Or it runs on the host's
+// thread of the load, inside the host's call, where only a set from a second thread of the host's
+// meets it: its second step lands right after the first, or after the host's call returned (one
+// landing later in the catch-up could leave the host asked to read the load's value, and the SDK
+// has a host call the controller from one thread). The host's value stays in the processor, in
+// the controller and in the host's view; every other value is the load's in the processor and the
+// controller, and in the host's view where the host heard of the load (on its thread); and no
+// call reaches the host from the message thread.
 namespace
 {
-enum class SecondStep { rightAfterTheFirst, laterInTheJob, afterTheJob };
+enum class SecondStep { rightAfterTheFirst, laterInTheCatchUp, afterTheCatchUp };
+enum class CatchUpOn { hostThread, messageThread };
 
 struct RaceCase
 {
     FakeVst3Host::HandlerSet order;
+    CatchUpOn catchUpOn;
     SecondStep secondStep;
 };
 
 std::string raceCaseName (const testing::TestParamInfo<RaceCase>& info)
 {
-    const char* steps[] = { "SecondStepRightAfterTheFirst", "SecondStepLaterInTheJob", "SecondStepAfterTheJob" };
-    return orderName (info.param.order) + steps[(int) info.param.secondStep];
+    const char* steps[] = { "SecondStepRightAfterTheFirst", "SecondStepLaterInTheCatchUp", "SecondStepAfterTheCatchUp" };
+    return orderName (info.param.order) + (info.param.catchUpOn == CatchUpOn::hostThread ? "OnTheHostsThread" : "OnTheMessageThread")
+         + steps[(int) info.param.secondStep];
 }
 
-class HostValueDuringTheJob : public testing::TestWithParam<RaceCase> {};
+class HostValueDuringTheCatchUp : public testing::TestWithParam<RaceCase> {};
 } // namespace
 
-TEST_P (HostValueDuringTheJob, StaysInProcessorControllerAndHostView)
+TEST_P (HostValueDuringTheCatchUp, StaysInProcessorControllerAndHostView)
 {
     const auto secondStep = GetParam().secondStep;
+    const bool onHostThread = GetParam().catchUpOn == CatchUpOn::hostThread;
     Instance instance (GetParam().order);
     auto& processor = *instance.processor;
     auto& client = *instance.client;
@@ -213,7 +232,7 @@ TEST_P (HostValueDuringTheJob, StaysInProcessorControllerAndHostView)
             else
                 hostThread.join();
         }
-        else if (index == target + 1 && secondStep == SecondStep::laterInTheJob)
+        else if (index == target + 1 && secondStep == SecondStep::laterInTheCatchUp)
         {
             finishHostSet();
         }
@@ -221,9 +240,9 @@ TEST_P (HostValueDuringTheJob, StaysInProcessorControllerAndHostView)
     processor.sync.setSeams (&seams);
     const juce::ScopeGuard noSeams { [&] { processor.sync.setSeams (nullptr); } };
 
-    processor.loadOnAnotherThread (loaded, 2, true, true);
+    processor.loadOnAnotherThread (loaded, 2, true, onHostThread);
 
-    // Until the job has been over the other values; it runs whole between two checks.
+    // Until the catch-up has been over the other values; it runs whole between two checks.
     const auto othersLoaded = [&]
     {
         for (int i = 0; i < SyncedProcessor::numValues; ++i)
@@ -233,9 +252,9 @@ TEST_P (HostValueDuringTheJob, StaysInProcessorControllerAndHostView)
         return true;
     };
     ASSERT_TRUE (waiting::pumpUntil (othersLoaded));
-    ASSERT_TRUE (hostSetStarted.load()) << "the job never came to the value";
+    ASSERT_TRUE (hostSetStarted.load()) << "the catch-up never came to the value";
 
-    if (secondStep == SecondStep::afterTheJob)
+    if (secondStep == SecondStep::afterTheCatchUp)
         finishHostSet();
 
     const auto settled = [&]
@@ -245,10 +264,12 @@ TEST_P (HostValueDuringTheJob, StaysInProcessorControllerAndHostView)
             && std::abs (host.shown (targetId) - hostsValue) < 1.0e-6;
     };
     waiting::pumpUntil (settled);
+    runWhatIsPosted();
 
     EXPECT_NEAR (processor.getParameters()[target]->getValue(), hostsValue, 1.0e-6f) << "the processor";
     EXPECT_NEAR (client.getParamNormalized (targetId), hostsValue, 1.0e-6) << "the controller";
     EXPECT_NEAR (host.shown (targetId), hostsValue, 1.0e-6) << "the host's view";
+    EXPECT_EQ (host.callsOnTheMessageThread(), 0) << "host calls from the plug-in's message thread";
 
     for (int i = 0; i < SyncedProcessor::numValues; ++i)
     {
@@ -257,24 +278,33 @@ TEST_P (HostValueDuringTheJob, StaysInProcessorControllerAndHostView)
 
         EXPECT_NEAR (processor.getParameters()[i]->getValue(), loaded, 1.0e-6f) << "value " << i;
         EXPECT_NEAR (client.getParamNormalized (idOf (processor, i)), loaded, 1.0e-6) << "value " << i;
-        EXPECT_NEAR (host.shown (idOf (processor, i)), loaded, 1.0e-6) << "value " << i;
+
+        if (onHostThread)
+            EXPECT_NEAR (host.shown (idOf (processor, i)), loaded, 1.0e-6) << "value " << i;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (ControllerSync, HostValueDuringTheJob,
-                          testing::Values (RaceCase { FakeVst3Host::HandlerSet::beforeConnecting, SecondStep::rightAfterTheFirst },
-                                           RaceCase { FakeVst3Host::HandlerSet::beforeConnecting, SecondStep::laterInTheJob },
-                                           RaceCase { FakeVst3Host::HandlerSet::beforeConnecting, SecondStep::afterTheJob },
-                                           RaceCase { FakeVst3Host::HandlerSet::afterConnecting, SecondStep::rightAfterTheFirst },
-                                           RaceCase { FakeVst3Host::HandlerSet::afterConnecting, SecondStep::laterInTheJob },
-                                           RaceCase { FakeVst3Host::HandlerSet::afterConnecting, SecondStep::afterTheJob }),
+INSTANTIATE_TEST_SUITE_P (ControllerSync, HostValueDuringTheCatchUp,
+                          testing::Values (RaceCase { FakeVst3Host::HandlerSet::beforeConnecting, CatchUpOn::messageThread, SecondStep::rightAfterTheFirst },
+                                           RaceCase { FakeVst3Host::HandlerSet::beforeConnecting, CatchUpOn::messageThread, SecondStep::laterInTheCatchUp },
+                                           RaceCase { FakeVst3Host::HandlerSet::beforeConnecting, CatchUpOn::messageThread, SecondStep::afterTheCatchUp },
+                                           RaceCase { FakeVst3Host::HandlerSet::afterConnecting, CatchUpOn::messageThread, SecondStep::rightAfterTheFirst },
+                                           RaceCase { FakeVst3Host::HandlerSet::afterConnecting, CatchUpOn::messageThread, SecondStep::laterInTheCatchUp },
+                                           RaceCase { FakeVst3Host::HandlerSet::afterConnecting, CatchUpOn::messageThread, SecondStep::afterTheCatchUp },
+                                           RaceCase { FakeVst3Host::HandlerSet::beforeConnecting, CatchUpOn::hostThread, SecondStep::rightAfterTheFirst },
+                                           RaceCase { FakeVst3Host::HandlerSet::beforeConnecting, CatchUpOn::hostThread, SecondStep::afterTheCatchUp },
+                                           RaceCase { FakeVst3Host::HandlerSet::afterConnecting, CatchUpOn::hostThread, SecondStep::rightAfterTheFirst },
+                                           RaceCase { FakeVst3Host::HandlerSet::afterConnecting, CatchUpOn::hostThread, SecondStep::afterTheCatchUp }),
                           raceCaseName);
 
 // What the host hears of a load made off the message thread beyond what the load told it: no
-// performEdit (the user edited nothing), and one "values changed" restart when it heard nothing
-// of the values, made once the controller holds them. A load the host did not ask for also moves
-// the controller's program parameter, which the restart makes the host read. The job sets
-// nothing of the processor's.
+// performEdit (the user edited nothing); after a load on the host's thread, the controller holds
+// the values as the load returns, and one "values changed" restart, on that thread, when the host
+// heard nothing of the values through its handler; after a load on the loading thread, no call at
+// all (the host hears the values from the output of the next process call), the controller
+// brought up to date by the message thread all the same. A load the host did not ask for also
+// moves the controller's program parameter, which a restart makes the host read. Nothing sets the
+// processor's values.
 namespace
 {
 struct CallsCase
@@ -295,7 +325,7 @@ struct SetCounter final : juce::AudioProcessorParameter::Listener
 };
 } // namespace
 
-TEST_P (HostCallsAfterALoad, AreOneRestartAtMostAndNoEdit)
+TEST_P (HostCallsAfterALoad, AreOneRestartOnTheHostsThreadAtMostAndNoEdit)
 {
     const auto& c = GetParam();
     Instance instance (c.order);
@@ -305,46 +335,61 @@ TEST_P (HostCallsAfterALoad, AreOneRestartAtMostAndNoEdit)
     constexpr float loaded = 0.2f;
     constexpr int program = 3;
 
+    const auto controllerHolds = [&]
+    {
+        for (int i = 0; i < SyncedProcessor::numValues; ++i)
+            if (std::abs (client.getParamNormalized (idOf (processor, i)) - loaded) > 1.0e-6)
+                return false;
+
+        return true;
+    };
+
     processor.loadOnAnotherThread (loaded, program, c.hostAsked, c.mayCallHost);
     const int editsByTheLoad = host.edits();
     EXPECT_EQ (editsByTheLoad, c.editsByTheLoad);
+
+    if (c.mayCallHost)
+    {
+        EXPECT_TRUE (controllerHolds()) << "the controller as the load on the host's thread returned";
+        EXPECT_EQ (host.restarts(), c.restarts) << "restarts as the load on the host's thread returned";
+    }
 
     SetCounter counter;
 
     for (auto* parameter : processor.getParameters())
         parameter->addListener (&counter);
 
+    const bool heard = c.editsByTheLoad > 0 || c.restarts > 0;
     const auto upToDate = [&]
     {
         for (int i = 0; i < SyncedProcessor::numValues; ++i)
-            if (std::abs (client.getParamNormalized (idOf (processor, i)) - loaded) > 1.0e-6
-                || std::abs (host.shown (idOf (processor, i)) - loaded) > 1.0e-6)
+            if (heard && std::abs (host.shown (idOf (processor, i)) - loaded) > 1.0e-6)
                 return false;
 
-        return host.restarts() == c.restarts;
+        return controllerHolds() && host.restarts() == c.restarts;
     };
     EXPECT_TRUE (waiting::pumpUntil (upToDate));
     runWhatIsPosted();
 
-    EXPECT_EQ (host.edits() - editsByTheLoad, 0) << "performEdit from the message thread";
+    EXPECT_EQ (host.edits() - editsByTheLoad, 0) << "performEdit after the load";
     EXPECT_EQ (host.restarts(), c.restarts);
+    EXPECT_EQ (host.callsOnTheMessageThread(), 0) << "host calls from the plug-in's message thread";
 
     for (const auto& read : host.restartReads())
         for (int i = 0; i < SyncedProcessor::numValues; ++i)
             EXPECT_NEAR (read.at (idOf (processor, i)), loaded, 1.0e-6) << "a restart came before the controller held the values";
 
-    EXPECT_EQ (counter.sets.load(), 0) << "the job set the processor's values";
+    EXPECT_EQ (counter.sets.load(), 0) << "the catch-up set the processor's values";
 
     for (auto* parameter : processor.getParameters())
         parameter->removeListener (&counter);
 
-    const bool noticed = ! c.hostAsked && c.restarts > 0;
-    const double programValue = client.getParamNormalized (FakeVst3Client::programId);
-
-    if (noticed)
+    if (! c.hostAsked)
     {
-        EXPECT_NEAR (programValue, program / 3.0, 1.0e-6) << "the controller's program parameter";
-        EXPECT_NEAR (host.shown (FakeVst3Client::programId), program / 3.0, 1.0e-6) << "the host's program";
+        EXPECT_NEAR (client.getParamNormalized (FakeVst3Client::programId), program / 3.0, 1.0e-6) << "the controller's program parameter";
+
+        if (c.restarts > 0)
+            EXPECT_NEAR (host.shown (FakeVst3Client::programId), program / 3.0, 1.0e-6) << "the host's program";
     }
 }
 
@@ -352,71 +397,41 @@ INSTANTIATE_TEST_SUITE_P (ControllerSync, HostCallsAfterALoad,
                           testing::Values (
                               // The host heard every value from the load, on its thread.
                               CallsCase { "HandlerSetFirstProgramChangeOnTheHostsThread", FakeVst3Host::HandlerSet::beforeConnecting, true, true, SyncedProcessor::numValues, 0 },
-                              // The plug-in's loading thread tells the host nothing.
-                              CallsCase { "HandlerSetFirstProgramChangeOnTheLoadingThread", FakeVst3Host::HandlerSet::beforeConnecting, true, false, 0, 1 },
-                              CallsCase { "HandlerSetFirstPresetOnTheLoadingThread", FakeVst3Host::HandlerSet::beforeConnecting, false, false, 0, 1 },
-                              // The processor has no handler to tell.
+                              // The plug-in's loading thread, and its message thread, tell the host nothing.
+                              CallsCase { "HandlerSetFirstProgramChangeOnTheLoadingThread", FakeVst3Host::HandlerSet::beforeConnecting, true, false, 0, 0 },
+                              CallsCase { "HandlerSetFirstPresetOnTheLoadingThread", FakeVst3Host::HandlerSet::beforeConnecting, false, false, 0, 0 },
+                              CallsCase { "HandlerSetAfterConnectingProgramChangeOnTheLoadingThread", FakeVst3Host::HandlerSet::afterConnecting, true, false, 0, 0 },
+                              // The processor has no handler to tell: the host is asked to read, on its thread.
                               CallsCase { "HandlerSetAfterConnectingProgramChange", FakeVst3Host::HandlerSet::afterConnecting, true, true, 0, 1 },
                               CallsCase { "HandlerSetAfterConnectingPreset", FakeVst3Host::HandlerSet::afterConnecting, false, true, 0, 1 }),
                           [] (const testing::TestParamInfo<CallsCase>& info) { return std::string (info.param.name); });
 
-// The host, handed a call the job makes, closes the plug-in on another of its threads before it
-// answers: the controller terminated (JUCE's client leaves the processor's listeners first), or
-// that and the processor gone. Neither waits for the call; the job touches nothing of theirs
-// after it.
-namespace
+// The host, answering the "values changed" restart a load on its thread asks for, terminates the
+// controller right there, on that thread (JUCE's client leaves the processor's listeners first),
+// as a host closing the plug-in from its UI thread may: the call is made with no lock of the
+// plug-in's held, so the termination waits for nothing, and the processor keeps the load.
+TEST (ControllerSync, ControllerTerminatedInsideTheRestartWaitsForNothing)
 {
-struct ClosingCase
-{
-    const char* name;
-    FakeVst3Host::HandlerSet order;
-    bool processorGoes;
-};
-
-class PluginClosedDuringAHostCall : public testing::TestWithParam<ClosingCase> {};
-} // namespace
-
-TEST_P (PluginClosedDuringAHostCall, EndsWithoutWaitingForTheCall)
-{
-    const auto& c = GetParam();
-    Instance instance (c.order);
-    std::atomic<bool> closing { false }, closed { false };
-    std::thread closer;
+    Instance instance (FakeVst3Host::HandlerSet::afterConnecting);
+    std::atomic<bool> terminated { false }, loadReturned { false };
 
     instance.host.duringCall = [&]
     {
-        if (! juce::MessageManager::getInstance()->isThisTheMessageThread() || closing.exchange (true))
-            return;
-
-        closer = std::thread ([&]
-        {
+        if (! terminated.exchange (true))
             instance.client->terminate();
-
-            if (c.processorGoes)
-                instance.processor.reset();
-
-            closed.store (true);
-        });
-
-        if (! waiting::waitUntil ([&] { return closed.load(); }))
-            endStuckRun ("the plug-in's close waited for the host's call");
     };
 
-    // A load that leaves the host a call from the message thread.
-    instance.processor->loadOnAnotherThread (0.2f, 1, true, false);
-    EXPECT_TRUE (waiting::pumpUntil ([&] { return closed.load(); }));
-    closer.join();
-    instance.host.duringCall = nullptr;
-
-    if (! c.processorGoes)
+    std::thread loading ([&]
     {
-        EXPECT_NEAR (instance.processor->getParameters()[0]->getValue(), 0.2f, 1.0e-6f);
-    }
-}
+        instance.processor->load (0.2f, 1, true, true);
+        loadReturned.store (true);
+    });
 
-INSTANTIATE_TEST_SUITE_P (ControllerSync, PluginClosedDuringAHostCall,
-                          testing::Values (ClosingCase { "HandlerSetFirstControllerTerminated", FakeVst3Host::HandlerSet::beforeConnecting, false },
-                                           ClosingCase { "HandlerSetFirstProcessorGone", FakeVst3Host::HandlerSet::beforeConnecting, true },
-                                           ClosingCase { "HandlerSetAfterConnectingControllerTerminated", FakeVst3Host::HandlerSet::afterConnecting, false },
-                                           ClosingCase { "HandlerSetAfterConnectingProcessorGone", FakeVst3Host::HandlerSet::afterConnecting, true }),
-                          [] (const testing::TestParamInfo<ClosingCase>& info) { return std::string (info.param.name); });
+    if (! waiting::waitUntil ([&] { return loadReturned.load(); }))
+        endStuckRun ("the controller's termination inside the host's call waited for the plug-in");
+
+    loading.join();
+    instance.host.duringCall = nullptr;
+    EXPECT_TRUE (terminated.load()) << "the host was not asked to read";
+    EXPECT_NEAR (instance.processor->getParameters()[0]->getValue(), 0.2f, 1.0e-6f);
+}

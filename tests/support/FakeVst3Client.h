@@ -59,6 +59,15 @@ public:
     // object, after the object took it and before the processor does (the ID given).
     std::function<void (Steinberg::Vst::ParamID)> betweenSteps;
 
+    // A value the host hands over in a process call, as JUCE's client applies it on the audio
+    // thread: the processor's parameter takes it with the client's own parameter-changed flag set,
+    // so that the client keeps it to itself.
+    static void setFromProcessCall (juce::AudioProcessorParameter& parameter, float value)
+    {
+        const juce::ScopedValueSetter<bool> inside (inParameterChangedCallback(), true);
+        parameter.setValueNotifyingHost (value);
+    }
+
     // Whether the host's transport runs (JUCE's client then passes no value on).
     std::atomic<bool> playing { false };
 
@@ -244,6 +253,13 @@ public:
         return readsAtRestart;
     }
 
+    // How many calls reached the handler on the message thread (the plug-in's own, here).
+    int callsOnTheMessageThread()
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        return messageThreadCalls;
+    }
+
     // Runs inside each performEdit and each "values changed" restart (before the host reads
     // the controller), on the thread the call came from. Set while the plug-in makes no call.
     std::function<void()> duringCall;
@@ -258,6 +274,8 @@ private:
 
         Steinberg::tresult PLUGIN_API performEdit (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override
         {
+            noteCaller();
+
             if (host.duringCall)
                 host.duringCall();
 
@@ -269,6 +287,8 @@ private:
 
         Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32 flags) override
         {
+            noteCaller();
+
             if ((flags & Steinberg::Vst::kParamValuesChanged) == 0)
                 return Steinberg::kResultOk;
 
@@ -294,6 +314,15 @@ private:
             return Steinberg::kResultOk;
         }
 
+        void noteCaller()
+        {
+            if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+            {
+                const std::lock_guard<std::mutex> hold (host.lock);
+                ++host.messageThreadCalls;
+            }
+        }
+
         FakeVst3Host& host;
     };
 
@@ -303,5 +332,5 @@ private:
     std::mutex lock;
     std::map<Steinberg::Vst::ParamID, double> view;
     std::vector<std::map<Steinberg::Vst::ParamID, double>> readsAtRestart;
-    int editCount = 0;
+    int editCount = 0, messageThreadCalls = 0;
 };

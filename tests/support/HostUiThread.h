@@ -22,6 +22,7 @@ public:
     }
 
     bool isThisThread() const { return std::this_thread::get_id() == thread.get_id(); }
+    std::thread::id threadId() const { return thread.get_id(); }
 
     // Hands a task over and returns at once.
     void post (std::function<void()> task)

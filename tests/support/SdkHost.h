@@ -30,7 +30,9 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 // its own view of every parameter, as a host's parameter list does: read from the controller at
 // the start, then changed by each performEdit, and read from the controller again at each
 // "values changed" restart. Process calls run on a thread of their own; the output parameter
-// changes they hand back are applied to the controller (on this thread) or dropped.
+// changes they hand back are applied to the controller (on this thread) or dropped. The handler
+// notes each call that comes from a thread the host made no call of the plug-in's on but process
+// calls (the VST3 SDK has the plug-in call the host only on the threads the host calls it from).
 class SdkHost
 {
 public:
@@ -38,6 +40,7 @@ public:
 
     explicit SdkHost (HandlerSet order)
     {
+        markHostThread();
         const auto bundle = juce::File (ORVANE_TEST_BUNDLE);
         const auto binary = bundle.getChildFile ("Contents/x86_64-linux").getChildFile (bundle.getFileNameWithoutExtension() + ".so");
 
@@ -151,6 +154,7 @@ public:
     // Prepares the plug-in for real-time blocks of 256 samples at 48 kHz and starts processing.
     void startProcessing()
     {
+        markHostThread();
         auto* processor = audioProcessor();
 
         if (processor == nullptr)
@@ -172,6 +176,8 @@ public:
     // goes.
     void close (bool wholeInstance)
     {
+        markHostThread();
+
         if (wholeInstance)
             stopProcessing();
 
@@ -186,6 +192,8 @@ public:
     // `applyOutputs`, as the host's own thread would.
     void processBlocks (int blocks, bool applyOutputs)
     {
+        markHostThread();
+
         for (int b = 0; b < blocks; ++b)
         {
             calls->process (256);
@@ -205,6 +213,7 @@ public:
     {
         std::thread audio ([this, program]
         {
+            markHostThread();
             calls->processOnCallingThread = true;
             calls->process (256);
             controller->setParamNormalized (programId, programValue (program));
@@ -237,6 +246,7 @@ public:
     // it (JUCE's passes it on to the processor while the transport stands).
     void setByHost (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value)
     {
+        markHostThread();
         controller->setParamNormalized (id, value);
         handler.setShown (id, value);
     }
@@ -255,6 +265,7 @@ public:
     // The component's state, as a host saving its session asks for it.
     juce::MemoryBlock componentState()
     {
+        markHostThread();
         Steinberg::MemoryStream stream;
         component->getState (&stream);
         return { stream.getData(), (size_t) stream.getSize() };
@@ -264,6 +275,7 @@ public:
     // the controller.
     void restoreState (const juce::MemoryBlock& state)
     {
+        markHostThread();
         Steinberg::MemoryStream forComponent (const_cast<void*> (state.getData()), (Steinberg::TSize) state.getSize());
         component->setState (&forComponent);
         Steinberg::MemoryStream forController (const_cast<void*> (state.getData()), (Steinberg::TSize) state.getSize());
@@ -275,11 +287,21 @@ public:
     {
         explicit Handler (SdkHost& h) : host (h) {}
 
-        Steinberg::tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
-        Steinberg::tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
+        Steinberg::tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID) override
+        {
+            noteCaller();
+            return Steinberg::kResultOk;
+        }
+
+        Steinberg::tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID) override
+        {
+            noteCaller();
+            return Steinberg::kResultOk;
+        }
 
         Steinberg::tresult PLUGIN_API performEdit (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override
         {
+            noteCaller();
             onUiThread ([&]
             {
                 const std::lock_guard<std::mutex> hold (lock);
@@ -292,6 +314,8 @@ public:
 
         Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32 flags) override
         {
+            noteCaller();
+
             if ((flags & Steinberg::Vst::kParamValuesChanged) == 0)
                 return Steinberg::kResultOk;
 
@@ -340,6 +364,30 @@ public:
             return readsAtRestart;
         }
 
+        // The threads each call came from, in order.
+        std::vector<std::thread::id> callers()
+        {
+            const std::lock_guard<std::mutex> hold (lock);
+            return callingThreads;
+        }
+
+        // How many calls came from a thread the host never made a call of the plug-in's on but
+        // process calls: the plug-in's own threads, or an audio thread.
+        int callsFromOtherThreads()
+        {
+            const std::lock_guard<std::mutex> hold (lock);
+            return fromOtherThreads;
+        }
+
+        void noteCaller()
+        {
+            const std::lock_guard<std::mutex> hold (lock);
+            callingThreads.push_back (std::this_thread::get_id());
+
+            if (! isHostThread())
+                ++fromOtherThreads;
+        }
+
         void onUiThread (const std::function<void()>& call)
         {
             if (runOnUiThread)
@@ -353,7 +401,18 @@ public:
         std::map<Steinberg::Vst::ParamID, double> view;
         std::map<Steinberg::Vst::ParamID, int> edits;
         std::vector<std::map<Steinberg::Vst::ParamID, double>> readsAtRestart;
+        std::vector<std::thread::id> callingThreads;
+        int fromOtherThreads = 0;
     };
+
+    // Marks the calling thread as one the host calls the plug-in from (besides process calls).
+    static void markHostThread() { isHostThread() = true; }
+
+    static bool& isHostThread()
+    {
+        static thread_local bool host = false;
+        return host;
+    }
 
     juce::String error;
     Steinberg::Vst::IComponent* component = nullptr;
