@@ -43,6 +43,9 @@
 // - A load's or restore's own changes are known by the mark of the thread making them
 //   (LoadChange), its listener calls included, never by a count that spans threads: every other
 //   change of what the preset holds, whenever it comes, marks it modified.
+// - The preset named current outside a load (the browser, after a save or a rename) changes under
+//   the load lock with what a save reads of it, so the two change together, before or after any
+//   load.
 //
 // Every load and restore stages: it reads and builds everything first, then makes all of its
 // changes (values, effect chain, analyzer, voice, sequence, the preset that is current and its

@@ -420,9 +420,9 @@ TEST (PresetReload, EveryFactoryPresetEndsAsItSaysWhateverCameBefore)
 }
 
 // The host changes programs on its thread while the editor loads presets on the message thread
-// and blocks run: a load that meets another is refused, and what is left at the end is exactly
-// what the last load made current says, with nothing of the loads it replaced (the
-// ThreadSanitizer build runs this).
+// and blocks run: a load that meets another waits for it or is made after it, and what is left at
+// the end, once every load is made, is exactly what the last load made current says, with nothing
+// of the loads it replaced (the ThreadSanitizer build runs this).
 TEST (PresetReload, ConcurrentLoadsOnTheHostAndMessageThreadsEndAsTheLastLoadSays)
 {
     TempFolder temp;
@@ -480,6 +480,12 @@ TEST (PresetReload, ConcurrentLoadsOnTheHostAndMessageThreadsEndAsTheLastLoadSay
     host.join();
     done = true;
     audio.join();
+
+    // A load made after another that was telling its listeners may still be under way.
+    ASSERT_TRUE (waiting::waitUntil ([&]
+    {
+        return ! p.isLoading() && ! p.getPresetLoads().isLoaderBusy() && p.getPresetLoads().getAskedProgram() < 0;
+    }));
 
     const auto current = p.getCurrentPresetName();
     ASSERT_EQ (expected.count (current), 1u) << current;
