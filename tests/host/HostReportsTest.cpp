@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 // The host's handler of what the plug-in tells it may take its time, or wait for the host's own
@@ -154,13 +155,46 @@ TEST (HostLevel, AHostThatProcessesNoAudioHearsAtMostOneValueAParameterBackAfter
 // calls nothing more, while blocks and calls without samples run. Every block reports the
 // restored values again until that thread calls the plug-in again; then two blocks with samples
 // end it, calls without samples not counting.
-TEST (HostLevel, ARestoreIsReportedAgainUntilTheRestoringThreadCallsAgain)
+//
+// Without that call the plug-in stops waiting a second after the restore, by its own clock
+// (HostValueReports' restoreProofMs). A clock reading taken before the restore started is earlier
+// than the plug-in's, so a call that returned less than a second after it provably came while the
+// plug-in was waiting; only such calls show anything of the wait. A run in which a call the
+// scenario needs may have come later proves nothing, and the scenario runs again on a new instance.
+namespace
 {
+// The plug-in's limit; were its own longer, this would only reject more runs than it needs to.
+constexpr double restoreProofMs = 1000.0;
+
+// What the restoring thread is told to do after the restore: stay away, call the plug-in again,
+// end. It ends only with the run: a thread made after it may get its ID, and that thread's calls
+// would pass for the restoring thread's.
+enum class Restorer { away, callAgain, end };
+
+// Whatever ends a run, the restoring thread is told to end, and joined.
+struct EndWithTheRun
+{
+    std::thread& thread;
+    std::atomic<Restorer>& told;
+
+    ~EndWithTheRun()
+    {
+        told = Restorer::end;
+
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+// One run of the scenario; `conclusive` stays false when a call that had to come while the
+// plug-in still waited for the restoring thread may have come after it stopped waiting.
+void restoreReportedAgainUntilTheRestoringThreadCallsAgain (OrvaneAudioProcessor& reference, bool& conclusive)
+{
+    conclusive = false;
     HostedPlugin hosted (48000.0, 256);
     ASSERT_NE (hosted.instance, nullptr) << hosted.error;
     auto& plugin = *hosted.instance;
     plugin.prepareToPlay (48000.0, 256);
-    OrvaneAudioProcessor reference;
     const int choir = programNamed (plugin, "Factory / Pads/Choir");
     const int talkbox = programNamed (plugin, "Factory / Leads/Talkbox");
     ASSERT_GT (choir, 0);
@@ -179,19 +213,28 @@ TEST (HostLevel, ARestoreIsReportedAgainUntilTheRestoringThreadCallsAgain)
     // Another program on this thread: the client keeps its values for the next process call.
     plugin.setCurrentProgram (choir);
 
-    std::atomic<bool> restored { false }, callAgain { false }, calledAgain { false };
+    std::atomic<bool> restored { false }, calledAgain { false };
+    std::atomic<Restorer> told { Restorer::away };
     bool restoreTaken = false;
+    double restoreStartMs = 0.0; // read once `restored` is set
     std::thread restoring ([&]
     {
+        restoreStartMs = juce::Time::getMillisecondCounterHiRes();
         restoreTaken = calls.setState (componentState);
         restored = true;
-        waiting::waitUntil ([&] { return callAgain.load(); });
+        waiting::waitUntil ([&] { return told.load() != Restorer::away; });
         calls.getState();
         calledAgain = true;
+        waiting::waitUntil ([&] { return told.load() == Restorer::end; });
     });
+
+    const EndWithTheRun ending { restoring, told };
 
     ASSERT_TRUE (waiting::waitUntil ([&] { return restored.load(); }));
     ASSERT_TRUE (restoreTaken);
+
+    // Whether every call that has returned so far came while the plug-in still waited for proof.
+    auto plugInSurelyWaited = [&] { return juce::Time::getMillisecondCounterHiRes() - restoreStartMs < restoreProofMs; };
 
     // What one call handed the host: how many values, and whether each is the restored one.
     auto handed = [&]
@@ -213,13 +256,23 @@ TEST (HostLevel, ARestoreIsReportedAgainUntilTheRestoringThreadCallsAgain)
     for (int b = 0; b < 6; ++b)
     {
         calls.process (b % 2 == 0 ? 256 : 0, true);
-        EXPECT_GT (handed(), 0) << "call " << b << " while the restoring thread is away";
+        const bool waited = plugInSurelyWaited();
+        const int count = handed();
+
+        // Once the plug-in stops waiting, two blocks with samples end the reports, and the rest
+        // of the run would start from there.
+        if (! waited)
+            return;
+
+        EXPECT_GT (count, 0) << "call " << b << " while the restoring thread is away";
     }
 
-    callAgain = true;
+    told = Restorer::callAgain;
     ASSERT_TRUE (waiting::waitUntil ([&] { return calledAgain.load(); }));
-    restoring.join();
 
+    // The thread's call has ended the wait, as the end of the second would have, so what is
+    // handed from here on does not depend on the time. Only blocks that came within the second
+    // show that the call ended it: without the call, the last block would still report.
     calls.process (0, true);
     EXPECT_GT (handed(), 0) << "a call without samples";
     calls.process (0, true);
@@ -227,10 +280,30 @@ TEST (HostLevel, ARestoreIsReportedAgainUntilTheRestoringThreadCallsAgain)
     calls.process (256);
     EXPECT_GT (handed(), 0) << "the first block";
     calls.process (256);
+    const bool endedByTheCall = plugInSurelyWaited();
     EXPECT_GT (handed(), 0) << "the second block";
     calls.process (256);
     EXPECT_EQ (handed(), 0) << "the reports did not end";
 
     EXPECT_EQ (differingValues (plugin, pluginValues (plugin, reference), restoredValues, " instead of "), "");
     plugin.releaseResources();
+    conclusive = endedByTheCall;
+}
+} // namespace
+
+TEST (HostLevel, ARestoreIsReportedAgainUntilTheRestoringThreadCallsAgain)
+{
+    OrvaneAudioProcessor reference;
+    constexpr int runs = 10;
+    bool conclusive = false;
+
+    for (int run = 0; run < runs && ! conclusive && ! HasFailure(); ++run)
+        restoreReportedAgainUntilTheRestoringThreadCallsAgain (reference, conclusive);
+
+    if (! HasFailure())
+    {
+        EXPECT_TRUE (conclusive) << "in " << runs << " runs the calls never all came within "
+                                 << restoreProofMs << " ms of the restore, while the plug-in waits "
+                                 << "for the restoring thread: the machine was too slow to show the wait";
+    }
 }
