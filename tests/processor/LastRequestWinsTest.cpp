@@ -51,6 +51,14 @@ std::pair<Program, Program> twoPrograms()
     return { std::move (a), std::move (b) };
 }
 
+// The factory content in place, a fresh user folder, and two programs read from it.
+struct Rig
+{
+    TempFolder temp;
+    const ScopedResourceRoots roots { bundleResources(), temp / "user" };
+    const std::pair<Program, Program> programs = twoPrograms();
+};
+
 // What differs between what the instance holds and a program, empty when nothing does.
 juce::String differenceFrom (OrvaneAudioProcessor& p, const Program& program)
 {
@@ -69,6 +77,16 @@ juce::String differenceFrom (OrvaneAudioProcessor& p, const Program& program)
         wrong << "value " << juce::String (values);
 
     return wrong.isEmpty() ? juce::String() : wrong + "(expected " + program.presetName + ")";
+}
+
+// The same of a state saved now, restored by an instance of its own.
+juce::String differenceOfASaveFrom (OrvaneAudioProcessor& p, const Program& program)
+{
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
+    OrvaneAudioProcessor restored;
+    restored.setStateInformation (saved.getData(), (int) saved.getSize());
+    return differenceFrom (restored, program);
 }
 
 // Nothing asked and nothing loading: whatever was made after another has been made.
@@ -151,11 +169,9 @@ class RequestWhileAnotherTellsItsListeners : public ::testing::TestWithParam<Ord
 TEST_P (RequestWhileAnotherTellsItsListeners, EndsAsTheLastMadeIt)
 {
     const auto& c = GetParam();
-    TempFolder temp;
-    const ScopedResourceRoots roots { bundleResources(), temp / "user" };
-    const auto programs = twoPrograms();
-    const auto& a = programs.first;
-    const auto& b = programs.second;
+    const Rig rig;
+    const auto& a = rig.programs.first;
+    const auto& b = rig.programs.second;
     ASSERT_NE (a.chain, b.chain);
 
     OrvaneAudioProcessor p;
@@ -188,12 +204,7 @@ TEST_P (RequestWhileAnotherTellsItsListeners, EndsAsTheLastMadeIt)
     ASSERT_TRUE (waiting::waitUntil ([&] { return settled (p) && differenceFrom (p, b).isEmpty(); }))
         << differenceFrom (p, b).toStdString();
 
-    // Kept: a save holds it too.
-    juce::MemoryBlock saved;
-    p.getStateInformation (saved);
-    OrvaneAudioProcessor restored;
-    restored.setStateInformation (saved.getData(), (int) saved.getSize());
-    EXPECT_EQ (differenceFrom (restored, b), juce::String());
+    EXPECT_EQ (differenceOfASaveFrom (p, b), juce::String()) << "the save";
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -215,11 +226,9 @@ INSTANTIATE_TEST_SUITE_P (
 // the load set: the instance ends on the restored program whole, and so does a save.
 TEST (LastRequestConcurrent, ARestoreThatWaitedForALoadSetsItsStateWhole)
 {
-    TempFolder temp;
-    const ScopedResourceRoots roots { bundleResources(), temp / "user" };
-    const auto programs = twoPrograms();
-    const auto& a = programs.first;
-    const auto& b = programs.second;
+    const Rig rig;
+    const auto& a = rig.programs.first;
+    const auto& b = rig.programs.second;
 
     for (const auto loadThread : { Thread::host, Thread::audio })
     {
@@ -253,11 +262,7 @@ TEST (LastRequestConcurrent, ARestoreThatWaitedForALoadSetsItsStateWhole)
 
         EXPECT_EQ (differenceFrom (p, a), juce::String());
 
-        juce::MemoryBlock saved;
-        p.getStateInformation (saved);
-        OrvaneAudioProcessor restored;
-        restored.setStateInformation (saved.getData(), (int) saved.getSize());
-        EXPECT_EQ (differenceFrom (restored, a), juce::String()) << "the save";
+        EXPECT_EQ (differenceOfASaveFrom (p, a), juce::String()) << "the save";
     }
 }
 
@@ -266,11 +271,9 @@ TEST (LastRequestConcurrent, ARestoreThatWaitedForALoadSetsItsStateWhole)
 // modified, as the same change made after the load does.
 TEST (LastRequestConcurrent, AChangeMadeWhileALoadTellsItsListenersMarksThePresetModified)
 {
-    TempFolder temp;
-    const ScopedResourceRoots roots { bundleResources(), temp / "user" };
-    const auto programs = twoPrograms();
-    const auto& a = programs.first;
-    const auto& b = programs.second;
+    const Rig rig;
+    const auto& a = rig.programs.first;
+    const auto& b = rig.programs.second;
 
     struct Change
     {
