@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
+#include <string>
 #include <thread>
+#include <vector>
 
 // The host's handler of what the plug-in tells it may take its time, or wait for the host's own
 // audio thread. Whatever the plug-in does on its audio thread must not wait for it.
@@ -161,6 +164,8 @@ TEST (HostLevel, AHostThatProcessesNoAudioHearsAtMostOneValueAParameterBackAfter
 // than the plug-in's, so a call that returned less than a second after it provably came while the
 // plug-in was waiting; only such calls show anything of the wait. A run in which a call the
 // scenario needs may have come later proves nothing, and the scenario runs again on a new instance.
+// The calls after the restore are made on one audio thread that is already waiting for it, so
+// that on a busy machine the second is not spent starting and joining threads.
 namespace
 {
 // The plug-in's limit; were its own longer, this would only reject more runs than it needs to.
@@ -171,19 +176,13 @@ constexpr double restoreProofMs = 1000.0;
 // would pass for the restoring thread's.
 enum class Restorer { away, callAgain, end };
 
-// Whatever ends a run, the restoring thread is told to end, and joined.
-struct EndWithTheRun
+// What one process call after the restore handed the host, and whether it returned while the
+// plug-in surely still waited for proof that the client has left its restore.
+struct Handed
 {
-    std::thread& thread;
-    std::atomic<Restorer>& told;
-
-    ~EndWithTheRun()
-    {
-        told = Restorer::end;
-
-        if (thread.joinable())
-            thread.join();
-    }
+    std::string call;
+    std::map<int, float> values;
+    bool whileWaiting;
 };
 
 // One run of the scenario; `conclusive` stays false when a call that had to come while the
@@ -228,66 +227,81 @@ void restoreReportedAgainUntilTheRestoringThreadCallsAgain (OrvaneAudioProcessor
         waiting::waitUntil ([&] { return told.load() == Restorer::end; });
     });
 
-    const EndWithTheRun ending { restoring, told };
+    calls.processOnCallingThread = true;
+    std::vector<Handed> handed;
+    std::thread audio ([&]
+    {
+        if (! waiting::waitUntil ([&] { return restored.load(); }))
+            return;
 
-    ASSERT_TRUE (waiting::waitUntil ([&] { return restored.load(); }));
+        auto process = [&] (std::string call, int numSamples)
+        {
+            calls.process (numSamples, true);
+            const bool whileWaiting = juce::Time::getMillisecondCounterHiRes() - restoreStartMs < restoreProofMs;
+            handed.push_back ({ std::move (call), calls.reportedByLastCall(), whileWaiting });
+            return whileWaiting;
+        };
+
+        // Once the plug-in stops waiting, two blocks with samples end the reports, and the rest
+        // of the run would start from there.
+        for (int b = 0; b < 6; ++b)
+            if (! process ("call " + std::to_string (b) + " while the restoring thread is away", b % 2 == 0 ? 256 : 0))
+                return;
+
+        told = Restorer::callAgain;
+
+        if (! waiting::waitUntil ([&] { return calledAgain.load(); }))
+            return;
+
+        process ("a call without samples", 0);
+        process ("another", 0);
+        process ("the first block", 256);
+        process ("the second block", 256);
+        process ("the block after them", 256);
+    });
+
+    audio.join();
+    told = Restorer::end;
+    restoring.join();
+    ASSERT_TRUE (restored.load());
     ASSERT_TRUE (restoreTaken);
 
-    // Whether every call that has returned so far came while the plug-in still waited for proof.
-    auto plugInSurelyWaited = [&] { return juce::Time::getMillisecondCounterHiRes() - restoreStartMs < restoreProofMs; };
-
-    // What one call handed the host: how many values, and whether each is the restored one.
-    auto handed = [&]
+    // Every value a call handed the host is the restored one, whenever it came.
+    for (const auto& call : handed)
     {
-        const auto values = calls.reportedByLastCall();
         juce::Array<int> indices;
         auto last = restoredValues;
 
-        for (const auto& [index, value] : values)
+        for (const auto& [index, value] : call.values)
         {
             indices.add (index);
             last[(size_t) index] = value;
         }
 
-        EXPECT_EQ (differingValues (plugin, last, restoredValues, " instead of ", indices), "");
-        return (int) values.size();
-    };
-
-    for (int b = 0; b < 6; ++b)
-    {
-        calls.process (b % 2 == 0 ? 256 : 0, true);
-        const bool waited = plugInSurelyWaited();
-        const int count = handed();
-
-        // Once the plug-in stops waiting, two blocks with samples end the reports, and the rest
-        // of the run would start from there.
-        if (! waited)
-            return;
-
-        EXPECT_GT (count, 0) << "call " << b << " while the restoring thread is away";
+        EXPECT_EQ (differingValues (plugin, last, restoredValues, " instead of ", indices), "") << call.call;
     }
 
-    told = Restorer::callAgain;
-    ASSERT_TRUE (waiting::waitUntil ([&] { return calledAgain.load(); }));
+    for (size_t b = 0; b < 6; ++b)
+    {
+        if (b >= handed.size() || ! handed[b].whileWaiting)
+            return;
+
+        EXPECT_FALSE (handed[b].values.empty()) << handed[b].call;
+    }
+
+    ASSERT_EQ (handed.size(), (size_t) 11) << "the restoring thread never called again";
 
     // The thread's call has ended the wait, as the end of the second would have, so what is
     // handed from here on does not depend on the time. Only blocks that came within the second
     // show that the call ended it: without the call, the last block would still report.
-    calls.process (0, true);
-    EXPECT_GT (handed(), 0) << "a call without samples";
-    calls.process (0, true);
-    EXPECT_GT (handed(), 0) << "another";
-    calls.process (256);
-    EXPECT_GT (handed(), 0) << "the first block";
-    calls.process (256);
-    const bool endedByTheCall = plugInSurelyWaited();
-    EXPECT_GT (handed(), 0) << "the second block";
-    calls.process (256);
-    EXPECT_EQ (handed(), 0) << "the reports did not end";
+    for (size_t b = 6; b < 10; ++b)
+        EXPECT_FALSE (handed[b].values.empty()) << handed[b].call;
+
+    EXPECT_TRUE (handed[10].values.empty()) << "the reports did not end";
 
     EXPECT_EQ (differingValues (plugin, pluginValues (plugin, reference), restoredValues, " instead of "), "");
     plugin.releaseResources();
-    conclusive = endedByTheCall;
+    conclusive = handed[9].whileWaiting;
 }
 } // namespace
 
