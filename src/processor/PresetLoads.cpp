@@ -173,7 +173,11 @@ PresetLoads::Outcome PresetLoads::load (const Request& request, Where where)
             // listeners and the host hear the last one last. The loading thread's request waits
             // (whoever ends the announcement resumes it); one made here is left with the loader.
             // A save or prepare making what was asked makes it now: it took it from the loader.
-            if (where != Where::forTheLoadingThread && announcing.load() > 0)
+            // So does the loading thread in an offline render: a block waits for what was asked
+            // before it, and must never find it put off by another thread's listener calls.
+            const bool offlineAsk = where == Where::loadingThread && processor.isNonRealtime();
+
+            if (where != Where::forTheLoadingThread && ! offlineAsk && announcing.load() > 0)
                 return Outcome::notNow;
 
             if (where == Where::loadingThread)

@@ -34,7 +34,8 @@
 // - No request is lost, and the last one made is what the instance holds at the end. Loads and
 //   restores take the preset-load lock up to their spans, in turn. A load begun while another's
 //   listeners are told (on another thread, or on its own: a listener reacting to one of its
-//   changes) is made after it: the loading thread leaves its request waiting, and a request made
+//   changes) is made after it: the loading thread leaves its request waiting (but in an offline
+//   render, whose blocks wait for what was asked before them), and a request made
 //   on a caller's thread is left with the loader, without waiting; whoever ends that load takes
 //   it up once it has told the host: the loading thread makes it, or, while the instance is not
 //   prepared, that thread itself. A restore is not put off: it sets what its state holds,
